@@ -1,0 +1,47 @@
+// Runs the built program as a user would and captures what it prints.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tolvane::testing {
+
+struct RunResult {
+  std::string out;
+  std::string err;
+  int status = -1;  // exit status, or 128 + signal number when killed by a signal
+};
+
+struct RunOptions {
+  // Variables set for the child. The child starts from a clean environment holding only
+  // PATH, HOME (a fresh empty folder unless given here) and these.
+  std::map<std::string, std::string> env;
+  std::optional<std::string> cwd;
+  std::string stdinText;
+  int timeoutSeconds = 60;
+};
+
+// Path of the binary under test: $TOLVANE_CLI, else build/tolvane-cli.
+std::string cliPath();
+
+RunResult runProgram(const std::string& path, const std::vector<std::string>& args,
+                     const RunOptions& opts = {});
+RunResult runCli(const std::vector<std::string>& args, const RunOptions& opts = {});
+
+// A fresh temporary folder, removed when the object goes away.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+  std::string write(const std::string& name, const std::string& content) const;
+
+ private:
+  std::string path_;
+};
+
+}  // namespace tolvane::testing
