@@ -1,0 +1,84 @@
+#include "platform/os/os.h"
+
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace tolvane::os {
+namespace {
+
+// Sets or removes one variable for the scope of a test and restores it afterwards.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value) {
+      setenv(name, value, 1);
+    } else {
+      unsetenv(name);
+    }
+  }
+  ~ScopedEnv() {
+    if (old_) {
+      setenv(name_, old_->c_str(), 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+TEST(GetEnv, TellsUnsetFromEmpty) {
+  {
+    ScopedEnv v("TOLVANE_OS_TEST_VAR", nullptr);
+    EXPECT_FALSE(getEnv("TOLVANE_OS_TEST_VAR").has_value());
+  }
+  {
+    ScopedEnv v("TOLVANE_OS_TEST_VAR", "");
+    EXPECT_EQ(getEnv("TOLVANE_OS_TEST_VAR"), std::optional<std::string>(""));
+  }
+  {
+    ScopedEnv v("TOLVANE_OS_TEST_VAR", "a=b c");
+    EXPECT_EQ(getEnv("TOLVANE_OS_TEST_VAR"), std::optional<std::string>("a=b c"));
+  }
+}
+
+TEST(HomeDir, UsesHomeVariableAsGiven) {
+  ScopedEnv v("HOME", "/some/where/");
+  const auto home = homeDir();
+  ASSERT_TRUE(home.ok());
+  EXPECT_EQ(home.value(), "/some/where/");
+}
+
+TEST(HomeDir, FallsBackToPasswordEntryWhenHomeIsUnsetOrEmpty) {
+  const passwd* pw = getpwuid(getuid());
+  if (pw == nullptr || pw->pw_dir == nullptr || pw->pw_dir[0] == '\0') {
+    GTEST_SKIP() << "this user has no home folder in the password database";
+  }
+  for (const char* value : {static_cast<const char*>(nullptr), ""}) {
+    ScopedEnv v("HOME", value);
+    const auto home = homeDir();
+    ASSERT_TRUE(home.ok());
+    EXPECT_EQ(home.value(), pw->pw_dir);
+  }
+}
+
+TEST(ExecutablePath, IsThisTestBinary) {
+  const auto path = executablePath();
+  ASSERT_TRUE(path.ok()) << path.error().msg;
+  const std::filesystem::path p(path.value());
+  EXPECT_TRUE(p.is_absolute());
+  EXPECT_EQ(p.filename(), "os_test");
+  EXPECT_TRUE(std::filesystem::equivalent(p, "/proc/self/exe"));
+}
+
+}  // namespace
+}  // namespace tolvane::os
