@@ -1,0 +1,26 @@
+// Decoders for configuration file text. Each yields the top-level keys that hold a single
+// value, in file order, with keys as written and values in their text form. Nested mappings
+// and lists are left out: no configuration key takes one. A null value is left out as well.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/base/result.h"
+
+namespace tolvane::config {
+
+using Entries = std::vector<std::pair<std::string, std::string>>;
+
+// Scalars keep their text as written ("yes", "1.0", "0x10"); an empty document has no keys.
+Result<Entries> readYaml(std::string_view text);
+
+// Integers in decimal, floats in their shortest round-trip form, dates and times as TOML text.
+Result<Entries> readToml(std::string_view text);
+
+// NAME=value lines; see dotenv_reader.cpp for the accepted forms.
+Result<Entries> readDotenv(std::string_view text);
+
+}  // namespace tolvane::config
