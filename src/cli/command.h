@@ -59,6 +59,10 @@ class Command {
   // Own flags, then own persistent flags, then the persistent flags of each ancestor.
   Flag* lookupFlag(std::string_view name) const;
 
+  // Every word after the command name reaches the action as an argument, flags included.
+  void setFlagParsing(bool enabled) { flagParsing_ = enabled; }
+  bool flagParsing() const { return flagParsing_; }
+
   // Exactly `n` positional arguments; by default any number is accepted.
   void setExactArgs(int n) { exactArgs_ = n; }
   int exactArgs() const { return exactArgs_; }
@@ -97,6 +101,7 @@ class Command {
   std::ostream* err_ = nullptr;
   int exactArgs_ = -1;
   bool hidden_ = false;
+  bool flagParsing_ = true;
   bool helpRequested_ = false;
 };
 

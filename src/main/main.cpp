@@ -1,8 +1,5 @@
-#include <iostream>
+#include "shell/root/root.h"
 
-#include "shell/version/version.h"
-
-int main() {
-  std::cout << "tolvane-cli " << tolvane::shell::kVersion << "\n";
-  return 0;
+int main(int argc, char** argv) {
+  return tolvane::shell::Execute(argc, argv);
 }

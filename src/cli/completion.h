@@ -1,0 +1,32 @@
+// Completion queries from the shell scripts and the scripts themselves.
+//
+// A query is the program run as `__complete <words...>` (or `__completeNoDesc`), where the
+// words are those typed after the program name and the last one is the word under the cursor,
+// possibly empty. The answer is one candidate per line, optionally followed by a tab and a
+// description, then a last line ":<directive>":
+//   0  nothing special: when no candidate fits, the shell may complete file names;
+//   4  offer only the candidates given, never file names.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/command.h"
+
+namespace tolvane::cli {
+
+inline constexpr int kDirectiveDefault = 0;
+inline constexpr int kDirectiveNoFiles = 4;
+
+std::string completionAnswer(Command& root, const std::vector<std::string>& words,
+                             bool withDescriptions);
+
+// Scripts that register completion for `program` in each shell. Each asks the program itself
+// through `queryCommand` ("__complete" or "__completeNoDesc").
+std::string bashScript(std::string_view program, std::string_view queryCommand);
+std::string zshScript(std::string_view program, std::string_view queryCommand);
+std::string fishScript(std::string_view program, std::string_view queryCommand);
+std::string powershellScript(std::string_view program, std::string_view queryCommand);
+
+}  // namespace tolvane::cli
