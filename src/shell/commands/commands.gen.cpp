@@ -41,12 +41,11 @@ void addGetRestV1Accounts(cli::Command& group) {
             "Sort as `<field> asc` or `<field> desc`. Sortable: id, created_at, state.");
   listFlags(cmd, true);
   cmd.setAction([](cli::Command& c, const Args&) {
-    return runList(c,
-                   [](Api& api, const Ctx& ctx, std::optional<std::int32_t> page, Editors editors) {
-                     auto p = params;
-                     if (page) p.Page = *page;
-                     return api.GetRestV1Accounts(ctx, &p, editors);
-                   });
+    return runList(c, [](Api& api, const Ctx& ctx, std::optional<std::int32_t> page, Editors editors) {
+      auto p = params;
+      if (page) p.Page = *page;
+      return api.GetRestV1Accounts(ctx, &p, editors);
+    });
   });
 }
 
@@ -55,20 +54,25 @@ void addGetRestV1AccountsAggregate(cli::Command& group) {
   static api::GetRestV1AccountsAggregateParams params;
   auto& cmd = addLeaf(group, "aggregate", "Aggregate accounts");
   optString(
-      cmd, params.GroupBy, "group-by",
-      "Group the answer: a column, or a timestamp field and a bucket separated by a colon (e.g. "
-      "`requested_at:month`). Buckets: hour, day, week, month, quarter, year, hour_of_day, "
-      "day_of_week, day_of_month, month_of_year. Omit to aggregate over the whole result.");
-  optString(cmd, params.Aggregate, "aggregate",
-            "What to compute: `count`, or a function and a numeric field separated by a colon: "
-            "`sum:<field>`, `avg:<field>`, `min:<field>`, `max:<field>`.");
-  optTime(cmd, params.RangeFrom, "range-from",
-          "Start of the window a time bucket covers, inclusive. Only meaningful with a time "
-          "bucket. As well as narrowing the data it fills the empty buckets inside the window, so "
-          "every hour or day appears even where nothing happened.");
-  optTime(cmd, params.RangeTo, "range-to",
-          "End of that window, inclusive, so one day of `hour` is 25 buckets, midnight to "
-          "midnight. Either end may be given on its own; the other then follows the data.");
+      cmd,
+      params.GroupBy,
+      "group-by",
+      "Group the answer: a column, or a timestamp field and a bucket separated by a colon (e.g. `requested_at:month`). Buckets: hour, day, week, month, quarter, year, hour_of_day, day_of_week, day_of_month, month_of_year. Omit to aggregate over the whole result.");
+  optString(
+      cmd,
+      params.Aggregate,
+      "aggregate",
+      "What to compute: `count`, or a function and a numeric field separated by a colon: `sum:<field>`, `avg:<field>`, `min:<field>`, `max:<field>`.");
+  optTime(
+      cmd,
+      params.RangeFrom,
+      "range-from",
+      "Start of the window a time bucket covers, inclusive. Only meaningful with a time bucket. As well as narrowing the data it fills the empty buckets inside the window, so every hour or day appears even where nothing happened.");
+  optTime(
+      cmd,
+      params.RangeTo,
+      "range-to",
+      "End of that window, inclusive, so one day of `hour` is 25 buckets, midnight to midnight. Either end may be given on its own; the other then follows the data.");
   optString(cmd, params.QIdEq, "id-eq", "ID equals");
   optString(cmd, params.QEmailSearch, "email-search", "Email matches, through the search index");
   optString(cmd, params.QEmailEq, "email-eq", "Email equals");
@@ -116,17 +120,18 @@ void addGetRestV1Sites(cli::Command& group) {
   optString(cmd, params.QTimeZoneEq, "time-zone-eq", "Time zone equals");
   optString(cmd, params.QCountryCodeCont, "country-code-cont", "Country code contains");
   optString(cmd, params.QCountryCodeEq, "country-code-eq", "Country code equals");
-  optString(cmd, params.QS, "s",
-            "Sort as `<field> asc` or `<field> desc`. Sortable: id, name, state, time_zone, "
-            "country_code.");
+  optString(
+      cmd,
+      params.QS,
+      "s",
+      "Sort as `<field> asc` or `<field> desc`. Sortable: id, name, state, time_zone, country_code.");
   listFlags(cmd, true);
   cmd.setAction([](cli::Command& c, const Args&) {
-    return runList(c,
-                   [](Api& api, const Ctx& ctx, std::optional<std::int32_t> page, Editors editors) {
-                     auto p = params;
-                     if (page) p.Page = *page;
-                     return api.GetRestV1Sites(ctx, &p, editors);
-                   });
+    return runList(c, [](Api& api, const Ctx& ctx, std::optional<std::int32_t> page, Editors editors) {
+      auto p = params;
+      if (page) p.Page = *page;
+      return api.GetRestV1Sites(ctx, &p, editors);
+    });
   });
 }
 
@@ -135,20 +140,25 @@ void addGetRestV1SitesAggregate(cli::Command& group) {
   static api::GetRestV1SitesAggregateParams params;
   auto& cmd = addLeaf(group, "aggregate", "Aggregate sites");
   optString(
-      cmd, params.GroupBy, "group-by",
-      "Group the answer: a column, or a timestamp field and a bucket separated by a colon (e.g. "
-      "`requested_at:month`). Buckets: hour, day, week, month, quarter, year, hour_of_day, "
-      "day_of_week, day_of_month, month_of_year. Omit to aggregate over the whole result.");
-  optString(cmd, params.Aggregate, "aggregate",
-            "What to compute: `count`, or a function and a numeric field separated by a colon: "
-            "`sum:<field>`, `avg:<field>`, `min:<field>`, `max:<field>`.");
-  optTime(cmd, params.RangeFrom, "range-from",
-          "Start of the window a time bucket covers, inclusive. Only meaningful with a time "
-          "bucket. As well as narrowing the data it fills the empty buckets inside the window, so "
-          "every hour or day appears even where nothing happened.");
-  optTime(cmd, params.RangeTo, "range-to",
-          "End of that window, inclusive, so one day of `hour` is 25 buckets, midnight to "
-          "midnight. Either end may be given on its own; the other then follows the data.");
+      cmd,
+      params.GroupBy,
+      "group-by",
+      "Group the answer: a column, or a timestamp field and a bucket separated by a colon (e.g. `requested_at:month`). Buckets: hour, day, week, month, quarter, year, hour_of_day, day_of_week, day_of_month, month_of_year. Omit to aggregate over the whole result.");
+  optString(
+      cmd,
+      params.Aggregate,
+      "aggregate",
+      "What to compute: `count`, or a function and a numeric field separated by a colon: `sum:<field>`, `avg:<field>`, `min:<field>`, `max:<field>`.");
+  optTime(
+      cmd,
+      params.RangeFrom,
+      "range-from",
+      "Start of the window a time bucket covers, inclusive. Only meaningful with a time bucket. As well as narrowing the data it fills the empty buckets inside the window, so every hour or day appears even where nothing happened.");
+  optTime(
+      cmd,
+      params.RangeTo,
+      "range-to",
+      "End of that window, inclusive, so one day of `hour` is 25 buckets, midnight to midnight. Either end may be given on its own; the other then follows the data.");
   optString(cmd, params.QIdEq, "id-eq", "ID equals");
   optString(cmd, params.QNameCont, "name-cont", "Name contains");
   optString(cmd, params.QNameEq, "name-eq", "Name equals");
@@ -158,9 +168,11 @@ void addGetRestV1SitesAggregate(cli::Command& group) {
   optString(cmd, params.QTimeZoneEq, "time-zone-eq", "Time zone equals");
   optString(cmd, params.QCountryCodeCont, "country-code-cont", "Country code contains");
   optString(cmd, params.QCountryCodeEq, "country-code-eq", "Country code equals");
-  optString(cmd, params.QS, "s",
-            "Sort as `<field> asc` or `<field> desc`. Sortable: id, name, state, time_zone, "
-            "country_code.");
+  optString(
+      cmd,
+      params.QS,
+      "s",
+      "Sort as `<field> asc` or `<field> desc`. Sortable: id, name, state, time_zone, country_code.");
   listFlags(cmd, false);
   cmd.setAction([](cli::Command& c, const Args&) {
     return runLeaf(c, [](Api& api, const Ctx& ctx, Editors editors) {
@@ -216,12 +228,11 @@ void addGetRestV1Visits(cli::Command& group) {
   optBool(cmd, params.Active, "active", "Only the visits running now (true)");
   listFlags(cmd, true);
   cmd.setAction([](cli::Command& c, const Args&) {
-    return runList(c,
-                   [](Api& api, const Ctx& ctx, std::optional<std::int32_t> page, Editors editors) {
-                     auto p = params;
-                     if (page) p.Page = *page;
-                     return api.GetRestV1Visits(ctx, &p, editors);
-                   });
+    return runList(c, [](Api& api, const Ctx& ctx, std::optional<std::int32_t> page, Editors editors) {
+      auto p = params;
+      if (page) p.Page = *page;
+      return api.GetRestV1Visits(ctx, &p, editors);
+    });
   });
 }
 
@@ -230,20 +241,25 @@ void addGetRestV1VisitsAggregate(cli::Command& group) {
   static api::GetRestV1VisitsAggregateParams params;
   auto& cmd = addLeaf(group, "aggregate", "Aggregate visits");
   optString(
-      cmd, params.GroupBy, "group-by",
-      "Group the answer: a column, or a timestamp field and a bucket separated by a colon (e.g. "
-      "`requested_at:month`). Buckets: hour, day, week, month, quarter, year, hour_of_day, "
-      "day_of_week, day_of_month, month_of_year. Omit to aggregate over the whole result.");
-  optString(cmd, params.Aggregate, "aggregate",
-            "What to compute: `count`, or a function and a numeric field separated by a colon: "
-            "`sum:<field>`, `avg:<field>`, `min:<field>`, `max:<field>`.");
-  optTime(cmd, params.RangeFrom, "range-from",
-          "Start of the window a time bucket covers, inclusive. Only meaningful with a time "
-          "bucket. As well as narrowing the data it fills the empty buckets inside the window, so "
-          "every hour or day appears even where nothing happened.");
-  optTime(cmd, params.RangeTo, "range-to",
-          "End of that window, inclusive, so one day of `hour` is 25 buckets, midnight to "
-          "midnight. Either end may be given on its own; the other then follows the data.");
+      cmd,
+      params.GroupBy,
+      "group-by",
+      "Group the answer: a column, or a timestamp field and a bucket separated by a colon (e.g. `requested_at:month`). Buckets: hour, day, week, month, quarter, year, hour_of_day, day_of_week, day_of_month, month_of_year. Omit to aggregate over the whole result.");
+  optString(
+      cmd,
+      params.Aggregate,
+      "aggregate",
+      "What to compute: `count`, or a function and a numeric field separated by a colon: `sum:<field>`, `avg:<field>`, `min:<field>`, `max:<field>`.");
+  optTime(
+      cmd,
+      params.RangeFrom,
+      "range-from",
+      "Start of the window a time bucket covers, inclusive. Only meaningful with a time bucket. As well as narrowing the data it fills the empty buckets inside the window, so every hour or day appears even where nothing happened.");
+  optTime(
+      cmd,
+      params.RangeTo,
+      "range-to",
+      "End of that window, inclusive, so one day of `hour` is 25 buckets, midnight to midnight. Either end may be given on its own; the other then follows the data.");
   optString(cmd, params.QSiteIdEq, "site-id-eq", "Site ID equals");
   optString(cmd, params.QActorCont, "actor-cont", "Actor contains");
   optString(cmd, params.QActorEq, "actor-eq", "Actor equals");
