@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
-#include <vector>
 
 #include "api/client.h"
 #include "cli/command.h"
@@ -17,13 +16,13 @@ namespace tolvane::shell {
 // Calls the command's one operation with the given per-call editors. The generated lambda
 // supplies the path arguments and the bound record (a copy of a body record).
 using Call = std::function<Result<http::Response>(api::ClientInterface&, const api::Context&,
-                                                  std::vector<api::RequestEditorFn>)>;
+                                                  api::RequestEditorFns)>;
 
 // Calls a list operation. `page` is set only under --all: the lambda then copies the bound
 // record and sets its `Page` to it; otherwise it passes the bound record as it is.
-using PageCall = std::function<Result<http::Response>(api::ClientInterface&, const api::Context&,
-                                                      std::optional<int32_t> page,
-                                                      std::vector<api::RequestEditorFn>)>;
+using PageCall =
+    std::function<Result<http::Response>(api::ClientInterface&, const api::Context&,
+                                         std::optional<int32_t> page, api::RequestEditorFns)>;
 
 // Every leaf except list commands.
 Status runLeaf(cli::Command& cmd, const Call& call);

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "api/client.h"
+#include "api/core.h"
 #include "cli/command.h"
 #include "platform/base/result.h"
 #include "platform/http/http.h"
@@ -29,7 +29,7 @@ using PageFetcher = std::function<Result<http::Response>(int32_t page)>;
 // Nothing reaches standard output unless every page succeeded.
 Status allPages(const PageFetcher& fetch);
 
-using Headers = decltype(http::Response::headers);
+using Headers = http::Headers;
 
 // A response read whole.
 struct Drained {
