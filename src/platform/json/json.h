@@ -53,15 +53,15 @@ class Value {
   enum class Kind { kNull, kBool, kNumber, kString, kArray, kObject };
 
   Value() = default;
-  Value(std::nullptr_t) {}                            // NOLINT(google-explicit-constructor)
-  Value(bool b) : v_(b) {}                            // NOLINT(google-explicit-constructor)
-  Value(double n) : v_(n) {}                          // NOLINT(google-explicit-constructor)
-  Value(int n) : v_(static_cast<double>(n)) {}        // NOLINT(google-explicit-constructor)
-  Value(std::string s) : v_(std::move(s)) {}          // NOLINT(google-explicit-constructor)
-  Value(std::string_view s) : v_(std::string(s)) {}   // NOLINT(google-explicit-constructor)
-  Value(const char* s) : v_(std::string(s)) {}        // NOLINT(google-explicit-constructor)
-  Value(Array a) : v_(std::move(a)) {}                // NOLINT(google-explicit-constructor)
-  Value(Object o) : v_(std::move(o)) {}               // NOLINT(google-explicit-constructor)
+  Value(std::nullptr_t) {}                           // NOLINT(google-explicit-constructor)
+  Value(bool b) : v_(b) {}                           // NOLINT(google-explicit-constructor)
+  Value(double n) : v_(n) {}                         // NOLINT(google-explicit-constructor)
+  Value(int n) : v_(static_cast<double>(n)) {}       // NOLINT(google-explicit-constructor)
+  Value(std::string s) : v_(std::move(s)) {}         // NOLINT(google-explicit-constructor)
+  Value(std::string_view s) : v_(std::string(s)) {}  // NOLINT(google-explicit-constructor)
+  Value(const char* s) : v_(std::string(s)) {}       // NOLINT(google-explicit-constructor)
+  Value(Array a) : v_(std::move(a)) {}               // NOLINT(google-explicit-constructor)
+  Value(Object o) : v_(std::move(o)) {}              // NOLINT(google-explicit-constructor)
 
   Kind kind() const { return static_cast<Kind>(v_.index()); }
   bool isNull() const { return kind() == Kind::kNull; }

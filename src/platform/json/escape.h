@@ -1,0 +1,75 @@
+// The writer's escaping rules, shared by the value writer and the streaming re-quoting
+// (internal to the JSON layer).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "platform/json/utf8.h"
+
+namespace tolvane::json::escape {
+
+// Bytes that a string writer copies as they stand: printable ASCII except ", \, <, >, &.
+inline constexpr std::array<bool, 256> kPlain = [] {
+  std::array<bool, 256> t{};
+  for (int c = 0x20; c < 0x80; ++c) t[c] = true;
+  t['"'] = false;
+  t['\\'] = false;
+  t['<'] = false;
+  t['>'] = false;
+  t['&'] = false;
+  return t;
+}();
+
+// Appends an ASCII byte that kPlain rejects, escaped.
+inline void appendAscii(unsigned char c, std::string& out) {
+  static const char* hex = "0123456789abcdef";
+  switch (c) {
+    case '"':
+      out += "\\\"";
+      return;
+    case '\\':
+      out += "\\\\";
+      return;
+    case '\b':
+      out += "\\b";
+      return;
+    case '\f':
+      out += "\\f";
+      return;
+    case '\n':
+      out += "\\n";
+      return;
+    case '\r':
+      out += "\\r";
+      return;
+    case '\t':
+      out += "\\t";
+      return;
+    default:
+      break;
+  }
+  if (c < 0x80 && !kPlain[c]) {
+    out += "\\u00";
+    out.push_back(hex[c >> 4]);
+    out.push_back(hex[c & 0xF]);
+    return;
+  }
+  out.push_back(static_cast<char>(c));
+}
+
+// Appends one decoded code point as the writer spells it.
+inline void appendCodePoint(uint32_t cp, std::string& out) {
+  if (cp < 0x80) {
+    appendAscii(static_cast<unsigned char>(cp), out);
+  } else if (cp == 0x2028) {
+    out += "\\u2028";
+  } else if (cp == 0x2029) {
+    out += "\\u2029";
+  } else {
+    utf8::append(cp, out);
+  }
+}
+
+}  // namespace tolvane::json::escape

@@ -1,0 +1,223 @@
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <system_error>
+
+#include "platform/json/json.h"
+#include "platform/json/number_literal.h"
+#include "platform/json/scan.h"
+
+namespace tolvane::json {
+namespace {
+
+bool isDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+// Where the first significant digit of a literal sits, as a power of ten, with the
+// explicit exponent added (saturating): positive means the magnitude is at least 1.
+long long decimalMagnitude(std::string_view lit) {
+  std::size_t i = lit[0] == '-' ? 1 : 0;
+  long long pos = 0;  // power of ten of the current digit, counted from the point
+  std::size_t intDigits = 0;
+  while (i < lit.size() && isDigit(lit[i])) {
+    ++intDigits;
+    ++i;
+  }
+  long long magnitude = 0;
+  bool found = false;
+  // Leading digits of the integer part: the first non-zero one fixes the magnitude.
+  for (std::size_t k = (lit[0] == '-' ? 1 : 0), d = 0; d < intDigits; ++k, ++d) {
+    if (lit[k] != '0') {
+      magnitude = static_cast<long long>(intDigits - d);
+      found = true;
+      break;
+    }
+  }
+  if (i < lit.size() && lit[i] == '.') {
+    ++i;
+    for (; i < lit.size() && isDigit(lit[i]); ++i) {
+      --pos;
+      if (!found && lit[i] != '0') {
+        magnitude = pos + 1;
+        found = true;
+      }
+    }
+  }
+  long long exp = 0;
+  if (i < lit.size() && (lit[i] == 'e' || lit[i] == 'E')) {
+    ++i;
+    bool neg = false;
+    if (lit[i] == '+' || lit[i] == '-') neg = lit[i++] == '-';
+    for (; i < lit.size(); ++i) {
+      if (exp < 1'000'000'000) exp = exp * 10 + (lit[i] - '0');
+    }
+    if (neg) exp = -exp;
+  }
+  if (!found) return -1'000'000'000;  // zero
+  return magnitude + exp;
+}
+
+// Lays out shortest digits (no point) with the value d.ddd x 10^exp10 in plain notation.
+void appendPlain(std::string_view digits, int exp10, std::string& out) {
+  const int point = exp10 + 1;  // digits before the decimal point
+  const int n = static_cast<int>(digits.size());
+  if (point <= 0) {
+    out += "0.";
+    out.append(static_cast<std::size_t>(-point), '0');
+    out += digits;
+  } else if (point >= n) {
+    out += digits;
+    out.append(static_cast<std::size_t>(point - n), '0');
+  } else {
+    out.append(digits.substr(0, static_cast<std::size_t>(point)));
+    out.push_back('.');
+    out.append(digits.substr(static_cast<std::size_t>(point)));
+  }
+}
+
+// Shortest scientific text ("-1.5e-07") split into sign, digits and exponent.
+struct Shortest {
+  bool negative = false;
+  char digits[32];
+  int ndigits = 0;
+  int exp10 = 0;
+};
+
+template <typename F>
+Shortest shortest(F v) {
+  char buf[64];
+  auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
+  Shortest s;
+  const char* p = buf;
+  if (*p == '-') {
+    s.negative = true;
+    ++p;
+  }
+  for (; p < res.ptr && *p != 'e'; ++p) {
+    if (*p != '.') s.digits[s.ndigits++] = *p;
+  }
+  ++p;  // 'e'
+  int sign = 1;
+  if (*p == '-') sign = -1;
+  ++p;
+  int e = 0;
+  for (; p < res.ptr; ++p) e = e * 10 + (*p - '0');
+  s.exp10 = sign * e;
+  return s;
+}
+
+template <typename F>
+void appendShortestJson(F v, bool exponentForm, std::string& out) {
+  const Shortest s = shortest(v);
+  if (s.negative) out.push_back('-');
+  const std::string_view digits(s.digits, static_cast<std::size_t>(s.ndigits));
+  if (!exponentForm) {
+    appendPlain(digits, s.exp10, out);
+    return;
+  }
+  out.push_back(digits[0]);
+  if (digits.size() > 1) {
+    out.push_back('.');
+    out.append(digits.substr(1));
+  }
+  out.push_back('e');
+  out.push_back(s.exp10 < 0 ? '-' : '+');
+  out += std::to_string(s.exp10 < 0 ? -s.exp10 : s.exp10);
+}
+
+}  // namespace
+
+double literalValue(std::string_view lit, bool& overflow) {
+  overflow = false;
+  double v = 0;
+  const auto res = std::from_chars(lit.data(), lit.data() + lit.size(), v);
+  if (res.ec == std::errc::result_out_of_range) {
+    if (decimalMagnitude(lit) > 0) {
+      overflow = true;
+      return 0;
+    }
+    return lit[0] == '-' ? -0.0 : 0.0;
+  }
+  return v;
+}
+
+double numberValue(std::string_view literal) {
+  bool overflow = false;
+  return literalValue(literal, overflow);
+}
+
+void appendNumber(double n, std::string& out) {
+  if (!std::isfinite(n)) {
+    out += "null";
+    return;
+  }
+  if (n == 0) {
+    out += std::signbit(n) ? "-0" : "0";
+    return;
+  }
+  const double a = std::fabs(n);
+  appendShortestJson(n, a < 1e-6 || a >= 1e21, out);
+}
+
+std::string formatNumber(double n) {
+  std::string out;
+  appendNumber(n, out);
+  return out;
+}
+
+Result<std::string> formatFloat32(float n) {
+  if (!std::isfinite(n)) {
+    std::string shown = std::isnan(n) ? "NaN" : (n > 0 ? "+Inf" : "-Inf");
+    return Error::plain("unsupported value: " + shown);
+  }
+  if (n == 0) return std::string(std::signbit(n) ? "-0" : "0");
+  std::string out;
+  const float a = std::fabs(n);
+  appendShortestJson(n, a < 1e-6f || a >= 1e21f, out);
+  return out;
+}
+
+void requoteNumber(std::string_view lit, std::string& out) {
+  // Most literals are already in shortest form: up to 15 significant digits, no exponent,
+  // no trailing fraction zeros, magnitude in the plain range. Those are copied.
+  std::size_t i = lit[0] == '-' ? 1 : 0;
+  const std::size_t intStart = i;
+  while (i < lit.size() && isDigit(lit[i])) ++i;
+  const std::size_t intDigits = i - intStart;
+  if (i == lit.size()) {
+    if (intDigits <= 15) {
+      out += lit;
+      return;
+    }
+  } else if (lit[i] == '.') {
+    const std::size_t fracStart = ++i;
+    while (i < lit.size() && isDigit(lit[i])) ++i;
+    if (i == lit.size() && lit.back() != '0') {
+      std::size_t significant = intDigits + (i - fracStart);
+      if (intDigits == 1 && lit[intStart] == '0') {
+        std::size_t zeros = 0;
+        while (lit[fracStart + zeros] == '0') ++zeros;
+        significant = i - fracStart - zeros;
+        if (zeros >= 6) significant = 99;  // below 1e-6: exponent form
+      }
+      if (significant <= 15) {
+        out += lit;
+        return;
+      }
+    }
+  }
+  appendNumber(numberValue(lit), out);
+}
+
+std::optional<int32_t> readInt32(std::string_view raw) {
+  int64_t v = 0;
+  const auto res = std::from_chars(raw.data(), raw.data() + raw.size(), v);
+  if (res.ec != std::errc() || res.ptr != raw.data() + raw.size()) return std::nullopt;
+  if (v < INT32_MIN || v > INT32_MAX) return std::nullopt;
+  return static_cast<int32_t>(v);
+}
+
+}  // namespace tolvane::json

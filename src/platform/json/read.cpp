@@ -1,0 +1,165 @@
+// Building values and record members from text that validate() accepted.
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/json/json.h"
+#include "platform/json/scan.h"
+
+namespace tolvane::json {
+namespace {
+
+Value build(std::string_view t, std::size_t& pos) {
+  switch (t[pos]) {
+    case '{': {
+      std::vector<Member> members;
+      pos = skipSpace(t, pos + 1);
+      if (t[pos] == '}') {
+        ++pos;
+        return Object();
+      }
+      for (;;) {
+        std::string name;
+        pos = skipSpace(t, decodeString(t, pos, name));
+        pos = skipSpace(t, pos + 1);  // ':'
+        Value v = build(t, pos);
+        members.emplace_back(std::move(name), std::move(v));
+        pos = skipSpace(t, pos);
+        if (t[pos++] == '}') break;
+        pos = skipSpace(t, pos);
+      }
+      return Object::fromDocumentOrder(std::move(members));
+    }
+    case '[': {
+      Array items;
+      pos = skipSpace(t, pos + 1);
+      if (t[pos] == ']') {
+        ++pos;
+        return items;
+      }
+      for (;;) {
+        items.push_back(build(t, pos));
+        pos = skipSpace(t, pos);
+        if (t[pos++] == ']') break;
+        pos = skipSpace(t, pos);
+      }
+      return items;
+    }
+    case '"': {
+      std::string s;
+      pos = decodeString(t, pos, s);
+      return s;
+    }
+    case 't':
+      pos += 4;
+      return true;
+    case 'f':
+      pos += 5;
+      return false;
+    case 'n':
+      pos += 4;
+      return nullptr;
+    default: {
+      const std::size_t end = skipNumber(t, pos);
+      const double v = numberValue(t.substr(pos, end - pos));
+      pos = end;
+      return v;
+    }
+  }
+}
+
+const char* kindName(char first) {
+  switch (first) {
+    case '{':
+      return "an object";
+    case '[':
+      return "an array";
+    case '"':
+      return "a string";
+    case 't':
+    case 'f':
+      return "a boolean";
+    case 'n':
+      return "null";
+    default:
+      return "a number";
+  }
+}
+
+// Folds a name for case-blind matching: ASCII letters to upper case, and the two
+// non-ASCII letters whose case partners are ASCII (long s, Kelvin sign) to those.
+std::string fold(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const char c = s[i];
+    if (c >= 'a' && c <= 'z') {
+      out.push_back(static_cast<char>(c - 'a' + 'A'));
+    } else if (s.compare(i, 2, "\xC5\xBF") == 0) {
+      out.push_back('S');
+      i += 1;
+    } else if (s.compare(i, 3, "\xE2\x84\xAA") == 0) {
+      out.push_back('K');
+      i += 2;
+    } else {
+      out.push_back(c);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+Result<Value> parse(std::string_view text) {
+  if (auto st = validate(text); !st) return st.error();
+  std::size_t pos = skipSpace(text, 0);
+  return build(text, pos);
+}
+
+Result<std::vector<std::string_view>> splitArray(std::string_view text) {
+  if (auto st = validate(text); !st) return st.error();
+  std::size_t pos = skipSpace(text, 0);
+  if (text[pos] != '[') {
+    return Error::plain(std::string("expected a JSON array, found ") + kindName(text[pos]));
+  }
+  std::vector<std::string_view> items;
+  pos = skipSpace(text, pos + 1);
+  if (text[pos] == ']') return items;
+  for (;;) {
+    const std::size_t end = skipValue(text, pos);
+    items.push_back(text.substr(pos, end - pos));
+    pos = skipSpace(text, end);
+    if (text[pos++] == ']') break;
+    pos = skipSpace(text, pos);
+  }
+  return items;
+}
+
+Result<std::vector<RawMember>> readMembers(std::string_view text) {
+  if (auto st = validate(text); !st) return st.error();
+  std::size_t pos = skipSpace(text, 0);
+  if (text[pos] != '{') {
+    return Error::plain(std::string("expected a JSON object, found ") + kindName(text[pos]));
+  }
+  std::vector<RawMember> members;
+  pos = skipSpace(text, pos + 1);
+  if (text[pos] == '}') return members;
+  for (;;) {
+    RawMember m;
+    pos = skipSpace(text, decodeString(text, pos, m.name));
+    pos = skipSpace(text, pos + 1);
+    const std::size_t end = skipValue(text, pos);
+    m.value = text.substr(pos, end - pos);
+    members.push_back(std::move(m));
+    pos = skipSpace(text, end);
+    if (text[pos++] == '}') break;
+    pos = skipSpace(text, pos);
+  }
+  return members;
+}
+
+bool nameMatchesField(std::string_view member, std::string_view field) {
+  return member == field || fold(member) == fold(field);
+}
+
+}  // namespace tolvane::json

@@ -1,0 +1,217 @@
+#include "platform/json/scan.h"
+
+#include <array>
+
+#include "platform/json/escape.h"
+#include "platform/json/utf8.h"
+
+namespace tolvane::json {
+namespace {
+
+const unsigned char* bytes(std::string_view t) {
+  return reinterpret_cast<const unsigned char*>(t.data());
+}
+
+// Bytes a decoder copies unchanged inside a validated string: everything but the closing
+// quote, an escape and non-ASCII bytes (which need a UTF-8 check).
+constexpr std::array<bool, 256> kDecodePlain = [] {
+  std::array<bool, 256> t{};
+  for (int c = 0; c < 0x80; ++c) t[c] = true;
+  t['"'] = false;
+  t['\\'] = false;
+  return t;
+}();
+
+uint32_t hex4(const unsigned char* p) {
+  uint32_t v = 0;
+  for (int k = 0; k < 4; ++k) {
+    const unsigned char c = p[k];
+    v <<= 4;
+    if (c >= '0' && c <= '9') {
+      v |= c - '0';
+    } else if (c >= 'a' && c <= 'f') {
+      v |= c - 'a' + 10;
+    } else {
+      v |= c - 'A' + 10;
+    }
+  }
+  return v;
+}
+
+// Decodes the escape at p (p[0] == '\\'). Returns its length and the code point; a lone
+// surrogate reads as U+FFFD.
+std::size_t escapeAt(const unsigned char* p, uint32_t& cp) {
+  switch (p[1]) {
+    case 'b':
+      cp = '\b';
+      return 2;
+    case 'f':
+      cp = '\f';
+      return 2;
+    case 'n':
+      cp = '\n';
+      return 2;
+    case 'r':
+      cp = '\r';
+      return 2;
+    case 't':
+      cp = '\t';
+      return 2;
+    case 'u':
+      break;
+    default:  // " \ /
+      cp = p[1];
+      return 2;
+  }
+  cp = hex4(p + 2);
+  if (cp < 0xD800 || cp > 0xDFFF) return 6;
+  if (cp <= 0xDBFF && p[6] == '\\' && p[7] == 'u') {
+    const uint32_t low = hex4(p + 8);
+    if (low >= 0xDC00 && low <= 0xDFFF) {
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+      return 12;
+    }
+  }
+  cp = 0xFFFD;
+  return 6;
+}
+
+}  // namespace
+
+std::size_t skipSpace(std::string_view text, std::size_t pos) {
+  const unsigned char* t = bytes(text);
+  const std::size_t n = text.size();
+  while (pos < n && (t[pos] == ' ' || t[pos] == '\n' || t[pos] == '\r' || t[pos] == '\t')) ++pos;
+  return pos;
+}
+
+std::size_t skipString(std::string_view text, std::size_t pos) {
+  const unsigned char* t = bytes(text);
+  ++pos;
+  for (;;) {
+    const unsigned char c = t[pos];
+    if (c == '"') return pos + 1;
+    pos += c == '\\' ? 2 : 1;
+  }
+}
+
+std::size_t skipNumber(std::string_view text, std::size_t pos) {
+  const unsigned char* t = bytes(text);
+  const std::size_t n = text.size();
+  while (pos < n) {
+    const unsigned char c = t[pos];
+    if ((c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E') {
+      ++pos;
+    } else {
+      break;
+    }
+  }
+  return pos;
+}
+
+std::size_t skipValue(std::string_view text, std::size_t pos) {
+  const unsigned char* t = bytes(text);
+  switch (t[pos]) {
+    case '"':
+      return skipString(text, pos);
+    case 't':
+    case 'n':
+      return pos + 4;
+    case 'f':
+      return pos + 5;
+    case '{':
+    case '[':
+      break;
+    default:
+      return skipNumber(text, pos);
+  }
+  std::size_t depth = 0;
+  for (;;) {
+    const unsigned char c = t[pos];
+    if (c == '"') {
+      pos = skipString(text, pos);
+      continue;
+    }
+    ++pos;
+    if (c == '{' || c == '[') {
+      ++depth;
+    } else if (c == '}' || c == ']') {
+      if (--depth == 0) return pos;
+    }
+  }
+}
+
+std::size_t decodeString(std::string_view text, std::size_t pos, std::string& out) {
+  const unsigned char* t = bytes(text);
+  const unsigned char* end = t + text.size();
+  std::size_t i = pos + 1;
+  for (;;) {
+    const std::size_t run = i;
+    while (kDecodePlain[t[i]]) ++i;
+    out.append(text.data() + run, i - run);
+    const unsigned char c = t[i];
+    if (c == '"') return i + 1;
+    if (c == '\\') {
+      uint32_t cp = 0;
+      i += escapeAt(t + i, cp);
+      utf8::append(cp, out);
+      continue;
+    }
+    bool valid = false;
+    const std::size_t len = utf8::sequence(t + i, end, valid);
+    if (valid) {
+      out.append(text.data() + i, len);
+    } else {
+      out += utf8::kReplacement;
+    }
+    i += len;
+  }
+}
+
+std::size_t requoteString(std::string_view text, std::size_t pos, std::string& out) {
+  const unsigned char* t = bytes(text);
+  const unsigned char* end = t + text.size();
+  std::size_t i = pos + 1;
+  out.push_back('"');
+  for (;;) {
+    const std::size_t run = i;
+    while (escape::kPlain[t[i]]) ++i;
+    out.append(text.data() + run, i - run);
+    const unsigned char c = t[i];
+    if (c == '"') {
+      out.push_back('"');
+      return i + 1;
+    }
+    if (c == '\\') {
+      uint32_t cp = 0;
+      i += escapeAt(t + i, cp);
+      escape::appendCodePoint(cp, out);
+      continue;
+    }
+    if (c < 0x80) {
+      escape::appendAscii(c, out);
+      ++i;
+      continue;
+    }
+    bool valid = false;
+    const std::size_t len = utf8::sequence(t + i, end, valid);
+    if (!valid) {
+      out += utf8::kReplacement;
+    } else if (c == 0xE2 && t[i + 1] == 0x80 && (t[i + 2] == 0xA8 || t[i + 2] == 0xA9)) {
+      out += t[i + 2] == 0xA8 ? "\\u2028" : "\\u2029";
+    } else {
+      out.append(text.data() + i, len);
+    }
+    i += len;
+  }
+}
+
+bool isPlainString(std::string_view text, std::size_t pos, std::size_t end) {
+  const unsigned char* t = bytes(text);
+  for (std::size_t i = pos + 1; i + 1 < end; ++i) {
+    if (!escape::kPlain[t[i]]) return false;
+  }
+  return true;
+}
+
+}  // namespace tolvane::json

@@ -1,0 +1,38 @@
+// Low-level access to JSON text without building values, for renderers that stream large
+// answers straight from the body. Everything but `validate` assumes text that `validate`
+// accepted; positions are byte offsets into that text.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "platform/base/result.h"
+
+namespace tolvane::json {
+
+// Whether the text is exactly one JSON value by the shared reading rules; the error is
+// the one `parse` would report.
+Status validate(std::string_view text);
+
+std::size_t skipSpace(std::string_view text, std::size_t pos);
+// The position just after the value that starts at `pos`.
+std::size_t skipValue(std::string_view text, std::size_t pos);
+std::size_t skipString(std::string_view text, std::size_t pos);
+std::size_t skipNumber(std::string_view text, std::size_t pos);
+
+// Appends the decoded content of the string literal at `pos` (its opening quote);
+// returns the position after the closing quote. Invalid UTF-8 becomes U+FFFD.
+std::size_t decodeString(std::string_view text, std::size_t pos, std::string& out);
+// Appends the literal at `pos` as the writer would quote its decoded content.
+std::size_t requoteString(std::string_view text, std::size_t pos, std::string& out);
+// Whether the literal at `pos` decodes to its own bytes and the writer would copy it as
+// it stands (no escapes, nothing outside printable ASCII, no <, > or &).
+bool isPlainString(std::string_view text, std::size_t pos, std::size_t end);
+
+// The double a number literal reads as.
+double numberValue(std::string_view literal);
+// Appends what the writer makes of a number literal (formatNumber of its value).
+void requoteNumber(std::string_view literal, std::string& out);
+
+}  // namespace tolvane::json
