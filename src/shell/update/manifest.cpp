@@ -1,0 +1,128 @@
+#include "shell/update/manifest.h"
+
+#include <cstddef>
+#include <string>
+#include <utility>
+
+#include "platform/base/quote.h"
+#include "platform/json/json.h"
+
+namespace tolvane::shell {
+namespace {
+
+bool isSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// Length of the prefix of `text` that holds its first JSON value (leading white space
+// included), found by bracket and string matching only; the JSON reader judges the prefix.
+// When the value does not end, the whole text is returned so the reader reports why.
+std::size_t firstValueLength(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && isSpace(text[i])) ++i;
+  if (i == text.size()) return i;
+  int depth = 0;
+  bool inString = false;
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    if (inString) {
+      if (c == '\\') {
+        ++i;
+      } else if (c == '"') {
+        inString = false;
+        if (depth == 0) return i + 1;
+      }
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '{' || c == '[') {
+      ++depth;
+    } else if (c == '}' || c == ']') {
+      if (--depth <= 0) return i + 1;
+    } else if (depth == 0 && (isSpace(c) || c == ',' || c == ':')) {
+      return i;  // end of a bare number or literal
+    }
+  }
+  return text.size();
+}
+
+const char* kindName(const json::Value& v) {
+  switch (v.kind()) {
+    case json::Value::Kind::kNull:
+      return "null";
+    case json::Value::Kind::kBool:
+      return "boolean";
+    case json::Value::Kind::kNumber:
+      return "number";
+    case json::Value::Kind::kString:
+      return "string";
+    case json::Value::Kind::kArray:
+      return "array";
+    case json::Value::Kind::kObject:
+      return "object";
+  }
+  return "value";
+}
+
+Error notA(std::string_view what, std::string_view expected, const json::Value& got) {
+  return Error::plain(std::string(what) + ": expected " + std::string(expected) + ", found " +
+                      kindName(got));
+}
+
+Result<std::string> readText(std::string_view what, std::string_view raw) {
+  auto v = json::parse(raw);
+  if (!v) return v.error();
+  if (v->isNull()) return std::string();
+  if (!v->isString()) return notA(what, "a string", *v);
+  return v->string();
+}
+
+Result<std::optional<std::map<std::string, std::string>>> readTextObject(std::string_view what,
+                                                                         std::string_view raw) {
+  auto v = json::parse(raw);
+  if (!v) return v.error();
+  if (v->isNull()) return std::optional<std::map<std::string, std::string>>();
+  if (!v->isObject()) return notA(what, "an object of strings", *v);
+  std::map<std::string, std::string> texts;
+  for (const auto& [key, value] : v->object()) {
+    if (value.isNull()) {
+      texts[key] = "";
+    } else if (value.isString()) {
+      texts[key] = value.string();
+    } else {
+      return notA(std::string(what) + "[" + quote(key) + "]", "a string", value);
+    }
+  }
+  return std::optional(std::move(texts));
+}
+
+}  // namespace
+
+Result<LatestRelease> parseManifest(std::string_view body) {
+  const std::string_view first = body.substr(0, firstValueLength(body));
+  auto whole = json::parse(first);
+  if (!whole) return whole.error();
+  LatestRelease release;
+  if (whole->isNull()) return release;
+  if (!whole->isObject()) return notA("release manifest", "an object", *whole);
+
+  auto members = json::readMembers(first);
+  if (!members) return members.error();
+  for (const auto& m : *members) {
+    if (json::nameMatchesField(m.name, "version")) {
+      auto text = readText("version", m.value);
+      if (!text) return text.error();
+      release.version = std::move(*text);
+    } else if (json::nameMatchesField(m.name, "assets")) {
+      auto assets = readTextObject("assets", m.value);
+      if (!assets) return assets.error();
+      release.assets = std::move(*assets);
+    } else if (json::nameMatchesField(m.name, "checksums")) {
+      auto sums = readTextObject("checksums", m.value);
+      if (!sums) return sums.error();
+      release.checksums = std::move(*sums);
+    }
+  }
+  return release;
+}
+
+}  // namespace tolvane::shell

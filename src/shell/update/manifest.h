@@ -1,0 +1,27 @@
+// The release manifest the release server publishes at /cli/releases/latest.json.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/base/result.h"
+
+namespace tolvane::shell {
+
+struct LatestRelease {
+  std::string version;
+  // Download URL per platform key ("linux/amd64"); absent when the manifest has none.
+  std::optional<std::map<std::string, std::string>> assets;
+  // Hex SHA-256 of each download, keyed like `assets`; older manifests have none.
+  std::optional<std::map<std::string, std::string>> checksums;
+};
+
+// Reads the first JSON value of `body`; text after it is ignored, as a stream reader would.
+// Member names match without regard to case (the last match wins), unknown members are
+// ignored, and null leaves a member empty. `version` must be text; `assets` and `checksums`
+// objects of texts.
+Result<LatestRelease> parseManifest(std::string_view body);
+
+}  // namespace tolvane::shell

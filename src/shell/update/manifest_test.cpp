@@ -1,0 +1,88 @@
+#include "shell/update/manifest.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <optional>
+#include <string>
+
+namespace tolvane::shell {
+namespace {
+
+using Texts = std::map<std::string, std::string>;
+
+struct ReadCase {
+  const char* name;
+  std::string body;
+  std::string version;
+  std::optional<Texts> assets;
+  std::optional<Texts> checksums;
+};
+
+TEST(ParseManifest, ReadsFieldsLikeARecord) {
+  const ReadCase cases[] = {
+      {"plain",
+       R"({"version":"1.22.0","assets":{"linux/amd64":"https://r/a","windows/amd64":"https://r/w"}})",
+       "1.22.0", Texts{{"linux/amd64", "https://r/a"}, {"windows/amd64", "https://r/w"}},
+       std::nullopt},
+      {"names match without regard to case", R"({"VERSION":"2","Assets":{"k":"u"}})", "2",
+       Texts{{"k", "u"}}, std::nullopt},
+      {"last match wins", R"({"version":"1","assets":{"a":"x"},"Version":"2","ASSETS":{}})", "2",
+       Texts{}, std::nullopt},
+      {"asset keys keep their case", R"({"assets":{"Linux/AMD64":"u"}})", "",
+       Texts{{"Linux/AMD64", "u"}}, std::nullopt},
+      {"unknown members ignored", R"({"notes":[1,{"version":2}],"version":"3","x":null})", "3",
+       std::nullopt, std::nullopt},
+      {"null leaves members empty", R"({"version":null,"assets":null,"checksums":{"k":null}})", "",
+       std::nullopt, Texts{{"k", ""}}},
+      {"checksums", R"({"version":"1","checksums":{"linux/amd64":"AB"}})", "1", std::nullopt,
+       Texts{{"linux/amd64", "AB"}}},
+      {"empty object", " {} ", "", std::nullopt, std::nullopt},
+      {"top-level null", "null", "", std::nullopt, std::nullopt},
+      {"text after the first value ignored", "{\"version\":\"1\"}\n{\"version\":\"2\"} <html>", "1",
+       std::nullopt, std::nullopt},
+      {"brackets inside strings", R"({"version":"}]\"{","assets":{"a":"{"}}})", "}]\"{",
+       Texts{{"a", "{"}}, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto got = parseManifest(c.body);
+    ASSERT_TRUE(got.ok()) << got.error().msg;
+    EXPECT_EQ(got->version, c.version);
+    EXPECT_EQ(got->assets, c.assets);
+    EXPECT_EQ(got->checksums, c.checksums);
+  }
+}
+
+TEST(ParseManifest, RefusesWhatIsNotAManifest) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"<html>404</html>",
+       "invalid character '<' looking for beginning of value at line 1, column 1"},
+      {R"({"version":1.22})", "version: expected a string, found number"},
+      {R"({"Version":{"v":"1"}})", "version: expected a string, found object"},
+      {R"({"assets":["https://r/a"]})", "assets: expected an object of strings, found array"},
+      {R"({"assets":{"linux/amd64":1}})",
+       R"(assets["linux/amd64"]: expected a string, found number)"},
+      {R"({"checksums":{"linux/amd64":true}})",
+       R"(checksums["linux/amd64"]: expected a string, found boolean)"},
+      {"[]", "release manifest: expected an object, found array"},
+  };
+  for (const auto& [body, message] : cases) {
+    SCOPED_TRACE(body);
+    const auto got = parseManifest(body);
+    ASSERT_FALSE(got.ok());
+    EXPECT_EQ(got.error().msg, message);
+  }
+}
+
+TEST(ParseManifest, RefusesEmptyAndCutOffAnswers) {
+  for (const std::string body : {"", "  \n", R"({"version":"1.22.0","assets":{)", R"({"version)"}) {
+    SCOPED_TRACE(body);
+    const auto got = parseManifest(body);
+    ASSERT_FALSE(got.ok());
+    EXPECT_FALSE(got.error().msg.empty());
+  }
+}
+
+}  // namespace
+}  // namespace tolvane::shell

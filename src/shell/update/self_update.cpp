@@ -1,0 +1,77 @@
+#include "shell/update/self_update.h"
+
+#include <cctype>
+#include <string_view>
+
+#include "platform/base/quote.h"
+#include "shell/update/download_check.h"
+#include "shell/update/manifest.h"
+
+namespace tolvane::shell {
+namespace {
+
+bool isHttpsUrl(std::string_view url) {
+  constexpr std::string_view kScheme = "https:";
+  if (url.size() < kScheme.size()) return false;
+  for (std::size_t i = 0; i < kScheme.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(url[i])) != kScheme[i]) return false;
+  }
+  return true;
+}
+
+Result<http::Response> get(http::Doer& doer, const std::string& url) {
+  return doer.Do(http::Request{"GET", url, {}, std::nullopt});
+}
+
+}  // namespace
+
+Status runUpdate(const UpdateSettings& settings, UpdateServices& services) {
+  auto answer = get(services.doer, settings.baseUrl + "/cli/releases/latest.json");
+  if (!answer) return answer.error().wrapped("failed to check for updates: ");
+
+  // Read whatever the status: a release server may answer 404 with a JSON body.
+  auto release = parseManifest(answer->body);
+  if (!release) return release.error().wrapped("failed to parse release manifest: ");
+
+  if (release->version == settings.version) {
+    services.out << "Already up to date: " << settings.version << "\n";
+    return Status::success();
+  }
+
+  const std::string* assetUrl = nullptr;
+  if (release->assets) {
+    if (auto it = release->assets->find(settings.platform); it != release->assets->end()) {
+      assetUrl = &it->second;
+    }
+  }
+  if (assetUrl == nullptr) {
+    return Error::plain("no release available for platform " + settings.platform);
+  }
+
+  services.out << "Updating " << settings.version << " \u2192 " << release->version << "...\n";
+  services.out.flush();
+
+  if (!isHttpsUrl(*assetUrl)) {
+    return Error::plain("failed to download update: asset URL " + quote(*assetUrl) +
+                        " is not an https URL");
+  }
+  auto download = get(services.doer, *assetUrl);
+  if (!download) return download.error().wrapped("failed to download update: ");
+  if (download->status != 200) {
+    return Error::plain("download failed with status " + download->statusText);
+  }
+
+  if (Status st = checkDownload(download->body, release->checksums, settings.platform); !st) {
+    return st.error().wrapped("failed to apply update: ");
+  }
+  auto target = services.programPath();
+  if (!target) return target.error().wrapped("failed to apply update: ");
+  if (Status st = replaceProgram(*target, download->body, services.files); !st) {
+    return st.error().wrapped("failed to apply update: ");
+  }
+
+  services.out << "Updated to " << release->version << " \u2014 restart to use the new version.\n";
+  return Status::success();
+}
+
+}  // namespace tolvane::shell

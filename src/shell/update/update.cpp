@@ -1,0 +1,28 @@
+#include "shell/update/update.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/http/http.h"
+#include "platform/os/os.h"
+#include "shell/update/platform_key.h"
+#include "shell/update/self_update.h"
+#include "shell/version/version.h"
+
+namespace tolvane::shell {
+
+void addUpdateCommand(cli::Command& root) {
+  auto cmd = std::make_unique<cli::Command>("update", "Update tolvane-cli to the latest version");
+  cmd->setAction([](cli::Command& self, const std::vector<std::string>&) -> Status {
+    // No overall time limit: a release download may be slow but must finish.
+    const auto doer = http::newCurlDoer({.timeout = {}, .httpsOnly = true});
+    UpdateServices services{*doer, realFileOps(), os::executablePath, self.out()};
+    const UpdateSettings settings{std::string(kUpdateBaseURL), std::string(kVersion),
+                                  platformKey()};
+    return runUpdate(settings, services);
+  });
+  root.addCommand(std::move(cmd));
+}
+
+}  // namespace tolvane::shell
