@@ -93,6 +93,88 @@ Result<std::string> encode(const PutRestV1SitesId& b) {
   return std::move(w).finish();
 }
 
+std::optional<std::string> encode(const GetRestV1AreasParams* p) {
+  if (p == nullptr) return std::nullopt;
+  Query q;
+  q.add("page", p->Page);
+  q.add("per_page", p->PerPage);
+  q.add("offset", p->Offset);
+  q.add("q[name_cont]", p->QNameCont);
+  q.add("q[name_eq]", p->QNameEq);
+  q.add("q[site_id_eq]", p->QSiteIdEq);
+  q.add("q[external_id_eq]", p->QExternalIdEq);
+  q.add("q[s]", p->QS);
+  return q.str();
+}
+
+std::optional<std::string> encode(const GetRestV1AreasAggregateParams* p) {
+  if (p == nullptr) return std::nullopt;
+  Query q;
+  q.add("group_by", p->GroupBy);
+  q.add("aggregate", p->Aggregate);
+  q.add("range_from", p->RangeFrom);
+  q.add("range_to", p->RangeTo);
+  q.add("q[name_cont]", p->QNameCont);
+  q.add("q[name_eq]", p->QNameEq);
+  q.add("q[site_id_eq]", p->QSiteIdEq);
+  q.add("q[external_id_eq]", p->QExternalIdEq);
+  q.add("q[s]", p->QS);
+  return q.str();
+}
+
+std::optional<std::string> encode(const GetRestV1SitesSiteIdAreasParams* p) {
+  if (p == nullptr) return std::nullopt;
+  Query q;
+  q.add("page", p->Page);
+  q.add("per_page", p->PerPage);
+  q.add("offset", p->Offset);
+  q.add("q[name_cont]", p->QNameCont);
+  q.add("q[name_eq]", p->QNameEq);
+  q.add("q[site_id_eq]", p->QSiteIdEq);
+  q.add("q[external_id_eq]", p->QExternalIdEq);
+  q.add("q[s]", p->QS);
+  return q.str();
+}
+
+Result<std::string> encode(const PostRestV1SitesSiteIdAreas& b) {
+  JsonBody w;
+  w.add("city", b.City);
+  w.add("country_code", b.CountryCode);
+  w.add("external_id", b.ExternalId);
+  w.add("federal_state", b.FederalState);
+  w.add("name", b.Name);
+  w.add("street", b.Street);
+  w.add("zip_code", b.ZipCode);
+  return std::move(w).finish();
+}
+
+std::optional<std::string> encode(const GetRestV1SitesSiteIdAreasAggregateParams* p) {
+  if (p == nullptr) return std::nullopt;
+  Query q;
+  q.add("group_by", p->GroupBy);
+  q.add("aggregate", p->Aggregate);
+  q.add("range_from", p->RangeFrom);
+  q.add("range_to", p->RangeTo);
+  q.add("q[name_cont]", p->QNameCont);
+  q.add("q[name_eq]", p->QNameEq);
+  q.add("q[site_id_eq]", p->QSiteIdEq);
+  q.add("q[external_id_eq]", p->QExternalIdEq);
+  q.add("q[s]", p->QS);
+  return q.str();
+}
+
+Result<std::string> encode(const PutRestV1SitesSiteIdAreasId& b) {
+  JsonBody w;
+  w.add("city", b.City);
+  w.add("country_code", b.CountryCode);
+  w.add("external_id", b.ExternalId);
+  w.add("federal_state", b.FederalState);
+  w.add("name", b.Name);
+  w.add("street", b.Street);
+  w.add("zip_code", b.ZipCode);
+  return std::move(w).finish();
+}
+
 std::optional<std::string> encode(const GetRestV1VisitsParams* p) {
   if (p == nullptr) return std::nullopt;
   Query q;
@@ -177,6 +259,80 @@ Result<http::Request> NewPutRestV1SitesIdRequestWithBody(const std::string& serv
                             std::move(body));
 }
 
+Result<http::Request> NewGetRestV1AreasRequest(const std::string& server,
+                                               const GetRestV1AreasParams* params) {
+  return newRequest("GET", server, "/rest/v1/areas", encode(params));
+}
+
+Result<http::Request> NewGetRestV1AreasAggregateRequest(
+    const std::string& server, const GetRestV1AreasAggregateParams* params) {
+  return newRequest("GET", server, "/rest/v1/areas/aggregate", encode(params));
+}
+
+Result<http::Request> NewGetRestV1SitesSiteIdAreasRequest(
+    const std::string& server, const std::string& siteId,
+    const GetRestV1SitesSiteIdAreasParams* params) {
+  return newRequest("GET", server, "/rest/v1/sites/" + pathParam(siteId) + "/areas",
+                    encode(params));
+}
+
+Result<http::Request> NewPostRestV1SitesSiteIdAreasRequest(const std::string& server,
+                                                           const std::string& siteId,
+                                                           const PostRestV1SitesSiteIdAreas& body) {
+  auto json = encode(body);
+  if (!json.ok()) return json.error();
+  return NewPostRestV1SitesSiteIdAreasRequestWithBody(server, siteId, "application/json",
+                                                      std::move(json).value());
+}
+
+Result<http::Request> NewPostRestV1SitesSiteIdAreasRequestWithBody(const std::string& server,
+                                                                   const std::string& siteId,
+                                                                   const std::string& contentType,
+                                                                   std::string body) {
+  return newRequestWithBody("POST", server, "/rest/v1/sites/" + pathParam(siteId) + "/areas",
+                            contentType, std::move(body));
+}
+
+Result<http::Request> NewGetRestV1SitesSiteIdAreasAggregateRequest(
+    const std::string& server, const std::string& siteId,
+    const GetRestV1SitesSiteIdAreasAggregateParams* params) {
+  return newRequest("GET", server, "/rest/v1/sites/" + pathParam(siteId) + "/areas/aggregate",
+                    encode(params));
+}
+
+Result<http::Request> NewGetRestV1SitesSiteIdAreasIdRequest(const std::string& server,
+                                                            const std::string& siteId,
+                                                            const std::string& id) {
+  return newRequest("GET", server,
+                    "/rest/v1/sites/" + pathParam(siteId) + "/areas/" + pathParam(id));
+}
+
+Result<http::Request> NewPutRestV1SitesSiteIdAreasIdRequest(
+    const std::string& server, const std::string& siteId, const std::string& id,
+    const PutRestV1SitesSiteIdAreasId& body) {
+  auto json = encode(body);
+  if (!json.ok()) return json.error();
+  return NewPutRestV1SitesSiteIdAreasIdRequestWithBody(server, siteId, id, "application/json",
+                                                       std::move(json).value());
+}
+
+Result<http::Request> NewPutRestV1SitesSiteIdAreasIdRequestWithBody(const std::string& server,
+                                                                    const std::string& siteId,
+                                                                    const std::string& id,
+                                                                    const std::string& contentType,
+                                                                    std::string body) {
+  return newRequestWithBody("PUT", server,
+                            "/rest/v1/sites/" + pathParam(siteId) + "/areas/" + pathParam(id),
+                            contentType, std::move(body));
+}
+
+Result<http::Request> NewDeleteRestV1SitesSiteIdAreasIdRequest(const std::string& server,
+                                                               const std::string& siteId,
+                                                               const std::string& id) {
+  return newRequest("DELETE", server,
+                    "/rest/v1/sites/" + pathParam(siteId) + "/areas/" + pathParam(id));
+}
+
 Result<http::Request> NewGetRestV1VisitsRequest(const std::string& server,
                                                 const GetRestV1VisitsParams* params) {
   return newRequest("GET", server, "/rest/v1/visits", encode(params));
@@ -185,6 +341,13 @@ Result<http::Request> NewGetRestV1VisitsRequest(const std::string& server,
 Result<http::Request> NewGetRestV1VisitsAggregateRequest(
     const std::string& server, const GetRestV1VisitsAggregateParams* params) {
   return newRequest("GET", server, "/rest/v1/visits/aggregate", encode(params));
+}
+
+Result<http::Response> Client::DeleteRestV1SitesSiteIdAreasId(const Context& ctx,
+                                                              const std::string& siteId,
+                                                              const std::string& id,
+                                                              const RequestEditorFns& editors) {
+  return send(ctx, NewDeleteRestV1SitesSiteIdAreasIdRequest(Server, siteId, id), editors);
 }
 
 Result<http::Response> Client::GetRestV1Accounts(const Context& ctx,
@@ -204,6 +367,18 @@ Result<http::Response> Client::GetRestV1AccountsId(const Context& ctx, const std
   return send(ctx, NewGetRestV1AccountsIdRequest(Server, id), editors);
 }
 
+Result<http::Response> Client::GetRestV1Areas(const Context& ctx,
+                                              const GetRestV1AreasParams* params,
+                                              const RequestEditorFns& editors) {
+  return send(ctx, NewGetRestV1AreasRequest(Server, params), editors);
+}
+
+Result<http::Response> Client::GetRestV1AreasAggregate(const Context& ctx,
+                                                       const GetRestV1AreasAggregateParams* params,
+                                                       const RequestEditorFns& editors) {
+  return send(ctx, NewGetRestV1AreasAggregateRequest(Server, params), editors);
+}
+
 Result<http::Response> Client::GetRestV1Sites(const Context& ctx,
                                               const GetRestV1SitesParams* params,
                                               const RequestEditorFns& editors) {
@@ -221,6 +396,25 @@ Result<http::Response> Client::GetRestV1SitesId(const Context& ctx, const std::s
   return send(ctx, NewGetRestV1SitesIdRequest(Server, id), editors);
 }
 
+Result<http::Response> Client::GetRestV1SitesSiteIdAreas(
+    const Context& ctx, const std::string& siteId, const GetRestV1SitesSiteIdAreasParams* params,
+    const RequestEditorFns& editors) {
+  return send(ctx, NewGetRestV1SitesSiteIdAreasRequest(Server, siteId, params), editors);
+}
+
+Result<http::Response> Client::GetRestV1SitesSiteIdAreasAggregate(
+    const Context& ctx, const std::string& siteId,
+    const GetRestV1SitesSiteIdAreasAggregateParams* params, const RequestEditorFns& editors) {
+  return send(ctx, NewGetRestV1SitesSiteIdAreasAggregateRequest(Server, siteId, params), editors);
+}
+
+Result<http::Response> Client::GetRestV1SitesSiteIdAreasId(const Context& ctx,
+                                                           const std::string& siteId,
+                                                           const std::string& id,
+                                                           const RequestEditorFns& editors) {
+  return send(ctx, NewGetRestV1SitesSiteIdAreasIdRequest(Server, siteId, id), editors);
+}
+
 Result<http::Response> Client::GetRestV1Visits(const Context& ctx,
                                                const GetRestV1VisitsParams* params,
                                                const RequestEditorFns& editors) {
@@ -231,6 +425,24 @@ Result<http::Response> Client::GetRestV1VisitsAggregate(
     const Context& ctx, const GetRestV1VisitsAggregateParams* params,
     const RequestEditorFns& editors) {
   return send(ctx, NewGetRestV1VisitsAggregateRequest(Server, params), editors);
+}
+
+Result<http::Response> Client::PostRestV1SitesSiteIdAreas(const Context& ctx,
+                                                          const std::string& siteId,
+                                                          api::PostRestV1SitesSiteIdAreas body,
+                                                          const RequestEditorFns& editors) {
+  return send(ctx, NewPostRestV1SitesSiteIdAreasRequest(Server, siteId, body), editors);
+}
+
+Result<http::Response> Client::PostRestV1SitesSiteIdAreasWithBody(const Context& ctx,
+                                                                  const std::string& siteId,
+                                                                  const std::string& contentType,
+                                                                  std::string body,
+                                                                  const RequestEditorFns& editors) {
+  return send(
+      ctx,
+      NewPostRestV1SitesSiteIdAreasRequestWithBody(Server, siteId, contentType, std::move(body)),
+      editors);
 }
 
 Result<http::Response> Client::PutRestV1SitesId(const Context& ctx, const std::string& id,
@@ -245,6 +457,23 @@ Result<http::Response> Client::PutRestV1SitesIdWithBody(const Context& ctx, cons
                                                         const RequestEditorFns& editors) {
   return send(ctx, NewPutRestV1SitesIdRequestWithBody(Server, id, contentType, std::move(body)),
               editors);
+}
+
+Result<http::Response> Client::PutRestV1SitesSiteIdAreasId(const Context& ctx,
+                                                           const std::string& siteId,
+                                                           const std::string& id,
+                                                           api::PutRestV1SitesSiteIdAreasId body,
+                                                           const RequestEditorFns& editors) {
+  return send(ctx, NewPutRestV1SitesSiteIdAreasIdRequest(Server, siteId, id, body), editors);
+}
+
+Result<http::Response> Client::PutRestV1SitesSiteIdAreasIdWithBody(
+    const Context& ctx, const std::string& siteId, const std::string& id,
+    const std::string& contentType, std::string body, const RequestEditorFns& editors) {
+  return send(
+      ctx,
+      NewPutRestV1SitesSiteIdAreasIdRequestWithBody(Server, siteId, id, contentType, std::move(body)),
+      editors);
 }
 
 Result<http::Response> Client::send(const Context& ctx, Result<http::Request> request,

@@ -117,6 +117,78 @@ struct PutRestV1SitesId {
   std::optional<std::int32_t> VisitDurationMinutes;
 };
 
+// Query of GET /rest/v1/areas
+struct GetRestV1AreasParams {
+  std::optional<std::int32_t> Page;
+  std::optional<std::int32_t> PerPage;
+  std::optional<std::int32_t> Offset;
+  std::optional<std::string> QNameCont;
+  std::optional<std::string> QNameEq;
+  std::optional<std::string> QSiteIdEq;
+  std::optional<std::string> QExternalIdEq;
+  std::optional<std::string> QS;
+};
+
+// Query of GET /rest/v1/areas/aggregate
+struct GetRestV1AreasAggregateParams {
+  std::optional<std::string> GroupBy;
+  std::optional<std::string> Aggregate;
+  std::optional<time::Time> RangeFrom;
+  std::optional<time::Time> RangeTo;
+  std::optional<std::string> QNameCont;
+  std::optional<std::string> QNameEq;
+  std::optional<std::string> QSiteIdEq;
+  std::optional<std::string> QExternalIdEq;
+  std::optional<std::string> QS;
+};
+
+// Query of GET /rest/v1/sites/{site_id}/areas
+struct GetRestV1SitesSiteIdAreasParams {
+  std::optional<std::int32_t> Page;
+  std::optional<std::int32_t> PerPage;
+  std::optional<std::int32_t> Offset;
+  std::optional<std::string> QNameCont;
+  std::optional<std::string> QNameEq;
+  std::optional<std::string> QSiteIdEq;
+  std::optional<std::string> QExternalIdEq;
+  std::optional<std::string> QS;
+};
+
+// JSON body of POST /rest/v1/sites/{site_id}/areas
+struct PostRestV1SitesSiteIdAreas {
+  std::optional<std::string> City;
+  std::optional<std::string> CountryCode;
+  std::optional<std::string> ExternalId;
+  std::optional<std::string> FederalState;
+  std::string Name;
+  std::optional<std::string> Street;
+  std::optional<std::string> ZipCode;
+};
+
+// Query of GET /rest/v1/sites/{site_id}/areas/aggregate
+struct GetRestV1SitesSiteIdAreasAggregateParams {
+  std::optional<std::string> GroupBy;
+  std::optional<std::string> Aggregate;
+  std::optional<time::Time> RangeFrom;
+  std::optional<time::Time> RangeTo;
+  std::optional<std::string> QNameCont;
+  std::optional<std::string> QNameEq;
+  std::optional<std::string> QSiteIdEq;
+  std::optional<std::string> QExternalIdEq;
+  std::optional<std::string> QS;
+};
+
+// JSON body of PUT /rest/v1/sites/{site_id}/areas/{id}
+struct PutRestV1SitesSiteIdAreasId {
+  std::optional<std::string> City;
+  std::optional<std::string> CountryCode;
+  std::optional<std::string> ExternalId;
+  std::optional<std::string> FederalState;
+  std::optional<std::string> Name;
+  std::optional<std::string> Street;
+  std::optional<std::string> ZipCode;
+};
+
 // Query of GET /rest/v1/visits
 struct GetRestV1VisitsParams {
   std::optional<std::int32_t> Page;
@@ -168,6 +240,37 @@ Result<http::Request> NewPutRestV1SitesIdRequestWithBody(const std::string& serv
                                                          const std::string& id,
                                                          const std::string& contentType,
                                                          std::string body);
+Result<http::Request> NewGetRestV1AreasRequest(const std::string& server,
+                                               const GetRestV1AreasParams* params);
+Result<http::Request> NewGetRestV1AreasAggregateRequest(
+    const std::string& server, const GetRestV1AreasAggregateParams* params);
+Result<http::Request> NewGetRestV1SitesSiteIdAreasRequest(
+    const std::string& server, const std::string& siteId,
+    const GetRestV1SitesSiteIdAreasParams* params);
+Result<http::Request> NewPostRestV1SitesSiteIdAreasRequest(const std::string& server,
+                                                           const std::string& siteId,
+                                                           const PostRestV1SitesSiteIdAreas& body);
+Result<http::Request> NewPostRestV1SitesSiteIdAreasRequestWithBody(const std::string& server,
+                                                                   const std::string& siteId,
+                                                                   const std::string& contentType,
+                                                                   std::string body);
+Result<http::Request> NewGetRestV1SitesSiteIdAreasAggregateRequest(
+    const std::string& server, const std::string& siteId,
+    const GetRestV1SitesSiteIdAreasAggregateParams* params);
+Result<http::Request> NewGetRestV1SitesSiteIdAreasIdRequest(const std::string& server,
+                                                            const std::string& siteId,
+                                                            const std::string& id);
+Result<http::Request> NewPutRestV1SitesSiteIdAreasIdRequest(
+    const std::string& server, const std::string& siteId, const std::string& id,
+    const PutRestV1SitesSiteIdAreasId& body);
+Result<http::Request> NewPutRestV1SitesSiteIdAreasIdRequestWithBody(const std::string& server,
+                                                                    const std::string& siteId,
+                                                                    const std::string& id,
+                                                                    const std::string& contentType,
+                                                                    std::string body);
+Result<http::Request> NewDeleteRestV1SitesSiteIdAreasIdRequest(const std::string& server,
+                                                               const std::string& siteId,
+                                                               const std::string& id);
 Result<http::Request> NewGetRestV1VisitsRequest(const std::string& server,
                                                 const GetRestV1VisitsParams* params);
 Result<http::Request> NewGetRestV1VisitsAggregateRequest(
@@ -177,6 +280,9 @@ Result<http::Request> NewGetRestV1VisitsAggregateRequest(
 class ClientInterface {
  public:
   virtual ~ClientInterface() = default;
+  virtual Result<http::Response> DeleteRestV1SitesSiteIdAreasId(
+      const Context& ctx, const std::string& siteId, const std::string& id,
+      const RequestEditorFns& editors = {}) = 0;
   virtual Result<http::Response> GetRestV1Accounts(const Context& ctx,
                                                    const GetRestV1AccountsParams* params,
                                                    const RequestEditorFns& editors = {}) = 0;
@@ -185,6 +291,12 @@ class ClientInterface {
       const RequestEditorFns& editors = {}) = 0;
   virtual Result<http::Response> GetRestV1AccountsId(const Context& ctx, const std::string& id,
                                                      const RequestEditorFns& editors = {}) = 0;
+  virtual Result<http::Response> GetRestV1Areas(const Context& ctx,
+                                                const GetRestV1AreasParams* params,
+                                                const RequestEditorFns& editors = {}) = 0;
+  virtual Result<http::Response> GetRestV1AreasAggregate(
+      const Context& ctx, const GetRestV1AreasAggregateParams* params,
+      const RequestEditorFns& editors = {}) = 0;
   virtual Result<http::Response> GetRestV1Sites(const Context& ctx,
                                                 const GetRestV1SitesParams* params,
                                                 const RequestEditorFns& editors = {}) = 0;
@@ -193,12 +305,28 @@ class ClientInterface {
       const RequestEditorFns& editors = {}) = 0;
   virtual Result<http::Response> GetRestV1SitesId(const Context& ctx, const std::string& id,
                                                   const RequestEditorFns& editors = {}) = 0;
+  virtual Result<http::Response> GetRestV1SitesSiteIdAreas(
+      const Context& ctx, const std::string& siteId, const GetRestV1SitesSiteIdAreasParams* params,
+      const RequestEditorFns& editors = {}) = 0;
+  virtual Result<http::Response> GetRestV1SitesSiteIdAreasAggregate(
+      const Context& ctx, const std::string& siteId,
+      const GetRestV1SitesSiteIdAreasAggregateParams* params,
+      const RequestEditorFns& editors = {}) = 0;
+  virtual Result<http::Response> GetRestV1SitesSiteIdAreasId(
+      const Context& ctx, const std::string& siteId, const std::string& id,
+      const RequestEditorFns& editors = {}) = 0;
   virtual Result<http::Response> GetRestV1Visits(const Context& ctx,
                                                  const GetRestV1VisitsParams* params,
                                                  const RequestEditorFns& editors = {}) = 0;
   virtual Result<http::Response> GetRestV1VisitsAggregate(
       const Context& ctx, const GetRestV1VisitsAggregateParams* params,
       const RequestEditorFns& editors = {}) = 0;
+  virtual Result<http::Response> PostRestV1SitesSiteIdAreas(
+      const Context& ctx, const std::string& siteId, api::PostRestV1SitesSiteIdAreas body,
+      const RequestEditorFns& editors = {}) = 0;
+  virtual Result<http::Response> PostRestV1SitesSiteIdAreasWithBody(
+      const Context& ctx, const std::string& siteId, const std::string& contentType,
+      std::string body, const RequestEditorFns& editors = {}) = 0;
   virtual Result<http::Response> PutRestV1SitesId(const Context& ctx, const std::string& id,
                                                   api::PutRestV1SitesId body,
                                                   const RequestEditorFns& editors = {}) = 0;
@@ -206,6 +334,12 @@ class ClientInterface {
                                                           const std::string& contentType,
                                                           std::string body,
                                                           const RequestEditorFns& editors = {}) = 0;
+  virtual Result<http::Response> PutRestV1SitesSiteIdAreasId(
+      const Context& ctx, const std::string& siteId, const std::string& id,
+      api::PutRestV1SitesSiteIdAreasId body, const RequestEditorFns& editors = {}) = 0;
+  virtual Result<http::Response> PutRestV1SitesSiteIdAreasIdWithBody(
+      const Context& ctx, const std::string& siteId, const std::string& id,
+      const std::string& contentType, std::string body, const RequestEditorFns& editors = {}) = 0;
 };
 
 // Builds each request, runs the editors (client ones first), then sends it.
@@ -214,6 +348,9 @@ struct Client : ClientInterface {
   std::shared_ptr<HttpRequestDoer> Client;
   RequestEditorFns RequestEditors;
 
+  Result<http::Response> DeleteRestV1SitesSiteIdAreasId(
+      const Context& ctx, const std::string& siteId, const std::string& id,
+      const RequestEditorFns& editors = {}) override;
   Result<http::Response> GetRestV1Accounts(const Context& ctx,
                                            const GetRestV1AccountsParams* params,
                                            const RequestEditorFns& editors = {}) override;
@@ -222,6 +359,11 @@ struct Client : ClientInterface {
                                                     const RequestEditorFns& editors = {}) override;
   Result<http::Response> GetRestV1AccountsId(const Context& ctx, const std::string& id,
                                              const RequestEditorFns& editors = {}) override;
+  Result<http::Response> GetRestV1Areas(const Context& ctx, const GetRestV1AreasParams* params,
+                                        const RequestEditorFns& editors = {}) override;
+  Result<http::Response> GetRestV1AreasAggregate(const Context& ctx,
+                                                 const GetRestV1AreasAggregateParams* params,
+                                                 const RequestEditorFns& editors = {}) override;
   Result<http::Response> GetRestV1Sites(const Context& ctx, const GetRestV1SitesParams* params,
                                         const RequestEditorFns& editors = {}) override;
   Result<http::Response> GetRestV1SitesAggregate(const Context& ctx,
@@ -229,17 +371,41 @@ struct Client : ClientInterface {
                                                  const RequestEditorFns& editors = {}) override;
   Result<http::Response> GetRestV1SitesId(const Context& ctx, const std::string& id,
                                           const RequestEditorFns& editors = {}) override;
+  Result<http::Response> GetRestV1SitesSiteIdAreas(const Context& ctx, const std::string& siteId,
+                                                   const GetRestV1SitesSiteIdAreasParams* params,
+                                                   const RequestEditorFns& editors = {}) override;
+  Result<http::Response> GetRestV1SitesSiteIdAreasAggregate(
+      const Context& ctx, const std::string& siteId,
+      const GetRestV1SitesSiteIdAreasAggregateParams* params,
+      const RequestEditorFns& editors = {}) override;
+  Result<http::Response> GetRestV1SitesSiteIdAreasId(const Context& ctx, const std::string& siteId,
+                                                     const std::string& id,
+                                                     const RequestEditorFns& editors = {}) override;
   Result<http::Response> GetRestV1Visits(const Context& ctx, const GetRestV1VisitsParams* params,
                                          const RequestEditorFns& editors = {}) override;
   Result<http::Response> GetRestV1VisitsAggregate(const Context& ctx,
                                                   const GetRestV1VisitsAggregateParams* params,
                                                   const RequestEditorFns& editors = {}) override;
+  Result<http::Response> PostRestV1SitesSiteIdAreas(const Context& ctx, const std::string& siteId,
+                                                    api::PostRestV1SitesSiteIdAreas body,
+                                                    const RequestEditorFns& editors = {}) override;
+  Result<http::Response> PostRestV1SitesSiteIdAreasWithBody(
+      const Context& ctx, const std::string& siteId, const std::string& contentType,
+      std::string body, const RequestEditorFns& editors = {}) override;
   Result<http::Response> PutRestV1SitesId(const Context& ctx, const std::string& id,
                                           api::PutRestV1SitesId body,
                                           const RequestEditorFns& editors = {}) override;
   Result<http::Response> PutRestV1SitesIdWithBody(const Context& ctx, const std::string& id,
                                                   const std::string& contentType, std::string body,
                                                   const RequestEditorFns& editors = {}) override;
+  Result<http::Response> PutRestV1SitesSiteIdAreasId(const Context& ctx, const std::string& siteId,
+                                                     const std::string& id,
+                                                     api::PutRestV1SitesSiteIdAreasId body,
+                                                     const RequestEditorFns& editors = {}) override;
+  Result<http::Response> PutRestV1SitesSiteIdAreasIdWithBody(
+      const Context& ctx, const std::string& siteId, const std::string& id,
+      const std::string& contentType, std::string body,
+      const RequestEditorFns& editors = {}) override;
 
  private:
   Result<http::Response> send(const Context& ctx, Result<http::Request> request,

@@ -20,6 +20,9 @@ namespace {
 
 constexpr const char* kSiteIdHelp = "site id (required)";
 
+// The site ID of each site-scoped group, shared by the group's leaves.
+std::string sitesAreasSiteId;
+
 // accounts list: GET /rest/v1/accounts
 void addGetRestV1Accounts(cli::Command& group) {
   static api::GetRestV1AccountsParams params;
@@ -208,6 +211,193 @@ void addPutRestV1SitesId(cli::Command& group) {
   });
 }
 
+// areas list: GET /rest/v1/areas
+void addGetRestV1Areas(cli::Command& group) {
+  static api::GetRestV1AreasParams params;
+  auto& cmd = addLeaf(group, "list", "List areas");
+  optInt32(cmd, params.Page, "page", "Page number");
+  optInt32(cmd, params.PerPage, "per-page", "Items per page");
+  optInt32(cmd, params.Offset, "offset", "Offset");
+  optString(cmd, params.QNameCont, "name-cont", "Name contains");
+  optString(cmd, params.QNameEq, "name-eq", "Name equals");
+  optString(cmd, params.QSiteIdEq, "site-id-eq", "Site ID equals");
+  optString(cmd, params.QExternalIdEq, "external-id-eq", "External ID equals");
+  optString(cmd, params.QS, "s",
+            "Sort as `<field> asc` or `<field> desc`. Sortable: name, site_id, external_id.");
+  listFlags(cmd, true);
+  cmd.setAction([](cli::Command& c, const Args&) {
+    return runList(c, [](Api& api, const Ctx& ctx, std::optional<std::int32_t> page, Editors editors) {
+      auto p = params;
+      if (page) p.Page = *page;
+      return api.GetRestV1Areas(ctx, &p, editors);
+    });
+  });
+}
+
+// areas aggregate: GET /rest/v1/areas/aggregate
+void addGetRestV1AreasAggregate(cli::Command& group) {
+  static api::GetRestV1AreasAggregateParams params;
+  auto& cmd = addLeaf(group, "aggregate", "Aggregate areas");
+  optString(
+      cmd,
+      params.GroupBy,
+      "group-by",
+      "Group the answer: a column, or a timestamp field and a bucket separated by a colon (e.g. `requested_at:month`). Buckets: hour, day, week, month, quarter, year, hour_of_day, day_of_week, day_of_month, month_of_year. Omit to aggregate over the whole result.");
+  optString(
+      cmd,
+      params.Aggregate,
+      "aggregate",
+      "What to compute: `count`, or a function and a numeric field separated by a colon: `sum:<field>`, `avg:<field>`, `min:<field>`, `max:<field>`.");
+  optTime(
+      cmd,
+      params.RangeFrom,
+      "range-from",
+      "Start of the window a time bucket covers, inclusive. Only meaningful with a time bucket. As well as narrowing the data it fills the empty buckets inside the window, so every hour or day appears even where nothing happened.");
+  optTime(
+      cmd,
+      params.RangeTo,
+      "range-to",
+      "End of that window, inclusive, so one day of `hour` is 25 buckets, midnight to midnight. Either end may be given on its own; the other then follows the data.");
+  optString(cmd, params.QNameCont, "name-cont", "Name contains");
+  optString(cmd, params.QNameEq, "name-eq", "Name equals");
+  optString(cmd, params.QSiteIdEq, "site-id-eq", "Site ID equals");
+  optString(cmd, params.QExternalIdEq, "external-id-eq", "External ID equals");
+  optString(cmd, params.QS, "s",
+            "Sort as `<field> asc` or `<field> desc`. Sortable: name, site_id, external_id.");
+  listFlags(cmd, false);
+  cmd.setAction([](cli::Command& c, const Args&) {
+    return runLeaf(c, [](Api& api, const Ctx& ctx, Editors editors) {
+      return api.GetRestV1AreasAggregate(ctx, &params, editors);
+    });
+  });
+}
+
+// sites areas list: GET /rest/v1/sites/{site_id}/areas
+void addGetRestV1SitesSiteIdAreas(cli::Command& group) {
+  static api::GetRestV1SitesSiteIdAreasParams params;
+  auto& cmd = addLeaf(group, "list", "List areas");
+  optInt32(cmd, params.Page, "page", "Page number");
+  optInt32(cmd, params.PerPage, "per-page", "Items per page");
+  optInt32(cmd, params.Offset, "offset", "Offset");
+  optString(cmd, params.QNameCont, "name-cont", "Name contains");
+  optString(cmd, params.QNameEq, "name-eq", "Name equals");
+  optString(cmd, params.QSiteIdEq, "site-id-eq", "Site ID equals");
+  optString(cmd, params.QExternalIdEq, "external-id-eq", "External ID equals");
+  optString(cmd, params.QS, "s",
+            "Sort as `<field> asc` or `<field> desc`. Sortable: name, site_id, external_id.");
+  listFlags(cmd, true);
+  reqString(cmd, sitesAreasSiteId, "site-id", kSiteIdHelp);
+  cmd.setAction([](cli::Command& c, const Args&) {
+    return runList(c, [](Api& api, const Ctx& ctx, std::optional<std::int32_t> page, Editors editors) {
+      auto p = params;
+      if (page) p.Page = *page;
+      return api.GetRestV1SitesSiteIdAreas(ctx, sitesAreasSiteId, &p, editors);
+    });
+  });
+}
+
+// sites areas create: POST /rest/v1/sites/{site_id}/areas
+void addPostRestV1SitesSiteIdAreas(cli::Command& group) {
+  static api::PostRestV1SitesSiteIdAreas body;
+  auto& cmd = addLeaf(group, "create", "Create a area");
+  optString(cmd, body.City, "city", "city");
+  optString(cmd, body.CountryCode, "country-code", "country code");
+  optString(cmd, body.ExternalId, "external-id", "external id");
+  optString(cmd, body.FederalState, "federal-state", "federal state");
+  reqString(cmd, body.Name, "name", "name");
+  optString(cmd, body.Street, "street", "street");
+  optString(cmd, body.ZipCode, "zip-code", "zip code");
+  reqString(cmd, sitesAreasSiteId, "site-id", kSiteIdHelp);
+  cmd.setAction([](cli::Command& c, const Args&) {
+    return runLeaf(c, [](Api& api, const Ctx& ctx, Editors editors) {
+      return api.PostRestV1SitesSiteIdAreas(ctx, sitesAreasSiteId, body, editors);
+    });
+  });
+}
+
+// sites areas aggregate: GET /rest/v1/sites/{site_id}/areas/aggregate
+void addGetRestV1SitesSiteIdAreasAggregate(cli::Command& group) {
+  static api::GetRestV1SitesSiteIdAreasAggregateParams params;
+  auto& cmd = addLeaf(group, "aggregate", "Aggregate areas");
+  optString(
+      cmd,
+      params.GroupBy,
+      "group-by",
+      "Group the answer: a column, or a timestamp field and a bucket separated by a colon (e.g. `requested_at:month`). Buckets: hour, day, week, month, quarter, year, hour_of_day, day_of_week, day_of_month, month_of_year. Omit to aggregate over the whole result.");
+  optString(
+      cmd,
+      params.Aggregate,
+      "aggregate",
+      "What to compute: `count`, or a function and a numeric field separated by a colon: `sum:<field>`, `avg:<field>`, `min:<field>`, `max:<field>`.");
+  optTime(
+      cmd,
+      params.RangeFrom,
+      "range-from",
+      "Start of the window a time bucket covers, inclusive. Only meaningful with a time bucket. As well as narrowing the data it fills the empty buckets inside the window, so every hour or day appears even where nothing happened.");
+  optTime(
+      cmd,
+      params.RangeTo,
+      "range-to",
+      "End of that window, inclusive, so one day of `hour` is 25 buckets, midnight to midnight. Either end may be given on its own; the other then follows the data.");
+  optString(cmd, params.QNameCont, "name-cont", "Name contains");
+  optString(cmd, params.QNameEq, "name-eq", "Name equals");
+  optString(cmd, params.QSiteIdEq, "site-id-eq", "Site ID equals");
+  optString(cmd, params.QExternalIdEq, "external-id-eq", "External ID equals");
+  optString(cmd, params.QS, "s",
+            "Sort as `<field> asc` or `<field> desc`. Sortable: name, site_id, external_id.");
+  listFlags(cmd, false);
+  reqString(cmd, sitesAreasSiteId, "site-id", kSiteIdHelp);
+  cmd.setAction([](cli::Command& c, const Args&) {
+    return runLeaf(c, [](Api& api, const Ctx& ctx, Editors editors) {
+      return api.GetRestV1SitesSiteIdAreasAggregate(ctx, sitesAreasSiteId, &params, editors);
+    });
+  });
+}
+
+// sites areas get <id>: GET /rest/v1/sites/{site_id}/areas/{id}
+void addGetRestV1SitesSiteIdAreasId(cli::Command& group) {
+  auto& cmd = addLeaf(group, "get <id>", "Get a area");
+  cmd.setExactArgs(1);
+  reqString(cmd, sitesAreasSiteId, "site-id", kSiteIdHelp);
+  cmd.setAction([](cli::Command& c, const Args& args) {
+    return runLeaf(c, [&args](Api& api, const Ctx& ctx, Editors editors) {
+      return api.GetRestV1SitesSiteIdAreasId(ctx, sitesAreasSiteId, args[0], editors);
+    });
+  });
+}
+
+// sites areas update <id>: PUT /rest/v1/sites/{site_id}/areas/{id}
+void addPutRestV1SitesSiteIdAreasId(cli::Command& group) {
+  static api::PutRestV1SitesSiteIdAreasId body;
+  auto& cmd = addLeaf(group, "update <id>", "Update a area");
+  cmd.setExactArgs(1);
+  optString(cmd, body.City, "city", "city");
+  optString(cmd, body.CountryCode, "country-code", "country code");
+  optString(cmd, body.ExternalId, "external-id", "external id");
+  optString(cmd, body.FederalState, "federal-state", "federal state");
+  optString(cmd, body.Name, "name", "name");
+  optString(cmd, body.Street, "street", "street");
+  optString(cmd, body.ZipCode, "zip-code", "zip code");
+  reqString(cmd, sitesAreasSiteId, "site-id", kSiteIdHelp);
+  cmd.setAction([](cli::Command& c, const Args& args) {
+    return runLeaf(c, [&args](Api& api, const Ctx& ctx, Editors editors) {
+      return api.PutRestV1SitesSiteIdAreasId(ctx, sitesAreasSiteId, args[0], body, editors);
+    });
+  });
+}
+
+// sites areas delete <id>: DELETE /rest/v1/sites/{site_id}/areas/{id}
+void addDeleteRestV1SitesSiteIdAreasId(cli::Command& group) {
+  auto& cmd = addLeaf(group, "delete <id>", "Delete a area");
+  cmd.setExactArgs(1);
+  reqString(cmd, sitesAreasSiteId, "site-id", kSiteIdHelp);
+  cmd.setAction([](cli::Command& c, const Args& args) {
+    return runLeaf(c, [&args](Api& api, const Ctx& ctx, Editors editors) {
+      return api.DeleteRestV1SitesSiteIdAreasId(ctx, sitesAreasSiteId, args[0], editors);
+    });
+  });
+}
+
 // visits list: GET /rest/v1/visits
 void addGetRestV1Visits(cli::Command& group) {
   static api::GetRestV1VisitsParams params;
@@ -279,11 +469,29 @@ void addGetRestV1VisitsAggregate(cli::Command& group) {
   });
 }
 
+std::unique_ptr<cli::Command> sitesAreasGroup() {
+  auto group = std::make_unique<cli::Command>("areas", "Manage areas");
+  addGetRestV1SitesSiteIdAreasAggregate(*group);
+  addGetRestV1SitesSiteIdAreas(*group);
+  addPostRestV1SitesSiteIdAreas(*group);
+  addGetRestV1SitesSiteIdAreasId(*group);
+  addPutRestV1SitesSiteIdAreasId(*group);
+  addDeleteRestV1SitesSiteIdAreasId(*group);
+  return group;
+}
+
 std::unique_ptr<cli::Command> accountsGroup() {
   auto group = std::make_unique<cli::Command>("accounts", "Manage accounts");
   addGetRestV1AccountsAggregate(*group);
   addGetRestV1Accounts(*group);
   addGetRestV1AccountsId(*group);
+  return group;
+}
+
+std::unique_ptr<cli::Command> areasGroup() {
+  auto group = std::make_unique<cli::Command>("areas", "Manage areas");
+  addGetRestV1AreasAggregate(*group);
+  addGetRestV1Areas(*group);
   return group;
 }
 
@@ -293,6 +501,7 @@ std::unique_ptr<cli::Command> sitesGroup() {
   addGetRestV1Sites(*group);
   addGetRestV1SitesId(*group);
   addPutRestV1SitesId(*group);
+  group->addCommand(sitesAreasGroup());
   return group;
 }
 
@@ -307,6 +516,7 @@ std::unique_ptr<cli::Command> visitsGroup() {
 
 void addResourceCommands(cli::Command& root) {
   root.addCommand(accountsGroup());
+  root.addCommand(areasGroup());
   root.addCommand(sitesGroup());
   root.addCommand(visitsGroup());
 }
