@@ -175,6 +175,168 @@ Result<std::string> encode(const PutRestV1SitesSiteIdAreasId& b) {
   return std::move(w).finish();
 }
 
+std::optional<std::string> encode(const GetRestV1BuildingsParams* p) {
+  if (p == nullptr) return std::nullopt;
+  Query q;
+  q.add("page", p->Page);
+  q.add("per_page", p->PerPage);
+  q.add("offset", p->Offset);
+  q.add("q[name_cont]", p->QNameCont);
+  q.add("q[name_eq]", p->QNameEq);
+  q.add("q[site_id_eq]", p->QSiteIdEq);
+  q.add("q[external_id_eq]", p->QExternalIdEq);
+  q.add("q[s]", p->QS);
+  return q.str();
+}
+
+std::optional<std::string> encode(const GetRestV1BuildingsAggregateParams* p) {
+  if (p == nullptr) return std::nullopt;
+  Query q;
+  q.add("group_by", p->GroupBy);
+  q.add("aggregate", p->Aggregate);
+  q.add("range_from", p->RangeFrom);
+  q.add("range_to", p->RangeTo);
+  q.add("q[name_cont]", p->QNameCont);
+  q.add("q[name_eq]", p->QNameEq);
+  q.add("q[site_id_eq]", p->QSiteIdEq);
+  q.add("q[external_id_eq]", p->QExternalIdEq);
+  q.add("q[s]", p->QS);
+  return q.str();
+}
+
+std::optional<std::string> encode(const GetRestV1SitesSiteIdBuildingsParams* p) {
+  if (p == nullptr) return std::nullopt;
+  Query q;
+  q.add("page", p->Page);
+  q.add("per_page", p->PerPage);
+  q.add("offset", p->Offset);
+  q.add("q[name_cont]", p->QNameCont);
+  q.add("q[name_eq]", p->QNameEq);
+  q.add("q[site_id_eq]", p->QSiteIdEq);
+  q.add("q[external_id_eq]", p->QExternalIdEq);
+  q.add("q[s]", p->QS);
+  return q.str();
+}
+
+Result<std::string> encode(const PostRestV1SitesSiteIdBuildings& b) {
+  JsonBody w;
+  w.add("area_id", b.AreaId);
+  w.add("city", b.City);
+  w.add("country_code", b.CountryCode);
+  w.add("external_id", b.ExternalId);
+  w.add("federal_state", b.FederalState);
+  w.add("name", b.Name);
+  w.add("street", b.Street);
+  w.add("zip_code", b.ZipCode);
+  return std::move(w).finish();
+}
+
+std::optional<std::string> encode(const GetRestV1SitesSiteIdBuildingsAggregateParams* p) {
+  if (p == nullptr) return std::nullopt;
+  Query q;
+  q.add("group_by", p->GroupBy);
+  q.add("aggregate", p->Aggregate);
+  q.add("range_from", p->RangeFrom);
+  q.add("range_to", p->RangeTo);
+  q.add("q[name_cont]", p->QNameCont);
+  q.add("q[name_eq]", p->QNameEq);
+  q.add("q[site_id_eq]", p->QSiteIdEq);
+  q.add("q[external_id_eq]", p->QExternalIdEq);
+  q.add("q[s]", p->QS);
+  return q.str();
+}
+
+Result<std::string> encode(const PutRestV1SitesSiteIdBuildingsId& b) {
+  JsonBody w;
+  w.add("city", b.City);
+  w.add("country_code", b.CountryCode);
+  w.add("external_id", b.ExternalId);
+  w.add("federal_state", b.FederalState);
+  w.add("name", b.Name);
+  w.add("street", b.Street);
+  w.add("zip_code", b.ZipCode);
+  return std::move(w).finish();
+}
+
+std::optional<std::string> encode(const GetRestV1FloorsParams* p) {
+  if (p == nullptr) return std::nullopt;
+  Query q;
+  q.add("page", p->Page);
+  q.add("per_page", p->PerPage);
+  q.add("offset", p->Offset);
+  q.add("q[name_cont]", p->QNameCont);
+  q.add("q[name_eq]", p->QNameEq);
+  q.add("q[level_eq]", p->QLevelEq);
+  q.add("q[site_id_eq]", p->QSiteIdEq);
+  q.add("q[external_id_eq]", p->QExternalIdEq);
+  q.add("q[s]", p->QS);
+  return q.str();
+}
+
+std::optional<std::string> encode(const GetRestV1FloorsAggregateParams* p) {
+  if (p == nullptr) return std::nullopt;
+  Query q;
+  q.add("group_by", p->GroupBy);
+  q.add("aggregate", p->Aggregate);
+  q.add("range_from", p->RangeFrom);
+  q.add("range_to", p->RangeTo);
+  q.add("q[name_cont]", p->QNameCont);
+  q.add("q[name_eq]", p->QNameEq);
+  q.add("q[level_eq]", p->QLevelEq);
+  q.add("q[site_id_eq]", p->QSiteIdEq);
+  q.add("q[external_id_eq]", p->QExternalIdEq);
+  q.add("q[s]", p->QS);
+  return q.str();
+}
+
+std::optional<std::string> encode(const GetRestV1SitesSiteIdFloorsParams* p) {
+  if (p == nullptr) return std::nullopt;
+  Query q;
+  q.add("page", p->Page);
+  q.add("per_page", p->PerPage);
+  q.add("offset", p->Offset);
+  q.add("q[name_cont]", p->QNameCont);
+  q.add("q[name_eq]", p->QNameEq);
+  q.add("q[level_eq]", p->QLevelEq);
+  q.add("q[site_id_eq]", p->QSiteIdEq);
+  q.add("q[external_id_eq]", p->QExternalIdEq);
+  q.add("q[s]", p->QS);
+  return q.str();
+}
+
+Result<std::string> encode(const PostRestV1SitesSiteIdFloors& b) {
+  JsonBody w;
+  w.add("building_id", b.BuildingId);
+  w.add("external_id", b.ExternalId);
+  w.add("level", b.Level);
+  w.add("name", b.Name);
+  return std::move(w).finish();
+}
+
+std::optional<std::string> encode(const GetRestV1SitesSiteIdFloorsAggregateParams* p) {
+  if (p == nullptr) return std::nullopt;
+  Query q;
+  q.add("group_by", p->GroupBy);
+  q.add("aggregate", p->Aggregate);
+  q.add("range_from", p->RangeFrom);
+  q.add("range_to", p->RangeTo);
+  q.add("q[name_cont]", p->QNameCont);
+  q.add("q[name_eq]", p->QNameEq);
+  q.add("q[level_eq]", p->QLevelEq);
+  q.add("q[site_id_eq]", p->QSiteIdEq);
+  q.add("q[external_id_eq]", p->QExternalIdEq);
+  q.add("q[s]", p->QS);
+  return q.str();
+}
+
+Result<std::string> encode(const PutRestV1SitesSiteIdFloorsId& b) {
+  JsonBody w;
+  w.add("external_id", b.ExternalId);
+  w.add("level", b.Level);
+  w.add("name", b.Name);
+  return std::move(w).finish();
+}
+
 std::optional<std::string> encode(const GetRestV1VisitsParams* p) {
   if (p == nullptr) return std::nullopt;
   Query q;
@@ -333,6 +495,150 @@ Result<http::Request> NewDeleteRestV1SitesSiteIdAreasIdRequest(const std::string
                     "/rest/v1/sites/" + pathParam(siteId) + "/areas/" + pathParam(id));
 }
 
+Result<http::Request> NewGetRestV1BuildingsRequest(const std::string& server,
+                                                   const GetRestV1BuildingsParams* params) {
+  return newRequest("GET", server, "/rest/v1/buildings", encode(params));
+}
+
+Result<http::Request> NewGetRestV1BuildingsAggregateRequest(
+    const std::string& server, const GetRestV1BuildingsAggregateParams* params) {
+  return newRequest("GET", server, "/rest/v1/buildings/aggregate", encode(params));
+}
+
+Result<http::Request> NewGetRestV1SitesSiteIdBuildingsRequest(
+    const std::string& server, const std::string& siteId,
+    const GetRestV1SitesSiteIdBuildingsParams* params) {
+  return newRequest("GET", server, "/rest/v1/sites/" + pathParam(siteId) + "/buildings",
+                    encode(params));
+}
+
+Result<http::Request> NewPostRestV1SitesSiteIdBuildingsRequest(
+    const std::string& server, const std::string& siteId,
+    const PostRestV1SitesSiteIdBuildings& body) {
+  auto json = encode(body);
+  if (!json.ok()) return json.error();
+  return NewPostRestV1SitesSiteIdBuildingsRequestWithBody(server, siteId, "application/json",
+                                                          std::move(json).value());
+}
+
+Result<http::Request> NewPostRestV1SitesSiteIdBuildingsRequestWithBody(
+    const std::string& server, const std::string& siteId, const std::string& contentType,
+    std::string body) {
+  return newRequestWithBody("POST", server, "/rest/v1/sites/" + pathParam(siteId) + "/buildings",
+                            contentType, std::move(body));
+}
+
+Result<http::Request> NewGetRestV1SitesSiteIdBuildingsAggregateRequest(
+    const std::string& server, const std::string& siteId,
+    const GetRestV1SitesSiteIdBuildingsAggregateParams* params) {
+  return newRequest("GET", server, "/rest/v1/sites/" + pathParam(siteId) + "/buildings/aggregate",
+                    encode(params));
+}
+
+Result<http::Request> NewGetRestV1SitesSiteIdBuildingsIdRequest(const std::string& server,
+                                                                const std::string& siteId,
+                                                                const std::string& id) {
+  return newRequest("GET", server,
+                    "/rest/v1/sites/" + pathParam(siteId) + "/buildings/" + pathParam(id));
+}
+
+Result<http::Request> NewPutRestV1SitesSiteIdBuildingsIdRequest(
+    const std::string& server, const std::string& siteId, const std::string& id,
+    const PutRestV1SitesSiteIdBuildingsId& body) {
+  auto json = encode(body);
+  if (!json.ok()) return json.error();
+  return NewPutRestV1SitesSiteIdBuildingsIdRequestWithBody(server, siteId, id, "application/json",
+                                                           std::move(json).value());
+}
+
+Result<http::Request> NewPutRestV1SitesSiteIdBuildingsIdRequestWithBody(
+    const std::string& server, const std::string& siteId, const std::string& id,
+    const std::string& contentType, std::string body) {
+  return newRequestWithBody("PUT", server,
+                            "/rest/v1/sites/" + pathParam(siteId) + "/buildings/" + pathParam(id),
+                            contentType, std::move(body));
+}
+
+Result<http::Request> NewDeleteRestV1SitesSiteIdBuildingsIdRequest(const std::string& server,
+                                                                   const std::string& siteId,
+                                                                   const std::string& id) {
+  return newRequest("DELETE", server,
+                    "/rest/v1/sites/" + pathParam(siteId) + "/buildings/" + pathParam(id));
+}
+
+Result<http::Request> NewGetRestV1FloorsRequest(const std::string& server,
+                                                const GetRestV1FloorsParams* params) {
+  return newRequest("GET", server, "/rest/v1/floors", encode(params));
+}
+
+Result<http::Request> NewGetRestV1FloorsAggregateRequest(
+    const std::string& server, const GetRestV1FloorsAggregateParams* params) {
+  return newRequest("GET", server, "/rest/v1/floors/aggregate", encode(params));
+}
+
+Result<http::Request> NewGetRestV1SitesSiteIdFloorsRequest(
+    const std::string& server, const std::string& siteId,
+    const GetRestV1SitesSiteIdFloorsParams* params) {
+  return newRequest("GET", server, "/rest/v1/sites/" + pathParam(siteId) + "/floors",
+                    encode(params));
+}
+
+Result<http::Request> NewPostRestV1SitesSiteIdFloorsRequest(
+    const std::string& server, const std::string& siteId, const PostRestV1SitesSiteIdFloors& body) {
+  auto json = encode(body);
+  if (!json.ok()) return json.error();
+  return NewPostRestV1SitesSiteIdFloorsRequestWithBody(server, siteId, "application/json",
+                                                       std::move(json).value());
+}
+
+Result<http::Request> NewPostRestV1SitesSiteIdFloorsRequestWithBody(const std::string& server,
+                                                                    const std::string& siteId,
+                                                                    const std::string& contentType,
+                                                                    std::string body) {
+  return newRequestWithBody("POST", server, "/rest/v1/sites/" + pathParam(siteId) + "/floors",
+                            contentType, std::move(body));
+}
+
+Result<http::Request> NewGetRestV1SitesSiteIdFloorsAggregateRequest(
+    const std::string& server, const std::string& siteId,
+    const GetRestV1SitesSiteIdFloorsAggregateParams* params) {
+  return newRequest("GET", server, "/rest/v1/sites/" + pathParam(siteId) + "/floors/aggregate",
+                    encode(params));
+}
+
+Result<http::Request> NewGetRestV1SitesSiteIdFloorsIdRequest(const std::string& server,
+                                                             const std::string& siteId,
+                                                             const std::string& id) {
+  return newRequest("GET", server,
+                    "/rest/v1/sites/" + pathParam(siteId) + "/floors/" + pathParam(id));
+}
+
+Result<http::Request> NewPutRestV1SitesSiteIdFloorsIdRequest(
+    const std::string& server, const std::string& siteId, const std::string& id,
+    const PutRestV1SitesSiteIdFloorsId& body) {
+  auto json = encode(body);
+  if (!json.ok()) return json.error();
+  return NewPutRestV1SitesSiteIdFloorsIdRequestWithBody(server, siteId, id, "application/json",
+                                                        std::move(json).value());
+}
+
+Result<http::Request> NewPutRestV1SitesSiteIdFloorsIdRequestWithBody(const std::string& server,
+                                                                     const std::string& siteId,
+                                                                     const std::string& id,
+                                                                     const std::string& contentType,
+                                                                     std::string body) {
+  return newRequestWithBody("PUT", server,
+                            "/rest/v1/sites/" + pathParam(siteId) + "/floors/" + pathParam(id),
+                            contentType, std::move(body));
+}
+
+Result<http::Request> NewDeleteRestV1SitesSiteIdFloorsIdRequest(const std::string& server,
+                                                                const std::string& siteId,
+                                                                const std::string& id) {
+  return newRequest("DELETE", server,
+                    "/rest/v1/sites/" + pathParam(siteId) + "/floors/" + pathParam(id));
+}
+
 Result<http::Request> NewGetRestV1VisitsRequest(const std::string& server,
                                                 const GetRestV1VisitsParams* params) {
   return newRequest("GET", server, "/rest/v1/visits", encode(params));
@@ -348,6 +654,20 @@ Result<http::Response> Client::DeleteRestV1SitesSiteIdAreasId(const Context& ctx
                                                               const std::string& id,
                                                               const RequestEditorFns& editors) {
   return send(ctx, NewDeleteRestV1SitesSiteIdAreasIdRequest(Server, siteId, id), editors);
+}
+
+Result<http::Response> Client::DeleteRestV1SitesSiteIdBuildingsId(const Context& ctx,
+                                                                  const std::string& siteId,
+                                                                  const std::string& id,
+                                                                  const RequestEditorFns& editors) {
+  return send(ctx, NewDeleteRestV1SitesSiteIdBuildingsIdRequest(Server, siteId, id), editors);
+}
+
+Result<http::Response> Client::DeleteRestV1SitesSiteIdFloorsId(const Context& ctx,
+                                                               const std::string& siteId,
+                                                               const std::string& id,
+                                                               const RequestEditorFns& editors) {
+  return send(ctx, NewDeleteRestV1SitesSiteIdFloorsIdRequest(Server, siteId, id), editors);
 }
 
 Result<http::Response> Client::GetRestV1Accounts(const Context& ctx,
@@ -377,6 +697,30 @@ Result<http::Response> Client::GetRestV1AreasAggregate(const Context& ctx,
                                                        const GetRestV1AreasAggregateParams* params,
                                                        const RequestEditorFns& editors) {
   return send(ctx, NewGetRestV1AreasAggregateRequest(Server, params), editors);
+}
+
+Result<http::Response> Client::GetRestV1Buildings(const Context& ctx,
+                                                  const GetRestV1BuildingsParams* params,
+                                                  const RequestEditorFns& editors) {
+  return send(ctx, NewGetRestV1BuildingsRequest(Server, params), editors);
+}
+
+Result<http::Response> Client::GetRestV1BuildingsAggregate(
+    const Context& ctx, const GetRestV1BuildingsAggregateParams* params,
+    const RequestEditorFns& editors) {
+  return send(ctx, NewGetRestV1BuildingsAggregateRequest(Server, params), editors);
+}
+
+Result<http::Response> Client::GetRestV1Floors(const Context& ctx,
+                                               const GetRestV1FloorsParams* params,
+                                               const RequestEditorFns& editors) {
+  return send(ctx, NewGetRestV1FloorsRequest(Server, params), editors);
+}
+
+Result<http::Response> Client::GetRestV1FloorsAggregate(
+    const Context& ctx, const GetRestV1FloorsAggregateParams* params,
+    const RequestEditorFns& editors) {
+  return send(ctx, NewGetRestV1FloorsAggregateRequest(Server, params), editors);
 }
 
 Result<http::Response> Client::GetRestV1Sites(const Context& ctx,
@@ -415,6 +759,45 @@ Result<http::Response> Client::GetRestV1SitesSiteIdAreasId(const Context& ctx,
   return send(ctx, NewGetRestV1SitesSiteIdAreasIdRequest(Server, siteId, id), editors);
 }
 
+Result<http::Response> Client::GetRestV1SitesSiteIdBuildings(
+    const Context& ctx, const std::string& siteId,
+    const GetRestV1SitesSiteIdBuildingsParams* params, const RequestEditorFns& editors) {
+  return send(ctx, NewGetRestV1SitesSiteIdBuildingsRequest(Server, siteId, params), editors);
+}
+
+Result<http::Response> Client::GetRestV1SitesSiteIdBuildingsAggregate(
+    const Context& ctx, const std::string& siteId,
+    const GetRestV1SitesSiteIdBuildingsAggregateParams* params, const RequestEditorFns& editors) {
+  return send(ctx, NewGetRestV1SitesSiteIdBuildingsAggregateRequest(Server, siteId, params),
+              editors);
+}
+
+Result<http::Response> Client::GetRestV1SitesSiteIdBuildingsId(const Context& ctx,
+                                                               const std::string& siteId,
+                                                               const std::string& id,
+                                                               const RequestEditorFns& editors) {
+  return send(ctx, NewGetRestV1SitesSiteIdBuildingsIdRequest(Server, siteId, id), editors);
+}
+
+Result<http::Response> Client::GetRestV1SitesSiteIdFloors(
+    const Context& ctx, const std::string& siteId, const GetRestV1SitesSiteIdFloorsParams* params,
+    const RequestEditorFns& editors) {
+  return send(ctx, NewGetRestV1SitesSiteIdFloorsRequest(Server, siteId, params), editors);
+}
+
+Result<http::Response> Client::GetRestV1SitesSiteIdFloorsAggregate(
+    const Context& ctx, const std::string& siteId,
+    const GetRestV1SitesSiteIdFloorsAggregateParams* params, const RequestEditorFns& editors) {
+  return send(ctx, NewGetRestV1SitesSiteIdFloorsAggregateRequest(Server, siteId, params), editors);
+}
+
+Result<http::Response> Client::GetRestV1SitesSiteIdFloorsId(const Context& ctx,
+                                                            const std::string& siteId,
+                                                            const std::string& id,
+                                                            const RequestEditorFns& editors) {
+  return send(ctx, NewGetRestV1SitesSiteIdFloorsIdRequest(Server, siteId, id), editors);
+}
+
 Result<http::Response> Client::GetRestV1Visits(const Context& ctx,
                                                const GetRestV1VisitsParams* params,
                                                const RequestEditorFns& editors) {
@@ -442,6 +825,37 @@ Result<http::Response> Client::PostRestV1SitesSiteIdAreasWithBody(const Context&
   return send(
       ctx,
       NewPostRestV1SitesSiteIdAreasRequestWithBody(Server, siteId, contentType, std::move(body)),
+      editors);
+}
+
+Result<http::Response> Client::PostRestV1SitesSiteIdBuildings(
+    const Context& ctx, const std::string& siteId, api::PostRestV1SitesSiteIdBuildings body,
+    const RequestEditorFns& editors) {
+  return send(ctx, NewPostRestV1SitesSiteIdBuildingsRequest(Server, siteId, body), editors);
+}
+
+Result<http::Response> Client::PostRestV1SitesSiteIdBuildingsWithBody(
+    const Context& ctx, const std::string& siteId, const std::string& contentType, std::string body,
+    const RequestEditorFns& editors) {
+  return send(
+      ctx,
+      NewPostRestV1SitesSiteIdBuildingsRequestWithBody(Server, siteId, contentType, std::move(body)),
+      editors);
+}
+
+Result<http::Response> Client::PostRestV1SitesSiteIdFloors(const Context& ctx,
+                                                           const std::string& siteId,
+                                                           api::PostRestV1SitesSiteIdFloors body,
+                                                           const RequestEditorFns& editors) {
+  return send(ctx, NewPostRestV1SitesSiteIdFloorsRequest(Server, siteId, body), editors);
+}
+
+Result<http::Response> Client::PostRestV1SitesSiteIdFloorsWithBody(
+    const Context& ctx, const std::string& siteId, const std::string& contentType, std::string body,
+    const RequestEditorFns& editors) {
+  return send(
+      ctx,
+      NewPostRestV1SitesSiteIdFloorsRequestWithBody(Server, siteId, contentType, std::move(body)),
       editors);
 }
 
@@ -473,6 +887,38 @@ Result<http::Response> Client::PutRestV1SitesSiteIdAreasIdWithBody(
   return send(
       ctx,
       NewPutRestV1SitesSiteIdAreasIdRequestWithBody(Server, siteId, id, contentType, std::move(body)),
+      editors);
+}
+
+Result<http::Response> Client::PutRestV1SitesSiteIdBuildingsId(
+    const Context& ctx, const std::string& siteId, const std::string& id,
+    api::PutRestV1SitesSiteIdBuildingsId body, const RequestEditorFns& editors) {
+  return send(ctx, NewPutRestV1SitesSiteIdBuildingsIdRequest(Server, siteId, id, body), editors);
+}
+
+Result<http::Response> Client::PutRestV1SitesSiteIdBuildingsIdWithBody(
+    const Context& ctx, const std::string& siteId, const std::string& id,
+    const std::string& contentType, std::string body, const RequestEditorFns& editors) {
+  return send(
+      ctx,
+      NewPutRestV1SitesSiteIdBuildingsIdRequestWithBody(Server, siteId, id, contentType, std::move(body)),
+      editors);
+}
+
+Result<http::Response> Client::PutRestV1SitesSiteIdFloorsId(const Context& ctx,
+                                                            const std::string& siteId,
+                                                            const std::string& id,
+                                                            api::PutRestV1SitesSiteIdFloorsId body,
+                                                            const RequestEditorFns& editors) {
+  return send(ctx, NewPutRestV1SitesSiteIdFloorsIdRequest(Server, siteId, id, body), editors);
+}
+
+Result<http::Response> Client::PutRestV1SitesSiteIdFloorsIdWithBody(
+    const Context& ctx, const std::string& siteId, const std::string& id,
+    const std::string& contentType, std::string body, const RequestEditorFns& editors) {
+  return send(
+      ctx,
+      NewPutRestV1SitesSiteIdFloorsIdRequestWithBody(Server, siteId, id, contentType, std::move(body)),
       editors);
 }
 

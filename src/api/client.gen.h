@@ -189,6 +189,148 @@ struct PutRestV1SitesSiteIdAreasId {
   std::optional<std::string> ZipCode;
 };
 
+// Query of GET /rest/v1/buildings
+struct GetRestV1BuildingsParams {
+  std::optional<std::int32_t> Page;
+  std::optional<std::int32_t> PerPage;
+  std::optional<std::int32_t> Offset;
+  std::optional<std::string> QNameCont;
+  std::optional<std::string> QNameEq;
+  std::optional<std::string> QSiteIdEq;
+  std::optional<std::string> QExternalIdEq;
+  std::optional<std::string> QS;
+};
+
+// Query of GET /rest/v1/buildings/aggregate
+struct GetRestV1BuildingsAggregateParams {
+  std::optional<std::string> GroupBy;
+  std::optional<std::string> Aggregate;
+  std::optional<time::Time> RangeFrom;
+  std::optional<time::Time> RangeTo;
+  std::optional<std::string> QNameCont;
+  std::optional<std::string> QNameEq;
+  std::optional<std::string> QSiteIdEq;
+  std::optional<std::string> QExternalIdEq;
+  std::optional<std::string> QS;
+};
+
+// Query of GET /rest/v1/sites/{site_id}/buildings
+struct GetRestV1SitesSiteIdBuildingsParams {
+  std::optional<std::int32_t> Page;
+  std::optional<std::int32_t> PerPage;
+  std::optional<std::int32_t> Offset;
+  std::optional<std::string> QNameCont;
+  std::optional<std::string> QNameEq;
+  std::optional<std::string> QSiteIdEq;
+  std::optional<std::string> QExternalIdEq;
+  std::optional<std::string> QS;
+};
+
+// JSON body of POST /rest/v1/sites/{site_id}/buildings
+struct PostRestV1SitesSiteIdBuildings {
+  std::string AreaId;
+  std::optional<std::string> City;
+  std::optional<std::string> CountryCode;
+  std::optional<std::string> ExternalId;
+  std::optional<std::string> FederalState;
+  std::string Name;
+  std::optional<std::string> Street;
+  std::optional<std::string> ZipCode;
+};
+
+// Query of GET /rest/v1/sites/{site_id}/buildings/aggregate
+struct GetRestV1SitesSiteIdBuildingsAggregateParams {
+  std::optional<std::string> GroupBy;
+  std::optional<std::string> Aggregate;
+  std::optional<time::Time> RangeFrom;
+  std::optional<time::Time> RangeTo;
+  std::optional<std::string> QNameCont;
+  std::optional<std::string> QNameEq;
+  std::optional<std::string> QSiteIdEq;
+  std::optional<std::string> QExternalIdEq;
+  std::optional<std::string> QS;
+};
+
+// JSON body of PUT /rest/v1/sites/{site_id}/buildings/{id}
+struct PutRestV1SitesSiteIdBuildingsId {
+  std::optional<std::string> City;
+  std::optional<std::string> CountryCode;
+  std::optional<std::string> ExternalId;
+  std::optional<std::string> FederalState;
+  std::optional<std::string> Name;
+  std::optional<std::string> Street;
+  std::optional<std::string> ZipCode;
+};
+
+// Query of GET /rest/v1/floors
+struct GetRestV1FloorsParams {
+  std::optional<std::int32_t> Page;
+  std::optional<std::int32_t> PerPage;
+  std::optional<std::int32_t> Offset;
+  std::optional<std::string> QNameCont;
+  std::optional<std::string> QNameEq;
+  std::optional<std::int32_t> QLevelEq;
+  std::optional<std::string> QSiteIdEq;
+  std::optional<std::string> QExternalIdEq;
+  std::optional<std::string> QS;
+};
+
+// Query of GET /rest/v1/floors/aggregate
+struct GetRestV1FloorsAggregateParams {
+  std::optional<std::string> GroupBy;
+  std::optional<std::string> Aggregate;
+  std::optional<time::Time> RangeFrom;
+  std::optional<time::Time> RangeTo;
+  std::optional<std::string> QNameCont;
+  std::optional<std::string> QNameEq;
+  std::optional<std::int32_t> QLevelEq;
+  std::optional<std::string> QSiteIdEq;
+  std::optional<std::string> QExternalIdEq;
+  std::optional<std::string> QS;
+};
+
+// Query of GET /rest/v1/sites/{site_id}/floors
+struct GetRestV1SitesSiteIdFloorsParams {
+  std::optional<std::int32_t> Page;
+  std::optional<std::int32_t> PerPage;
+  std::optional<std::int32_t> Offset;
+  std::optional<std::string> QNameCont;
+  std::optional<std::string> QNameEq;
+  std::optional<std::int32_t> QLevelEq;
+  std::optional<std::string> QSiteIdEq;
+  std::optional<std::string> QExternalIdEq;
+  std::optional<std::string> QS;
+};
+
+// JSON body of POST /rest/v1/sites/{site_id}/floors
+struct PostRestV1SitesSiteIdFloors {
+  std::string BuildingId;
+  std::optional<std::string> ExternalId;
+  std::int32_t Level = 0;
+  std::string Name;
+};
+
+// Query of GET /rest/v1/sites/{site_id}/floors/aggregate
+struct GetRestV1SitesSiteIdFloorsAggregateParams {
+  std::optional<std::string> GroupBy;
+  std::optional<std::string> Aggregate;
+  std::optional<time::Time> RangeFrom;
+  std::optional<time::Time> RangeTo;
+  std::optional<std::string> QNameCont;
+  std::optional<std::string> QNameEq;
+  std::optional<std::int32_t> QLevelEq;
+  std::optional<std::string> QSiteIdEq;
+  std::optional<std::string> QExternalIdEq;
+  std::optional<std::string> QS;
+};
+
+// JSON body of PUT /rest/v1/sites/{site_id}/floors/{id}
+struct PutRestV1SitesSiteIdFloorsId {
+  std::optional<std::string> ExternalId;
+  std::optional<std::int32_t> Level;
+  std::optional<std::string> Name;
+};
+
 // Query of GET /rest/v1/visits
 struct GetRestV1VisitsParams {
   std::optional<std::int32_t> Page;
@@ -271,6 +413,64 @@ Result<http::Request> NewPutRestV1SitesSiteIdAreasIdRequestWithBody(const std::s
 Result<http::Request> NewDeleteRestV1SitesSiteIdAreasIdRequest(const std::string& server,
                                                                const std::string& siteId,
                                                                const std::string& id);
+Result<http::Request> NewGetRestV1BuildingsRequest(const std::string& server,
+                                                   const GetRestV1BuildingsParams* params);
+Result<http::Request> NewGetRestV1BuildingsAggregateRequest(
+    const std::string& server, const GetRestV1BuildingsAggregateParams* params);
+Result<http::Request> NewGetRestV1SitesSiteIdBuildingsRequest(
+    const std::string& server, const std::string& siteId,
+    const GetRestV1SitesSiteIdBuildingsParams* params);
+Result<http::Request> NewPostRestV1SitesSiteIdBuildingsRequest(
+    const std::string& server, const std::string& siteId,
+    const PostRestV1SitesSiteIdBuildings& body);
+Result<http::Request> NewPostRestV1SitesSiteIdBuildingsRequestWithBody(
+    const std::string& server, const std::string& siteId, const std::string& contentType,
+    std::string body);
+Result<http::Request> NewGetRestV1SitesSiteIdBuildingsAggregateRequest(
+    const std::string& server, const std::string& siteId,
+    const GetRestV1SitesSiteIdBuildingsAggregateParams* params);
+Result<http::Request> NewGetRestV1SitesSiteIdBuildingsIdRequest(const std::string& server,
+                                                                const std::string& siteId,
+                                                                const std::string& id);
+Result<http::Request> NewPutRestV1SitesSiteIdBuildingsIdRequest(
+    const std::string& server, const std::string& siteId, const std::string& id,
+    const PutRestV1SitesSiteIdBuildingsId& body);
+Result<http::Request> NewPutRestV1SitesSiteIdBuildingsIdRequestWithBody(
+    const std::string& server, const std::string& siteId, const std::string& id,
+    const std::string& contentType, std::string body);
+Result<http::Request> NewDeleteRestV1SitesSiteIdBuildingsIdRequest(const std::string& server,
+                                                                   const std::string& siteId,
+                                                                   const std::string& id);
+Result<http::Request> NewGetRestV1FloorsRequest(const std::string& server,
+                                                const GetRestV1FloorsParams* params);
+Result<http::Request> NewGetRestV1FloorsAggregateRequest(
+    const std::string& server, const GetRestV1FloorsAggregateParams* params);
+Result<http::Request> NewGetRestV1SitesSiteIdFloorsRequest(
+    const std::string& server, const std::string& siteId,
+    const GetRestV1SitesSiteIdFloorsParams* params);
+Result<http::Request> NewPostRestV1SitesSiteIdFloorsRequest(
+    const std::string& server, const std::string& siteId, const PostRestV1SitesSiteIdFloors& body);
+Result<http::Request> NewPostRestV1SitesSiteIdFloorsRequestWithBody(const std::string& server,
+                                                                    const std::string& siteId,
+                                                                    const std::string& contentType,
+                                                                    std::string body);
+Result<http::Request> NewGetRestV1SitesSiteIdFloorsAggregateRequest(
+    const std::string& server, const std::string& siteId,
+    const GetRestV1SitesSiteIdFloorsAggregateParams* params);
+Result<http::Request> NewGetRestV1SitesSiteIdFloorsIdRequest(const std::string& server,
+                                                             const std::string& siteId,
+                                                             const std::string& id);
+Result<http::Request> NewPutRestV1SitesSiteIdFloorsIdRequest(
+    const std::string& server, const std::string& siteId, const std::string& id,
+    const PutRestV1SitesSiteIdFloorsId& body);
+Result<http::Request> NewPutRestV1SitesSiteIdFloorsIdRequestWithBody(const std::string& server,
+                                                                     const std::string& siteId,
+                                                                     const std::string& id,
+                                                                     const std::string& contentType,
+                                                                     std::string body);
+Result<http::Request> NewDeleteRestV1SitesSiteIdFloorsIdRequest(const std::string& server,
+                                                                const std::string& siteId,
+                                                                const std::string& id);
 Result<http::Request> NewGetRestV1VisitsRequest(const std::string& server,
                                                 const GetRestV1VisitsParams* params);
 Result<http::Request> NewGetRestV1VisitsAggregateRequest(
@@ -281,6 +481,12 @@ class ClientInterface {
  public:
   virtual ~ClientInterface() = default;
   virtual Result<http::Response> DeleteRestV1SitesSiteIdAreasId(
+      const Context& ctx, const std::string& siteId, const std::string& id,
+      const RequestEditorFns& editors = {}) = 0;
+  virtual Result<http::Response> DeleteRestV1SitesSiteIdBuildingsId(
+      const Context& ctx, const std::string& siteId, const std::string& id,
+      const RequestEditorFns& editors = {}) = 0;
+  virtual Result<http::Response> DeleteRestV1SitesSiteIdFloorsId(
       const Context& ctx, const std::string& siteId, const std::string& id,
       const RequestEditorFns& editors = {}) = 0;
   virtual Result<http::Response> GetRestV1Accounts(const Context& ctx,
@@ -296,6 +502,18 @@ class ClientInterface {
                                                 const RequestEditorFns& editors = {}) = 0;
   virtual Result<http::Response> GetRestV1AreasAggregate(
       const Context& ctx, const GetRestV1AreasAggregateParams* params,
+      const RequestEditorFns& editors = {}) = 0;
+  virtual Result<http::Response> GetRestV1Buildings(const Context& ctx,
+                                                    const GetRestV1BuildingsParams* params,
+                                                    const RequestEditorFns& editors = {}) = 0;
+  virtual Result<http::Response> GetRestV1BuildingsAggregate(
+      const Context& ctx, const GetRestV1BuildingsAggregateParams* params,
+      const RequestEditorFns& editors = {}) = 0;
+  virtual Result<http::Response> GetRestV1Floors(const Context& ctx,
+                                                 const GetRestV1FloorsParams* params,
+                                                 const RequestEditorFns& editors = {}) = 0;
+  virtual Result<http::Response> GetRestV1FloorsAggregate(
+      const Context& ctx, const GetRestV1FloorsAggregateParams* params,
       const RequestEditorFns& editors = {}) = 0;
   virtual Result<http::Response> GetRestV1Sites(const Context& ctx,
                                                 const GetRestV1SitesParams* params,
@@ -315,6 +533,26 @@ class ClientInterface {
   virtual Result<http::Response> GetRestV1SitesSiteIdAreasId(
       const Context& ctx, const std::string& siteId, const std::string& id,
       const RequestEditorFns& editors = {}) = 0;
+  virtual Result<http::Response> GetRestV1SitesSiteIdBuildings(
+      const Context& ctx, const std::string& siteId,
+      const GetRestV1SitesSiteIdBuildingsParams* params, const RequestEditorFns& editors = {}) = 0;
+  virtual Result<http::Response> GetRestV1SitesSiteIdBuildingsAggregate(
+      const Context& ctx, const std::string& siteId,
+      const GetRestV1SitesSiteIdBuildingsAggregateParams* params,
+      const RequestEditorFns& editors = {}) = 0;
+  virtual Result<http::Response> GetRestV1SitesSiteIdBuildingsId(
+      const Context& ctx, const std::string& siteId, const std::string& id,
+      const RequestEditorFns& editors = {}) = 0;
+  virtual Result<http::Response> GetRestV1SitesSiteIdFloors(
+      const Context& ctx, const std::string& siteId, const GetRestV1SitesSiteIdFloorsParams* params,
+      const RequestEditorFns& editors = {}) = 0;
+  virtual Result<http::Response> GetRestV1SitesSiteIdFloorsAggregate(
+      const Context& ctx, const std::string& siteId,
+      const GetRestV1SitesSiteIdFloorsAggregateParams* params,
+      const RequestEditorFns& editors = {}) = 0;
+  virtual Result<http::Response> GetRestV1SitesSiteIdFloorsId(
+      const Context& ctx, const std::string& siteId, const std::string& id,
+      const RequestEditorFns& editors = {}) = 0;
   virtual Result<http::Response> GetRestV1Visits(const Context& ctx,
                                                  const GetRestV1VisitsParams* params,
                                                  const RequestEditorFns& editors = {}) = 0;
@@ -325,6 +563,18 @@ class ClientInterface {
       const Context& ctx, const std::string& siteId, api::PostRestV1SitesSiteIdAreas body,
       const RequestEditorFns& editors = {}) = 0;
   virtual Result<http::Response> PostRestV1SitesSiteIdAreasWithBody(
+      const Context& ctx, const std::string& siteId, const std::string& contentType,
+      std::string body, const RequestEditorFns& editors = {}) = 0;
+  virtual Result<http::Response> PostRestV1SitesSiteIdBuildings(
+      const Context& ctx, const std::string& siteId, api::PostRestV1SitesSiteIdBuildings body,
+      const RequestEditorFns& editors = {}) = 0;
+  virtual Result<http::Response> PostRestV1SitesSiteIdBuildingsWithBody(
+      const Context& ctx, const std::string& siteId, const std::string& contentType,
+      std::string body, const RequestEditorFns& editors = {}) = 0;
+  virtual Result<http::Response> PostRestV1SitesSiteIdFloors(
+      const Context& ctx, const std::string& siteId, api::PostRestV1SitesSiteIdFloors body,
+      const RequestEditorFns& editors = {}) = 0;
+  virtual Result<http::Response> PostRestV1SitesSiteIdFloorsWithBody(
       const Context& ctx, const std::string& siteId, const std::string& contentType,
       std::string body, const RequestEditorFns& editors = {}) = 0;
   virtual Result<http::Response> PutRestV1SitesId(const Context& ctx, const std::string& id,
@@ -340,6 +590,18 @@ class ClientInterface {
   virtual Result<http::Response> PutRestV1SitesSiteIdAreasIdWithBody(
       const Context& ctx, const std::string& siteId, const std::string& id,
       const std::string& contentType, std::string body, const RequestEditorFns& editors = {}) = 0;
+  virtual Result<http::Response> PutRestV1SitesSiteIdBuildingsId(
+      const Context& ctx, const std::string& siteId, const std::string& id,
+      api::PutRestV1SitesSiteIdBuildingsId body, const RequestEditorFns& editors = {}) = 0;
+  virtual Result<http::Response> PutRestV1SitesSiteIdBuildingsIdWithBody(
+      const Context& ctx, const std::string& siteId, const std::string& id,
+      const std::string& contentType, std::string body, const RequestEditorFns& editors = {}) = 0;
+  virtual Result<http::Response> PutRestV1SitesSiteIdFloorsId(
+      const Context& ctx, const std::string& siteId, const std::string& id,
+      api::PutRestV1SitesSiteIdFloorsId body, const RequestEditorFns& editors = {}) = 0;
+  virtual Result<http::Response> PutRestV1SitesSiteIdFloorsIdWithBody(
+      const Context& ctx, const std::string& siteId, const std::string& id,
+      const std::string& contentType, std::string body, const RequestEditorFns& editors = {}) = 0;
 };
 
 // Builds each request, runs the editors (client ones first), then sends it.
@@ -349,6 +611,12 @@ struct Client : ClientInterface {
   RequestEditorFns RequestEditors;
 
   Result<http::Response> DeleteRestV1SitesSiteIdAreasId(
+      const Context& ctx, const std::string& siteId, const std::string& id,
+      const RequestEditorFns& editors = {}) override;
+  Result<http::Response> DeleteRestV1SitesSiteIdBuildingsId(
+      const Context& ctx, const std::string& siteId, const std::string& id,
+      const RequestEditorFns& editors = {}) override;
+  Result<http::Response> DeleteRestV1SitesSiteIdFloorsId(
       const Context& ctx, const std::string& siteId, const std::string& id,
       const RequestEditorFns& editors = {}) override;
   Result<http::Response> GetRestV1Accounts(const Context& ctx,
@@ -364,6 +632,17 @@ struct Client : ClientInterface {
   Result<http::Response> GetRestV1AreasAggregate(const Context& ctx,
                                                  const GetRestV1AreasAggregateParams* params,
                                                  const RequestEditorFns& editors = {}) override;
+  Result<http::Response> GetRestV1Buildings(const Context& ctx,
+                                            const GetRestV1BuildingsParams* params,
+                                            const RequestEditorFns& editors = {}) override;
+  Result<http::Response> GetRestV1BuildingsAggregate(
+      const Context& ctx, const GetRestV1BuildingsAggregateParams* params,
+      const RequestEditorFns& editors = {}) override;
+  Result<http::Response> GetRestV1Floors(const Context& ctx, const GetRestV1FloorsParams* params,
+                                         const RequestEditorFns& editors = {}) override;
+  Result<http::Response> GetRestV1FloorsAggregate(const Context& ctx,
+                                                  const GetRestV1FloorsAggregateParams* params,
+                                                  const RequestEditorFns& editors = {}) override;
   Result<http::Response> GetRestV1Sites(const Context& ctx, const GetRestV1SitesParams* params,
                                         const RequestEditorFns& editors = {}) override;
   Result<http::Response> GetRestV1SitesAggregate(const Context& ctx,
@@ -381,6 +660,27 @@ struct Client : ClientInterface {
   Result<http::Response> GetRestV1SitesSiteIdAreasId(const Context& ctx, const std::string& siteId,
                                                      const std::string& id,
                                                      const RequestEditorFns& editors = {}) override;
+  Result<http::Response> GetRestV1SitesSiteIdBuildings(
+      const Context& ctx, const std::string& siteId,
+      const GetRestV1SitesSiteIdBuildingsParams* params,
+      const RequestEditorFns& editors = {}) override;
+  Result<http::Response> GetRestV1SitesSiteIdBuildingsAggregate(
+      const Context& ctx, const std::string& siteId,
+      const GetRestV1SitesSiteIdBuildingsAggregateParams* params,
+      const RequestEditorFns& editors = {}) override;
+  Result<http::Response> GetRestV1SitesSiteIdBuildingsId(
+      const Context& ctx, const std::string& siteId, const std::string& id,
+      const RequestEditorFns& editors = {}) override;
+  Result<http::Response> GetRestV1SitesSiteIdFloors(const Context& ctx, const std::string& siteId,
+                                                    const GetRestV1SitesSiteIdFloorsParams* params,
+                                                    const RequestEditorFns& editors = {}) override;
+  Result<http::Response> GetRestV1SitesSiteIdFloorsAggregate(
+      const Context& ctx, const std::string& siteId,
+      const GetRestV1SitesSiteIdFloorsAggregateParams* params,
+      const RequestEditorFns& editors = {}) override;
+  Result<http::Response> GetRestV1SitesSiteIdFloorsId(
+      const Context& ctx, const std::string& siteId, const std::string& id,
+      const RequestEditorFns& editors = {}) override;
   Result<http::Response> GetRestV1Visits(const Context& ctx, const GetRestV1VisitsParams* params,
                                          const RequestEditorFns& editors = {}) override;
   Result<http::Response> GetRestV1VisitsAggregate(const Context& ctx,
@@ -390,6 +690,18 @@ struct Client : ClientInterface {
                                                     api::PostRestV1SitesSiteIdAreas body,
                                                     const RequestEditorFns& editors = {}) override;
   Result<http::Response> PostRestV1SitesSiteIdAreasWithBody(
+      const Context& ctx, const std::string& siteId, const std::string& contentType,
+      std::string body, const RequestEditorFns& editors = {}) override;
+  Result<http::Response> PostRestV1SitesSiteIdBuildings(
+      const Context& ctx, const std::string& siteId, api::PostRestV1SitesSiteIdBuildings body,
+      const RequestEditorFns& editors = {}) override;
+  Result<http::Response> PostRestV1SitesSiteIdBuildingsWithBody(
+      const Context& ctx, const std::string& siteId, const std::string& contentType,
+      std::string body, const RequestEditorFns& editors = {}) override;
+  Result<http::Response> PostRestV1SitesSiteIdFloors(const Context& ctx, const std::string& siteId,
+                                                     api::PostRestV1SitesSiteIdFloors body,
+                                                     const RequestEditorFns& editors = {}) override;
+  Result<http::Response> PostRestV1SitesSiteIdFloorsWithBody(
       const Context& ctx, const std::string& siteId, const std::string& contentType,
       std::string body, const RequestEditorFns& editors = {}) override;
   Result<http::Response> PutRestV1SitesId(const Context& ctx, const std::string& id,
@@ -403,6 +715,20 @@ struct Client : ClientInterface {
                                                      api::PutRestV1SitesSiteIdAreasId body,
                                                      const RequestEditorFns& editors = {}) override;
   Result<http::Response> PutRestV1SitesSiteIdAreasIdWithBody(
+      const Context& ctx, const std::string& siteId, const std::string& id,
+      const std::string& contentType, std::string body,
+      const RequestEditorFns& editors = {}) override;
+  Result<http::Response> PutRestV1SitesSiteIdBuildingsId(
+      const Context& ctx, const std::string& siteId, const std::string& id,
+      api::PutRestV1SitesSiteIdBuildingsId body, const RequestEditorFns& editors = {}) override;
+  Result<http::Response> PutRestV1SitesSiteIdBuildingsIdWithBody(
+      const Context& ctx, const std::string& siteId, const std::string& id,
+      const std::string& contentType, std::string body,
+      const RequestEditorFns& editors = {}) override;
+  Result<http::Response> PutRestV1SitesSiteIdFloorsId(
+      const Context& ctx, const std::string& siteId, const std::string& id,
+      api::PutRestV1SitesSiteIdFloorsId body, const RequestEditorFns& editors = {}) override;
+  Result<http::Response> PutRestV1SitesSiteIdFloorsIdWithBody(
       const Context& ctx, const std::string& siteId, const std::string& id,
       const std::string& contentType, std::string body,
       const RequestEditorFns& editors = {}) override;

@@ -22,6 +22,8 @@ constexpr const char* kSiteIdHelp = "site id (required)";
 
 // The site ID of each site-scoped group, shared by the group's leaves.
 std::string sitesAreasSiteId;
+std::string sitesBuildingsSiteId;
+std::string sitesFloorsSiteId;
 
 // accounts list: GET /rest/v1/accounts
 void addGetRestV1Accounts(cli::Command& group) {
@@ -398,6 +400,383 @@ void addDeleteRestV1SitesSiteIdAreasId(cli::Command& group) {
   });
 }
 
+// buildings list: GET /rest/v1/buildings
+void addGetRestV1Buildings(cli::Command& group) {
+  static api::GetRestV1BuildingsParams params;
+  auto& cmd = addLeaf(group, "list", "List buildings");
+  optInt32(cmd, params.Page, "page", "Page number");
+  optInt32(cmd, params.PerPage, "per-page", "Items per page");
+  optInt32(cmd, params.Offset, "offset", "Offset");
+  optString(cmd, params.QNameCont, "name-cont", "Name contains");
+  optString(cmd, params.QNameEq, "name-eq", "Name equals");
+  optString(cmd, params.QSiteIdEq, "site-id-eq", "Site ID equals");
+  optString(cmd, params.QExternalIdEq, "external-id-eq", "External ID equals");
+  optString(cmd, params.QS, "s",
+            "Sort as `<field> asc` or `<field> desc`. Sortable: name, site_id, external_id.");
+  listFlags(cmd, true);
+  cmd.setAction([](cli::Command& c, const Args&) {
+    return runList(c, [](Api& api, const Ctx& ctx, std::optional<std::int32_t> page, Editors editors) {
+      auto p = params;
+      if (page) p.Page = *page;
+      return api.GetRestV1Buildings(ctx, &p, editors);
+    });
+  });
+}
+
+// buildings aggregate: GET /rest/v1/buildings/aggregate
+void addGetRestV1BuildingsAggregate(cli::Command& group) {
+  static api::GetRestV1BuildingsAggregateParams params;
+  auto& cmd = addLeaf(group, "aggregate", "Aggregate buildings");
+  optString(
+      cmd,
+      params.GroupBy,
+      "group-by",
+      "Group the answer: a column, or a timestamp field and a bucket separated by a colon (e.g. `requested_at:month`). Buckets: hour, day, week, month, quarter, year, hour_of_day, day_of_week, day_of_month, month_of_year. Omit to aggregate over the whole result.");
+  optString(
+      cmd,
+      params.Aggregate,
+      "aggregate",
+      "What to compute: `count`, or a function and a numeric field separated by a colon: `sum:<field>`, `avg:<field>`, `min:<field>`, `max:<field>`.");
+  optTime(
+      cmd,
+      params.RangeFrom,
+      "range-from",
+      "Start of the window a time bucket covers, inclusive. Only meaningful with a time bucket. As well as narrowing the data it fills the empty buckets inside the window, so every hour or day appears even where nothing happened.");
+  optTime(
+      cmd,
+      params.RangeTo,
+      "range-to",
+      "End of that window, inclusive, so one day of `hour` is 25 buckets, midnight to midnight. Either end may be given on its own; the other then follows the data.");
+  optString(cmd, params.QNameCont, "name-cont", "Name contains");
+  optString(cmd, params.QNameEq, "name-eq", "Name equals");
+  optString(cmd, params.QSiteIdEq, "site-id-eq", "Site ID equals");
+  optString(cmd, params.QExternalIdEq, "external-id-eq", "External ID equals");
+  optString(cmd, params.QS, "s",
+            "Sort as `<field> asc` or `<field> desc`. Sortable: name, site_id, external_id.");
+  listFlags(cmd, false);
+  cmd.setAction([](cli::Command& c, const Args&) {
+    return runLeaf(c, [](Api& api, const Ctx& ctx, Editors editors) {
+      return api.GetRestV1BuildingsAggregate(ctx, &params, editors);
+    });
+  });
+}
+
+// sites buildings list: GET /rest/v1/sites/{site_id}/buildings
+void addGetRestV1SitesSiteIdBuildings(cli::Command& group) {
+  static api::GetRestV1SitesSiteIdBuildingsParams params;
+  auto& cmd = addLeaf(group, "list", "List buildings");
+  optInt32(cmd, params.Page, "page", "Page number");
+  optInt32(cmd, params.PerPage, "per-page", "Items per page");
+  optInt32(cmd, params.Offset, "offset", "Offset");
+  optString(cmd, params.QNameCont, "name-cont", "Name contains");
+  optString(cmd, params.QNameEq, "name-eq", "Name equals");
+  optString(cmd, params.QSiteIdEq, "site-id-eq", "Site ID equals");
+  optString(cmd, params.QExternalIdEq, "external-id-eq", "External ID equals");
+  optString(cmd, params.QS, "s",
+            "Sort as `<field> asc` or `<field> desc`. Sortable: name, site_id, external_id.");
+  listFlags(cmd, true);
+  reqString(cmd, sitesBuildingsSiteId, "site-id", kSiteIdHelp);
+  cmd.setAction([](cli::Command& c, const Args&) {
+    return runList(c, [](Api& api, const Ctx& ctx, std::optional<std::int32_t> page, Editors editors) {
+      auto p = params;
+      if (page) p.Page = *page;
+      return api.GetRestV1SitesSiteIdBuildings(ctx, sitesBuildingsSiteId, &p, editors);
+    });
+  });
+}
+
+// sites buildings create: POST /rest/v1/sites/{site_id}/buildings
+void addPostRestV1SitesSiteIdBuildings(cli::Command& group) {
+  static api::PostRestV1SitesSiteIdBuildings body;
+  auto& cmd = addLeaf(group, "create", "Create a building");
+  reqString(cmd, body.AreaId, "area-id", "area id");
+  optString(cmd, body.City, "city", "city");
+  optString(cmd, body.CountryCode, "country-code", "country code");
+  optString(cmd, body.ExternalId, "external-id", "external id");
+  optString(cmd, body.FederalState, "federal-state", "federal state");
+  reqString(cmd, body.Name, "name", "name");
+  optString(cmd, body.Street, "street", "street");
+  optString(cmd, body.ZipCode, "zip-code", "zip code");
+  reqString(cmd, sitesBuildingsSiteId, "site-id", kSiteIdHelp);
+  cmd.setAction([](cli::Command& c, const Args&) {
+    return runLeaf(c, [](Api& api, const Ctx& ctx, Editors editors) {
+      return api.PostRestV1SitesSiteIdBuildings(ctx, sitesBuildingsSiteId, body, editors);
+    });
+  });
+}
+
+// sites buildings aggregate: GET /rest/v1/sites/{site_id}/buildings/aggregate
+void addGetRestV1SitesSiteIdBuildingsAggregate(cli::Command& group) {
+  static api::GetRestV1SitesSiteIdBuildingsAggregateParams params;
+  auto& cmd = addLeaf(group, "aggregate", "Aggregate buildings");
+  optString(
+      cmd,
+      params.GroupBy,
+      "group-by",
+      "Group the answer: a column, or a timestamp field and a bucket separated by a colon (e.g. `requested_at:month`). Buckets: hour, day, week, month, quarter, year, hour_of_day, day_of_week, day_of_month, month_of_year. Omit to aggregate over the whole result.");
+  optString(
+      cmd,
+      params.Aggregate,
+      "aggregate",
+      "What to compute: `count`, or a function and a numeric field separated by a colon: `sum:<field>`, `avg:<field>`, `min:<field>`, `max:<field>`.");
+  optTime(
+      cmd,
+      params.RangeFrom,
+      "range-from",
+      "Start of the window a time bucket covers, inclusive. Only meaningful with a time bucket. As well as narrowing the data it fills the empty buckets inside the window, so every hour or day appears even where nothing happened.");
+  optTime(
+      cmd,
+      params.RangeTo,
+      "range-to",
+      "End of that window, inclusive, so one day of `hour` is 25 buckets, midnight to midnight. Either end may be given on its own; the other then follows the data.");
+  optString(cmd, params.QNameCont, "name-cont", "Name contains");
+  optString(cmd, params.QNameEq, "name-eq", "Name equals");
+  optString(cmd, params.QSiteIdEq, "site-id-eq", "Site ID equals");
+  optString(cmd, params.QExternalIdEq, "external-id-eq", "External ID equals");
+  optString(cmd, params.QS, "s",
+            "Sort as `<field> asc` or `<field> desc`. Sortable: name, site_id, external_id.");
+  listFlags(cmd, false);
+  reqString(cmd, sitesBuildingsSiteId, "site-id", kSiteIdHelp);
+  cmd.setAction([](cli::Command& c, const Args&) {
+    return runLeaf(c, [](Api& api, const Ctx& ctx, Editors editors) {
+      return api.GetRestV1SitesSiteIdBuildingsAggregate(ctx, sitesBuildingsSiteId, &params,
+                                                        editors);
+    });
+  });
+}
+
+// sites buildings get <id>: GET /rest/v1/sites/{site_id}/buildings/{id}
+void addGetRestV1SitesSiteIdBuildingsId(cli::Command& group) {
+  auto& cmd = addLeaf(group, "get <id>", "Get a building");
+  cmd.setExactArgs(1);
+  reqString(cmd, sitesBuildingsSiteId, "site-id", kSiteIdHelp);
+  cmd.setAction([](cli::Command& c, const Args& args) {
+    return runLeaf(c, [&args](Api& api, const Ctx& ctx, Editors editors) {
+      return api.GetRestV1SitesSiteIdBuildingsId(ctx, sitesBuildingsSiteId, args[0], editors);
+    });
+  });
+}
+
+// sites buildings update <id>: PUT /rest/v1/sites/{site_id}/buildings/{id}
+void addPutRestV1SitesSiteIdBuildingsId(cli::Command& group) {
+  static api::PutRestV1SitesSiteIdBuildingsId body;
+  auto& cmd = addLeaf(group, "update <id>", "Update a building");
+  cmd.setExactArgs(1);
+  optString(cmd, body.City, "city", "city");
+  optString(cmd, body.CountryCode, "country-code", "country code");
+  optString(cmd, body.ExternalId, "external-id", "external id");
+  optString(cmd, body.FederalState, "federal-state", "federal state");
+  optString(cmd, body.Name, "name", "name");
+  optString(cmd, body.Street, "street", "street");
+  optString(cmd, body.ZipCode, "zip-code", "zip code");
+  reqString(cmd, sitesBuildingsSiteId, "site-id", kSiteIdHelp);
+  cmd.setAction([](cli::Command& c, const Args& args) {
+    return runLeaf(c, [&args](Api& api, const Ctx& ctx, Editors editors) {
+      return api.PutRestV1SitesSiteIdBuildingsId(ctx, sitesBuildingsSiteId, args[0], body, editors);
+    });
+  });
+}
+
+// sites buildings delete <id>: DELETE /rest/v1/sites/{site_id}/buildings/{id}
+void addDeleteRestV1SitesSiteIdBuildingsId(cli::Command& group) {
+  auto& cmd = addLeaf(group, "delete <id>", "Delete a building");
+  cmd.setExactArgs(1);
+  reqString(cmd, sitesBuildingsSiteId, "site-id", kSiteIdHelp);
+  cmd.setAction([](cli::Command& c, const Args& args) {
+    return runLeaf(c, [&args](Api& api, const Ctx& ctx, Editors editors) {
+      return api.DeleteRestV1SitesSiteIdBuildingsId(ctx, sitesBuildingsSiteId, args[0], editors);
+    });
+  });
+}
+
+// floors list: GET /rest/v1/floors
+void addGetRestV1Floors(cli::Command& group) {
+  static api::GetRestV1FloorsParams params;
+  auto& cmd = addLeaf(group, "list", "List floors");
+  optInt32(cmd, params.Page, "page", "Page number");
+  optInt32(cmd, params.PerPage, "per-page", "Items per page");
+  optInt32(cmd, params.Offset, "offset", "Offset");
+  optString(cmd, params.QNameCont, "name-cont", "Name contains");
+  optString(cmd, params.QNameEq, "name-eq", "Name equals");
+  optInt32(cmd, params.QLevelEq, "level-eq", "Level equals");
+  optString(cmd, params.QSiteIdEq, "site-id-eq", "Site ID equals");
+  optString(cmd, params.QExternalIdEq, "external-id-eq", "External ID equals");
+  optString(
+      cmd, params.QS, "s",
+      "Sort as `<field> asc` or `<field> desc`. Sortable: name, level, site_id, external_id.");
+  listFlags(cmd, true);
+  cmd.setAction([](cli::Command& c, const Args&) {
+    return runList(c, [](Api& api, const Ctx& ctx, std::optional<std::int32_t> page, Editors editors) {
+      auto p = params;
+      if (page) p.Page = *page;
+      return api.GetRestV1Floors(ctx, &p, editors);
+    });
+  });
+}
+
+// floors aggregate: GET /rest/v1/floors/aggregate
+void addGetRestV1FloorsAggregate(cli::Command& group) {
+  static api::GetRestV1FloorsAggregateParams params;
+  auto& cmd = addLeaf(group, "aggregate", "Aggregate floors");
+  optString(
+      cmd,
+      params.GroupBy,
+      "group-by",
+      "Group the answer: a column, or a timestamp field and a bucket separated by a colon (e.g. `requested_at:month`). Buckets: hour, day, week, month, quarter, year, hour_of_day, day_of_week, day_of_month, month_of_year. Omit to aggregate over the whole result.");
+  optString(
+      cmd,
+      params.Aggregate,
+      "aggregate",
+      "What to compute: `count`, or a function and a numeric field separated by a colon: `sum:<field>`, `avg:<field>`, `min:<field>`, `max:<field>`.");
+  optTime(
+      cmd,
+      params.RangeFrom,
+      "range-from",
+      "Start of the window a time bucket covers, inclusive. Only meaningful with a time bucket. As well as narrowing the data it fills the empty buckets inside the window, so every hour or day appears even where nothing happened.");
+  optTime(
+      cmd,
+      params.RangeTo,
+      "range-to",
+      "End of that window, inclusive, so one day of `hour` is 25 buckets, midnight to midnight. Either end may be given on its own; the other then follows the data.");
+  optString(cmd, params.QNameCont, "name-cont", "Name contains");
+  optString(cmd, params.QNameEq, "name-eq", "Name equals");
+  optInt32(cmd, params.QLevelEq, "level-eq", "Level equals");
+  optString(cmd, params.QSiteIdEq, "site-id-eq", "Site ID equals");
+  optString(cmd, params.QExternalIdEq, "external-id-eq", "External ID equals");
+  optString(
+      cmd, params.QS, "s",
+      "Sort as `<field> asc` or `<field> desc`. Sortable: name, level, site_id, external_id.");
+  listFlags(cmd, false);
+  cmd.setAction([](cli::Command& c, const Args&) {
+    return runLeaf(c, [](Api& api, const Ctx& ctx, Editors editors) {
+      return api.GetRestV1FloorsAggregate(ctx, &params, editors);
+    });
+  });
+}
+
+// sites floors list: GET /rest/v1/sites/{site_id}/floors
+void addGetRestV1SitesSiteIdFloors(cli::Command& group) {
+  static api::GetRestV1SitesSiteIdFloorsParams params;
+  auto& cmd = addLeaf(group, "list", "List floors");
+  optInt32(cmd, params.Page, "page", "Page number");
+  optInt32(cmd, params.PerPage, "per-page", "Items per page");
+  optInt32(cmd, params.Offset, "offset", "Offset");
+  optString(cmd, params.QNameCont, "name-cont", "Name contains");
+  optString(cmd, params.QNameEq, "name-eq", "Name equals");
+  optInt32(cmd, params.QLevelEq, "level-eq", "Level equals");
+  optString(cmd, params.QSiteIdEq, "site-id-eq", "Site ID equals");
+  optString(cmd, params.QExternalIdEq, "external-id-eq", "External ID equals");
+  optString(
+      cmd, params.QS, "s",
+      "Sort as `<field> asc` or `<field> desc`. Sortable: name, level, site_id, external_id.");
+  listFlags(cmd, true);
+  reqString(cmd, sitesFloorsSiteId, "site-id", kSiteIdHelp);
+  cmd.setAction([](cli::Command& c, const Args&) {
+    return runList(c, [](Api& api, const Ctx& ctx, std::optional<std::int32_t> page, Editors editors) {
+      auto p = params;
+      if (page) p.Page = *page;
+      return api.GetRestV1SitesSiteIdFloors(ctx, sitesFloorsSiteId, &p, editors);
+    });
+  });
+}
+
+// sites floors create: POST /rest/v1/sites/{site_id}/floors
+void addPostRestV1SitesSiteIdFloors(cli::Command& group) {
+  static api::PostRestV1SitesSiteIdFloors body;
+  auto& cmd = addLeaf(group, "create", "Create a floor");
+  reqString(cmd, body.BuildingId, "building-id", "building id");
+  optString(cmd, body.ExternalId, "external-id", "external id");
+  reqInt32(cmd, body.Level, "level", "level");
+  reqString(cmd, body.Name, "name", "name");
+  reqString(cmd, sitesFloorsSiteId, "site-id", kSiteIdHelp);
+  cmd.setAction([](cli::Command& c, const Args&) {
+    return runLeaf(c, [](Api& api, const Ctx& ctx, Editors editors) {
+      return api.PostRestV1SitesSiteIdFloors(ctx, sitesFloorsSiteId, body, editors);
+    });
+  });
+}
+
+// sites floors aggregate: GET /rest/v1/sites/{site_id}/floors/aggregate
+void addGetRestV1SitesSiteIdFloorsAggregate(cli::Command& group) {
+  static api::GetRestV1SitesSiteIdFloorsAggregateParams params;
+  auto& cmd = addLeaf(group, "aggregate", "Aggregate floors");
+  optString(
+      cmd,
+      params.GroupBy,
+      "group-by",
+      "Group the answer: a column, or a timestamp field and a bucket separated by a colon (e.g. `requested_at:month`). Buckets: hour, day, week, month, quarter, year, hour_of_day, day_of_week, day_of_month, month_of_year. Omit to aggregate over the whole result.");
+  optString(
+      cmd,
+      params.Aggregate,
+      "aggregate",
+      "What to compute: `count`, or a function and a numeric field separated by a colon: `sum:<field>`, `avg:<field>`, `min:<field>`, `max:<field>`.");
+  optTime(
+      cmd,
+      params.RangeFrom,
+      "range-from",
+      "Start of the window a time bucket covers, inclusive. Only meaningful with a time bucket. As well as narrowing the data it fills the empty buckets inside the window, so every hour or day appears even where nothing happened.");
+  optTime(
+      cmd,
+      params.RangeTo,
+      "range-to",
+      "End of that window, inclusive, so one day of `hour` is 25 buckets, midnight to midnight. Either end may be given on its own; the other then follows the data.");
+  optString(cmd, params.QNameCont, "name-cont", "Name contains");
+  optString(cmd, params.QNameEq, "name-eq", "Name equals");
+  optInt32(cmd, params.QLevelEq, "level-eq", "Level equals");
+  optString(cmd, params.QSiteIdEq, "site-id-eq", "Site ID equals");
+  optString(cmd, params.QExternalIdEq, "external-id-eq", "External ID equals");
+  optString(
+      cmd, params.QS, "s",
+      "Sort as `<field> asc` or `<field> desc`. Sortable: name, level, site_id, external_id.");
+  listFlags(cmd, false);
+  reqString(cmd, sitesFloorsSiteId, "site-id", kSiteIdHelp);
+  cmd.setAction([](cli::Command& c, const Args&) {
+    return runLeaf(c, [](Api& api, const Ctx& ctx, Editors editors) {
+      return api.GetRestV1SitesSiteIdFloorsAggregate(ctx, sitesFloorsSiteId, &params, editors);
+    });
+  });
+}
+
+// sites floors get <id>: GET /rest/v1/sites/{site_id}/floors/{id}
+void addGetRestV1SitesSiteIdFloorsId(cli::Command& group) {
+  auto& cmd = addLeaf(group, "get <id>", "Get a floor");
+  cmd.setExactArgs(1);
+  reqString(cmd, sitesFloorsSiteId, "site-id", kSiteIdHelp);
+  cmd.setAction([](cli::Command& c, const Args& args) {
+    return runLeaf(c, [&args](Api& api, const Ctx& ctx, Editors editors) {
+      return api.GetRestV1SitesSiteIdFloorsId(ctx, sitesFloorsSiteId, args[0], editors);
+    });
+  });
+}
+
+// sites floors update <id>: PUT /rest/v1/sites/{site_id}/floors/{id}
+void addPutRestV1SitesSiteIdFloorsId(cli::Command& group) {
+  static api::PutRestV1SitesSiteIdFloorsId body;
+  auto& cmd = addLeaf(group, "update <id>", "Update a floor");
+  cmd.setExactArgs(1);
+  optString(cmd, body.ExternalId, "external-id", "external id");
+  optInt32(cmd, body.Level, "level", "level");
+  optString(cmd, body.Name, "name", "name");
+  reqString(cmd, sitesFloorsSiteId, "site-id", kSiteIdHelp);
+  cmd.setAction([](cli::Command& c, const Args& args) {
+    return runLeaf(c, [&args](Api& api, const Ctx& ctx, Editors editors) {
+      return api.PutRestV1SitesSiteIdFloorsId(ctx, sitesFloorsSiteId, args[0], body, editors);
+    });
+  });
+}
+
+// sites floors delete <id>: DELETE /rest/v1/sites/{site_id}/floors/{id}
+void addDeleteRestV1SitesSiteIdFloorsId(cli::Command& group) {
+  auto& cmd = addLeaf(group, "delete <id>", "Delete a floor");
+  cmd.setExactArgs(1);
+  reqString(cmd, sitesFloorsSiteId, "site-id", kSiteIdHelp);
+  cmd.setAction([](cli::Command& c, const Args& args) {
+    return runLeaf(c, [&args](Api& api, const Ctx& ctx, Editors editors) {
+      return api.DeleteRestV1SitesSiteIdFloorsId(ctx, sitesFloorsSiteId, args[0], editors);
+    });
+  });
+}
+
 // visits list: GET /rest/v1/visits
 void addGetRestV1Visits(cli::Command& group) {
   static api::GetRestV1VisitsParams params;
@@ -480,6 +859,28 @@ std::unique_ptr<cli::Command> sitesAreasGroup() {
   return group;
 }
 
+std::unique_ptr<cli::Command> sitesBuildingsGroup() {
+  auto group = std::make_unique<cli::Command>("buildings", "Manage buildings");
+  addGetRestV1SitesSiteIdBuildingsAggregate(*group);
+  addGetRestV1SitesSiteIdBuildings(*group);
+  addPostRestV1SitesSiteIdBuildings(*group);
+  addGetRestV1SitesSiteIdBuildingsId(*group);
+  addPutRestV1SitesSiteIdBuildingsId(*group);
+  addDeleteRestV1SitesSiteIdBuildingsId(*group);
+  return group;
+}
+
+std::unique_ptr<cli::Command> sitesFloorsGroup() {
+  auto group = std::make_unique<cli::Command>("floors", "Manage floors");
+  addGetRestV1SitesSiteIdFloorsAggregate(*group);
+  addGetRestV1SitesSiteIdFloors(*group);
+  addPostRestV1SitesSiteIdFloors(*group);
+  addGetRestV1SitesSiteIdFloorsId(*group);
+  addPutRestV1SitesSiteIdFloorsId(*group);
+  addDeleteRestV1SitesSiteIdFloorsId(*group);
+  return group;
+}
+
 std::unique_ptr<cli::Command> accountsGroup() {
   auto group = std::make_unique<cli::Command>("accounts", "Manage accounts");
   addGetRestV1AccountsAggregate(*group);
@@ -495,6 +896,20 @@ std::unique_ptr<cli::Command> areasGroup() {
   return group;
 }
 
+std::unique_ptr<cli::Command> buildingsGroup() {
+  auto group = std::make_unique<cli::Command>("buildings", "Manage buildings");
+  addGetRestV1BuildingsAggregate(*group);
+  addGetRestV1Buildings(*group);
+  return group;
+}
+
+std::unique_ptr<cli::Command> floorsGroup() {
+  auto group = std::make_unique<cli::Command>("floors", "Manage floors");
+  addGetRestV1FloorsAggregate(*group);
+  addGetRestV1Floors(*group);
+  return group;
+}
+
 std::unique_ptr<cli::Command> sitesGroup() {
   auto group = std::make_unique<cli::Command>("sites", "Manage sites");
   addGetRestV1SitesAggregate(*group);
@@ -502,6 +917,8 @@ std::unique_ptr<cli::Command> sitesGroup() {
   addGetRestV1SitesId(*group);
   addPutRestV1SitesId(*group);
   group->addCommand(sitesAreasGroup());
+  group->addCommand(sitesBuildingsGroup());
+  group->addCommand(sitesFloorsGroup());
   return group;
 }
 
@@ -517,6 +934,8 @@ std::unique_ptr<cli::Command> visitsGroup() {
 void addResourceCommands(cli::Command& root) {
   root.addCommand(accountsGroup());
   root.addCommand(areasGroup());
+  root.addCommand(buildingsGroup());
+  root.addCommand(floorsGroup());
   root.addCommand(sitesGroup());
   root.addCommand(visitsGroup());
 }
