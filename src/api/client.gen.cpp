@@ -337,6 +337,69 @@ Result<std::string> encode(const PutRestV1SitesSiteIdFloorsId& b) {
   return std::move(w).finish();
 }
 
+std::optional<std::string> encode(const GetRestV1RentalAgreementsParams* p) {
+  if (p == nullptr) return std::nullopt;
+  Query q;
+  q.add("page", p->Page);
+  q.add("per_page", p->PerPage);
+  q.add("offset", p->Offset);
+  q.add("q[name_cont]", p->QNameCont);
+  q.add("q[name_eq]", p->QNameEq);
+  q.add("q[state_eq]", p->QStateEq);
+  q.add("q[starts_at_gteq]", p->QStartsAtGteq);
+  q.add("q[starts_at_lteq]", p->QStartsAtLteq);
+  q.add("q[ends_at_gteq]", p->QEndsAtGteq);
+  q.add("q[ends_at_lteq]", p->QEndsAtLteq);
+  q.add("q[site_id_eq]", p->QSiteIdEq);
+  q.add("q[external_id_eq]", p->QExternalIdEq);
+  q.add("q[s]", p->QS);
+  return q.str();
+}
+
+Result<std::string> encode(const PostRestV1RentalAgreements& b) {
+  JsonBody w;
+  w.add("ends_at", b.EndsAt);
+  w.add("external_id", b.ExternalId);
+  w.add("name", b.Name);
+  w.add("starts_at", b.StartsAt);
+  w.add("state", b.State);
+  w.add("tenant_access_group", b.TenantAccessGroup);
+  w.add("tenant_id", b.TenantId);
+  w.add("unit_id", b.UnitId);
+  return std::move(w).finish();
+}
+
+std::optional<std::string> encode(const GetRestV1RentalAgreementsAggregateParams* p) {
+  if (p == nullptr) return std::nullopt;
+  Query q;
+  q.add("group_by", p->GroupBy);
+  q.add("aggregate", p->Aggregate);
+  q.add("range_from", p->RangeFrom);
+  q.add("range_to", p->RangeTo);
+  q.add("q[name_cont]", p->QNameCont);
+  q.add("q[name_eq]", p->QNameEq);
+  q.add("q[state_eq]", p->QStateEq);
+  q.add("q[starts_at_gteq]", p->QStartsAtGteq);
+  q.add("q[starts_at_lteq]", p->QStartsAtLteq);
+  q.add("q[ends_at_gteq]", p->QEndsAtGteq);
+  q.add("q[ends_at_lteq]", p->QEndsAtLteq);
+  q.add("q[site_id_eq]", p->QSiteIdEq);
+  q.add("q[external_id_eq]", p->QExternalIdEq);
+  q.add("q[s]", p->QS);
+  return q.str();
+}
+
+Result<std::string> encode(const PutRestV1RentalAgreementsId& b) {
+  JsonBody w;
+  w.add("ends_at", b.EndsAt);
+  w.add("external_id", b.ExternalId);
+  w.add("name", b.Name);
+  w.add("starts_at", b.StartsAt);
+  w.add("state", b.State);
+  w.add("tenant_access_group", b.TenantAccessGroup);
+  return std::move(w).finish();
+}
+
 std::optional<std::string> encode(const GetRestV1VisitsParams* p) {
   if (p == nullptr) return std::nullopt;
   Query q;
@@ -639,6 +702,57 @@ Result<http::Request> NewDeleteRestV1SitesSiteIdFloorsIdRequest(const std::strin
                     "/rest/v1/sites/" + pathParam(siteId) + "/floors/" + pathParam(id));
 }
 
+Result<http::Request> NewGetRestV1RentalAgreementsRequest(
+    const std::string& server, const GetRestV1RentalAgreementsParams* params) {
+  return newRequest("GET", server, "/rest/v1/rental_agreements", encode(params));
+}
+
+Result<http::Request> NewPostRestV1RentalAgreementsRequest(const std::string& server,
+                                                           const PostRestV1RentalAgreements& body) {
+  auto json = encode(body);
+  if (!json.ok()) return json.error();
+  return NewPostRestV1RentalAgreementsRequestWithBody(server, "application/json",
+                                                      std::move(json).value());
+}
+
+Result<http::Request> NewPostRestV1RentalAgreementsRequestWithBody(const std::string& server,
+                                                                   const std::string& contentType,
+                                                                   std::string body) {
+  return newRequestWithBody("POST", server, "/rest/v1/rental_agreements", contentType,
+                            std::move(body));
+}
+
+Result<http::Request> NewGetRestV1RentalAgreementsAggregateRequest(
+    const std::string& server, const GetRestV1RentalAgreementsAggregateParams* params) {
+  return newRequest("GET", server, "/rest/v1/rental_agreements/aggregate", encode(params));
+}
+
+Result<http::Request> NewGetRestV1RentalAgreementsIdRequest(const std::string& server,
+                                                            const std::string& id) {
+  return newRequest("GET", server, "/rest/v1/rental_agreements/" + pathParam(id));
+}
+
+Result<http::Request> NewPutRestV1RentalAgreementsIdRequest(
+    const std::string& server, const std::string& id, const PutRestV1RentalAgreementsId& body) {
+  auto json = encode(body);
+  if (!json.ok()) return json.error();
+  return NewPutRestV1RentalAgreementsIdRequestWithBody(server, id, "application/json",
+                                                       std::move(json).value());
+}
+
+Result<http::Request> NewPutRestV1RentalAgreementsIdRequestWithBody(const std::string& server,
+                                                                    const std::string& id,
+                                                                    const std::string& contentType,
+                                                                    std::string body) {
+  return newRequestWithBody("PUT", server, "/rest/v1/rental_agreements/" + pathParam(id),
+                            contentType, std::move(body));
+}
+
+Result<http::Request> NewDeleteRestV1RentalAgreementsIdRequest(const std::string& server,
+                                                               const std::string& id) {
+  return newRequest("DELETE", server, "/rest/v1/rental_agreements/" + pathParam(id));
+}
+
 Result<http::Request> NewGetRestV1VisitsRequest(const std::string& server,
                                                 const GetRestV1VisitsParams* params) {
   return newRequest("GET", server, "/rest/v1/visits", encode(params));
@@ -647,6 +761,12 @@ Result<http::Request> NewGetRestV1VisitsRequest(const std::string& server,
 Result<http::Request> NewGetRestV1VisitsAggregateRequest(
     const std::string& server, const GetRestV1VisitsAggregateParams* params) {
   return newRequest("GET", server, "/rest/v1/visits/aggregate", encode(params));
+}
+
+Result<http::Response> Client::DeleteRestV1RentalAgreementsId(const Context& ctx,
+                                                              const std::string& id,
+                                                              const RequestEditorFns& editors) {
+  return send(ctx, NewDeleteRestV1RentalAgreementsIdRequest(Server, id), editors);
 }
 
 Result<http::Response> Client::DeleteRestV1SitesSiteIdAreasId(const Context& ctx,
@@ -721,6 +841,24 @@ Result<http::Response> Client::GetRestV1FloorsAggregate(
     const Context& ctx, const GetRestV1FloorsAggregateParams* params,
     const RequestEditorFns& editors) {
   return send(ctx, NewGetRestV1FloorsAggregateRequest(Server, params), editors);
+}
+
+Result<http::Response> Client::GetRestV1RentalAgreements(
+    const Context& ctx, const GetRestV1RentalAgreementsParams* params,
+    const RequestEditorFns& editors) {
+  return send(ctx, NewGetRestV1RentalAgreementsRequest(Server, params), editors);
+}
+
+Result<http::Response> Client::GetRestV1RentalAgreementsAggregate(
+    const Context& ctx, const GetRestV1RentalAgreementsAggregateParams* params,
+    const RequestEditorFns& editors) {
+  return send(ctx, NewGetRestV1RentalAgreementsAggregateRequest(Server, params), editors);
+}
+
+Result<http::Response> Client::GetRestV1RentalAgreementsId(const Context& ctx,
+                                                           const std::string& id,
+                                                           const RequestEditorFns& editors) {
+  return send(ctx, NewGetRestV1RentalAgreementsIdRequest(Server, id), editors);
 }
 
 Result<http::Response> Client::GetRestV1Sites(const Context& ctx,
@@ -810,6 +948,21 @@ Result<http::Response> Client::GetRestV1VisitsAggregate(
   return send(ctx, NewGetRestV1VisitsAggregateRequest(Server, params), editors);
 }
 
+Result<http::Response> Client::PostRestV1RentalAgreements(const Context& ctx,
+                                                          api::PostRestV1RentalAgreements body,
+                                                          const RequestEditorFns& editors) {
+  return send(ctx, NewPostRestV1RentalAgreementsRequest(Server, body), editors);
+}
+
+Result<http::Response> Client::PostRestV1RentalAgreementsWithBody(const Context& ctx,
+                                                                  const std::string& contentType,
+                                                                  std::string body,
+                                                                  const RequestEditorFns& editors) {
+  return send(ctx,
+              NewPostRestV1RentalAgreementsRequestWithBody(Server, contentType, std::move(body)),
+              editors);
+}
+
 Result<http::Response> Client::PostRestV1SitesSiteIdAreas(const Context& ctx,
                                                           const std::string& siteId,
                                                           api::PostRestV1SitesSiteIdAreas body,
@@ -856,6 +1009,21 @@ Result<http::Response> Client::PostRestV1SitesSiteIdFloorsWithBody(
   return send(
       ctx,
       NewPostRestV1SitesSiteIdFloorsRequestWithBody(Server, siteId, contentType, std::move(body)),
+      editors);
+}
+
+Result<http::Response> Client::PutRestV1RentalAgreementsId(const Context& ctx,
+                                                           const std::string& id,
+                                                           api::PutRestV1RentalAgreementsId body,
+                                                           const RequestEditorFns& editors) {
+  return send(ctx, NewPutRestV1RentalAgreementsIdRequest(Server, id, body), editors);
+}
+
+Result<http::Response> Client::PutRestV1RentalAgreementsIdWithBody(
+    const Context& ctx, const std::string& id, const std::string& contentType, std::string body,
+    const RequestEditorFns& editors) {
+  return send(
+      ctx, NewPutRestV1RentalAgreementsIdRequestWithBody(Server, id, contentType, std::move(body)),
       editors);
 }
 

@@ -331,6 +331,79 @@ struct PutRestV1SitesSiteIdFloorsId {
   std::optional<std::string> Name;
 };
 
+struct GetRestV1RentalAgreementsParamsQStateEq {
+  std::string value;
+};
+
+// Query of GET /rest/v1/rental_agreements
+struct GetRestV1RentalAgreementsParams {
+  std::optional<std::int32_t> Page;
+  std::optional<std::int32_t> PerPage;
+  std::optional<std::int32_t> Offset;
+  std::optional<std::string> QNameCont;
+  std::optional<std::string> QNameEq;
+  std::optional<GetRestV1RentalAgreementsParamsQStateEq> QStateEq;
+  std::optional<time::Time> QStartsAtGteq;
+  std::optional<time::Time> QStartsAtLteq;
+  std::optional<time::Time> QEndsAtGteq;
+  std::optional<time::Time> QEndsAtLteq;
+  std::optional<std::string> QSiteIdEq;
+  std::optional<std::string> QExternalIdEq;
+  std::optional<std::string> QS;
+};
+
+struct PostRestV1RentalAgreementsState {
+  std::string value;
+};
+
+// JSON body of POST /rest/v1/rental_agreements
+struct PostRestV1RentalAgreements {
+  std::optional<std::string> EndsAt;
+  std::optional<std::string> ExternalId;
+  std::string Name;
+  std::optional<std::string> StartsAt;
+  std::optional<PostRestV1RentalAgreementsState> State;
+  std::optional<std::string> TenantAccessGroup;
+  std::string TenantId;
+  std::string UnitId;
+};
+
+struct GetRestV1RentalAgreementsAggregateParamsQStateEq {
+  std::string value;
+};
+
+// Query of GET /rest/v1/rental_agreements/aggregate
+struct GetRestV1RentalAgreementsAggregateParams {
+  std::optional<std::string> GroupBy;
+  std::optional<std::string> Aggregate;
+  std::optional<time::Time> RangeFrom;
+  std::optional<time::Time> RangeTo;
+  std::optional<std::string> QNameCont;
+  std::optional<std::string> QNameEq;
+  std::optional<GetRestV1RentalAgreementsAggregateParamsQStateEq> QStateEq;
+  std::optional<time::Time> QStartsAtGteq;
+  std::optional<time::Time> QStartsAtLteq;
+  std::optional<time::Time> QEndsAtGteq;
+  std::optional<time::Time> QEndsAtLteq;
+  std::optional<std::string> QSiteIdEq;
+  std::optional<std::string> QExternalIdEq;
+  std::optional<std::string> QS;
+};
+
+struct PutRestV1RentalAgreementsIdState {
+  std::string value;
+};
+
+// JSON body of PUT /rest/v1/rental_agreements/{id}
+struct PutRestV1RentalAgreementsId {
+  std::optional<std::string> EndsAt;
+  std::optional<std::string> ExternalId;
+  std::optional<std::string> Name;
+  std::optional<std::string> StartsAt;
+  std::optional<PutRestV1RentalAgreementsIdState> State;
+  std::optional<std::string> TenantAccessGroup;
+};
+
 // Query of GET /rest/v1/visits
 struct GetRestV1VisitsParams {
   std::optional<std::int32_t> Page;
@@ -471,6 +544,25 @@ Result<http::Request> NewPutRestV1SitesSiteIdFloorsIdRequestWithBody(const std::
 Result<http::Request> NewDeleteRestV1SitesSiteIdFloorsIdRequest(const std::string& server,
                                                                 const std::string& siteId,
                                                                 const std::string& id);
+Result<http::Request> NewGetRestV1RentalAgreementsRequest(
+    const std::string& server, const GetRestV1RentalAgreementsParams* params);
+Result<http::Request> NewPostRestV1RentalAgreementsRequest(const std::string& server,
+                                                           const PostRestV1RentalAgreements& body);
+Result<http::Request> NewPostRestV1RentalAgreementsRequestWithBody(const std::string& server,
+                                                                   const std::string& contentType,
+                                                                   std::string body);
+Result<http::Request> NewGetRestV1RentalAgreementsAggregateRequest(
+    const std::string& server, const GetRestV1RentalAgreementsAggregateParams* params);
+Result<http::Request> NewGetRestV1RentalAgreementsIdRequest(const std::string& server,
+                                                            const std::string& id);
+Result<http::Request> NewPutRestV1RentalAgreementsIdRequest(
+    const std::string& server, const std::string& id, const PutRestV1RentalAgreementsId& body);
+Result<http::Request> NewPutRestV1RentalAgreementsIdRequestWithBody(const std::string& server,
+                                                                    const std::string& id,
+                                                                    const std::string& contentType,
+                                                                    std::string body);
+Result<http::Request> NewDeleteRestV1RentalAgreementsIdRequest(const std::string& server,
+                                                               const std::string& id);
 Result<http::Request> NewGetRestV1VisitsRequest(const std::string& server,
                                                 const GetRestV1VisitsParams* params);
 Result<http::Request> NewGetRestV1VisitsAggregateRequest(
@@ -480,6 +572,8 @@ Result<http::Request> NewGetRestV1VisitsAggregateRequest(
 class ClientInterface {
  public:
   virtual ~ClientInterface() = default;
+  virtual Result<http::Response> DeleteRestV1RentalAgreementsId(
+      const Context& ctx, const std::string& id, const RequestEditorFns& editors = {}) = 0;
   virtual Result<http::Response> DeleteRestV1SitesSiteIdAreasId(
       const Context& ctx, const std::string& siteId, const std::string& id,
       const RequestEditorFns& editors = {}) = 0;
@@ -515,6 +609,14 @@ class ClientInterface {
   virtual Result<http::Response> GetRestV1FloorsAggregate(
       const Context& ctx, const GetRestV1FloorsAggregateParams* params,
       const RequestEditorFns& editors = {}) = 0;
+  virtual Result<http::Response> GetRestV1RentalAgreements(
+      const Context& ctx, const GetRestV1RentalAgreementsParams* params,
+      const RequestEditorFns& editors = {}) = 0;
+  virtual Result<http::Response> GetRestV1RentalAgreementsAggregate(
+      const Context& ctx, const GetRestV1RentalAgreementsAggregateParams* params,
+      const RequestEditorFns& editors = {}) = 0;
+  virtual Result<http::Response> GetRestV1RentalAgreementsId(
+      const Context& ctx, const std::string& id, const RequestEditorFns& editors = {}) = 0;
   virtual Result<http::Response> GetRestV1Sites(const Context& ctx,
                                                 const GetRestV1SitesParams* params,
                                                 const RequestEditorFns& editors = {}) = 0;
@@ -559,6 +661,12 @@ class ClientInterface {
   virtual Result<http::Response> GetRestV1VisitsAggregate(
       const Context& ctx, const GetRestV1VisitsAggregateParams* params,
       const RequestEditorFns& editors = {}) = 0;
+  virtual Result<http::Response> PostRestV1RentalAgreements(
+      const Context& ctx, api::PostRestV1RentalAgreements body,
+      const RequestEditorFns& editors = {}) = 0;
+  virtual Result<http::Response> PostRestV1RentalAgreementsWithBody(
+      const Context& ctx, const std::string& contentType, std::string body,
+      const RequestEditorFns& editors = {}) = 0;
   virtual Result<http::Response> PostRestV1SitesSiteIdAreas(
       const Context& ctx, const std::string& siteId, api::PostRestV1SitesSiteIdAreas body,
       const RequestEditorFns& editors = {}) = 0;
@@ -577,6 +685,12 @@ class ClientInterface {
   virtual Result<http::Response> PostRestV1SitesSiteIdFloorsWithBody(
       const Context& ctx, const std::string& siteId, const std::string& contentType,
       std::string body, const RequestEditorFns& editors = {}) = 0;
+  virtual Result<http::Response> PutRestV1RentalAgreementsId(
+      const Context& ctx, const std::string& id, api::PutRestV1RentalAgreementsId body,
+      const RequestEditorFns& editors = {}) = 0;
+  virtual Result<http::Response> PutRestV1RentalAgreementsIdWithBody(
+      const Context& ctx, const std::string& id, const std::string& contentType, std::string body,
+      const RequestEditorFns& editors = {}) = 0;
   virtual Result<http::Response> PutRestV1SitesId(const Context& ctx, const std::string& id,
                                                   api::PutRestV1SitesId body,
                                                   const RequestEditorFns& editors = {}) = 0;
@@ -610,6 +724,8 @@ struct Client : ClientInterface {
   std::shared_ptr<HttpRequestDoer> Client;
   RequestEditorFns RequestEditors;
 
+  Result<http::Response> DeleteRestV1RentalAgreementsId(
+      const Context& ctx, const std::string& id, const RequestEditorFns& editors = {}) override;
   Result<http::Response> DeleteRestV1SitesSiteIdAreasId(
       const Context& ctx, const std::string& siteId, const std::string& id,
       const RequestEditorFns& editors = {}) override;
@@ -643,6 +759,14 @@ struct Client : ClientInterface {
   Result<http::Response> GetRestV1FloorsAggregate(const Context& ctx,
                                                   const GetRestV1FloorsAggregateParams* params,
                                                   const RequestEditorFns& editors = {}) override;
+  Result<http::Response> GetRestV1RentalAgreements(const Context& ctx,
+                                                   const GetRestV1RentalAgreementsParams* params,
+                                                   const RequestEditorFns& editors = {}) override;
+  Result<http::Response> GetRestV1RentalAgreementsAggregate(
+      const Context& ctx, const GetRestV1RentalAgreementsAggregateParams* params,
+      const RequestEditorFns& editors = {}) override;
+  Result<http::Response> GetRestV1RentalAgreementsId(const Context& ctx, const std::string& id,
+                                                     const RequestEditorFns& editors = {}) override;
   Result<http::Response> GetRestV1Sites(const Context& ctx, const GetRestV1SitesParams* params,
                                         const RequestEditorFns& editors = {}) override;
   Result<http::Response> GetRestV1SitesAggregate(const Context& ctx,
@@ -686,6 +810,12 @@ struct Client : ClientInterface {
   Result<http::Response> GetRestV1VisitsAggregate(const Context& ctx,
                                                   const GetRestV1VisitsAggregateParams* params,
                                                   const RequestEditorFns& editors = {}) override;
+  Result<http::Response> PostRestV1RentalAgreements(const Context& ctx,
+                                                    api::PostRestV1RentalAgreements body,
+                                                    const RequestEditorFns& editors = {}) override;
+  Result<http::Response> PostRestV1RentalAgreementsWithBody(
+      const Context& ctx, const std::string& contentType, std::string body,
+      const RequestEditorFns& editors = {}) override;
   Result<http::Response> PostRestV1SitesSiteIdAreas(const Context& ctx, const std::string& siteId,
                                                     api::PostRestV1SitesSiteIdAreas body,
                                                     const RequestEditorFns& editors = {}) override;
@@ -704,6 +834,12 @@ struct Client : ClientInterface {
   Result<http::Response> PostRestV1SitesSiteIdFloorsWithBody(
       const Context& ctx, const std::string& siteId, const std::string& contentType,
       std::string body, const RequestEditorFns& editors = {}) override;
+  Result<http::Response> PutRestV1RentalAgreementsId(const Context& ctx, const std::string& id,
+                                                     api::PutRestV1RentalAgreementsId body,
+                                                     const RequestEditorFns& editors = {}) override;
+  Result<http::Response> PutRestV1RentalAgreementsIdWithBody(
+      const Context& ctx, const std::string& id, const std::string& contentType, std::string body,
+      const RequestEditorFns& editors = {}) override;
   Result<http::Response> PutRestV1SitesId(const Context& ctx, const std::string& id,
                                           api::PutRestV1SitesId body,
                                           const RequestEditorFns& editors = {}) override;

@@ -777,6 +777,144 @@ void addDeleteRestV1SitesSiteIdFloorsId(cli::Command& group) {
   });
 }
 
+// rental-agreements list: GET /rest/v1/rental_agreements
+void addGetRestV1RentalAgreements(cli::Command& group) {
+  static api::GetRestV1RentalAgreementsParams params;
+  auto& cmd = addLeaf(group, "list", "List rental agreements");
+  optInt32(cmd, params.Page, "page", "Page number");
+  optInt32(cmd, params.PerPage, "per-page", "Items per page");
+  optInt32(cmd, params.Offset, "offset", "Offset");
+  optString(cmd, params.QNameCont, "name-cont", "Name contains");
+  optString(cmd, params.QNameEq, "name-eq", "Name equals");
+  optEnum<api::GetRestV1RentalAgreementsParamsQStateEq>(cmd, params.QStateEq, "state-eq",
+                                                        "State equals");
+  optTime(cmd, params.QStartsAtGteq, "starts-at-gteq", "Starts at on or after");
+  optTime(cmd, params.QStartsAtLteq, "starts-at-lteq", "Starts at on or before");
+  optTime(cmd, params.QEndsAtGteq, "ends-at-gteq", "Ends at on or after");
+  optTime(cmd, params.QEndsAtLteq, "ends-at-lteq", "Ends at on or before");
+  optString(cmd, params.QSiteIdEq, "site-id-eq", "Site ID equals");
+  optString(cmd, params.QExternalIdEq, "external-id-eq", "External ID equals");
+  optString(
+      cmd,
+      params.QS,
+      "s",
+      "Sort as `<field> asc` or `<field> desc`. Sortable: name, state, starts_at, ends_at, site_id, external_id.");
+  listFlags(cmd, true);
+  cmd.setAction([](cli::Command& c, const Args&) {
+    return runList(c, [](Api& api, const Ctx& ctx, std::optional<std::int32_t> page, Editors editors) {
+      auto p = params;
+      if (page) p.Page = *page;
+      return api.GetRestV1RentalAgreements(ctx, &p, editors);
+    });
+  });
+}
+
+// rental-agreements create: POST /rest/v1/rental_agreements
+void addPostRestV1RentalAgreements(cli::Command& group) {
+  static api::PostRestV1RentalAgreements body;
+  auto& cmd = addLeaf(group, "create", "Create a rental agreement");
+  optString(cmd, body.EndsAt, "ends-at", "ends at");
+  optString(cmd, body.ExternalId, "external-id", "external id");
+  reqString(cmd, body.Name, "name", "name");
+  optString(cmd, body.StartsAt, "starts-at", "starts at");
+  optEnum<api::PostRestV1RentalAgreementsState>(cmd, body.State, "state", "state");
+  optString(cmd, body.TenantAccessGroup, "tenant-access-group", "tenant access group");
+  reqString(cmd, body.TenantId, "tenant-id", "tenant id");
+  reqString(cmd, body.UnitId, "unit-id", "unit id");
+  cmd.setAction([](cli::Command& c, const Args&) {
+    return runLeaf(c, [](Api& api, const Ctx& ctx, Editors editors) {
+      return api.PostRestV1RentalAgreements(ctx, body, editors);
+    });
+  });
+}
+
+// rental-agreements aggregate: GET /rest/v1/rental_agreements/aggregate
+void addGetRestV1RentalAgreementsAggregate(cli::Command& group) {
+  static api::GetRestV1RentalAgreementsAggregateParams params;
+  auto& cmd = addLeaf(group, "aggregate", "Aggregate rental agreements");
+  optString(
+      cmd,
+      params.GroupBy,
+      "group-by",
+      "Group the answer: a column, or a timestamp field and a bucket separated by a colon (e.g. `requested_at:month`). Buckets: hour, day, week, month, quarter, year, hour_of_day, day_of_week, day_of_month, month_of_year. Omit to aggregate over the whole result.");
+  optString(
+      cmd,
+      params.Aggregate,
+      "aggregate",
+      "What to compute: `count`, or a function and a numeric field separated by a colon: `sum:<field>`, `avg:<field>`, `min:<field>`, `max:<field>`.");
+  optTime(
+      cmd,
+      params.RangeFrom,
+      "range-from",
+      "Start of the window a time bucket covers, inclusive. Only meaningful with a time bucket. As well as narrowing the data it fills the empty buckets inside the window, so every hour or day appears even where nothing happened.");
+  optTime(
+      cmd,
+      params.RangeTo,
+      "range-to",
+      "End of that window, inclusive, so one day of `hour` is 25 buckets, midnight to midnight. Either end may be given on its own; the other then follows the data.");
+  optString(cmd, params.QNameCont, "name-cont", "Name contains");
+  optString(cmd, params.QNameEq, "name-eq", "Name equals");
+  optEnum<api::GetRestV1RentalAgreementsAggregateParamsQStateEq>(cmd, params.QStateEq, "state-eq",
+                                                                 "State equals");
+  optTime(cmd, params.QStartsAtGteq, "starts-at-gteq", "Starts at on or after");
+  optTime(cmd, params.QStartsAtLteq, "starts-at-lteq", "Starts at on or before");
+  optTime(cmd, params.QEndsAtGteq, "ends-at-gteq", "Ends at on or after");
+  optTime(cmd, params.QEndsAtLteq, "ends-at-lteq", "Ends at on or before");
+  optString(cmd, params.QSiteIdEq, "site-id-eq", "Site ID equals");
+  optString(cmd, params.QExternalIdEq, "external-id-eq", "External ID equals");
+  optString(
+      cmd,
+      params.QS,
+      "s",
+      "Sort as `<field> asc` or `<field> desc`. Sortable: name, state, starts_at, ends_at, site_id, external_id.");
+  listFlags(cmd, false);
+  cmd.setAction([](cli::Command& c, const Args&) {
+    return runLeaf(c, [](Api& api, const Ctx& ctx, Editors editors) {
+      return api.GetRestV1RentalAgreementsAggregate(ctx, &params, editors);
+    });
+  });
+}
+
+// rental-agreements get <id>: GET /rest/v1/rental_agreements/{id}
+void addGetRestV1RentalAgreementsId(cli::Command& group) {
+  auto& cmd = addLeaf(group, "get <id>", "Get a rental agreement");
+  cmd.setExactArgs(1);
+  cmd.setAction([](cli::Command& c, const Args& args) {
+    return runLeaf(c, [&args](Api& api, const Ctx& ctx, Editors editors) {
+      return api.GetRestV1RentalAgreementsId(ctx, args[0], editors);
+    });
+  });
+}
+
+// rental-agreements update <id>: PUT /rest/v1/rental_agreements/{id}
+void addPutRestV1RentalAgreementsId(cli::Command& group) {
+  static api::PutRestV1RentalAgreementsId body;
+  auto& cmd = addLeaf(group, "update <id>", "Update a rental agreement");
+  cmd.setExactArgs(1);
+  optString(cmd, body.EndsAt, "ends-at", "ends at");
+  optString(cmd, body.ExternalId, "external-id", "external id");
+  optString(cmd, body.Name, "name", "name");
+  optString(cmd, body.StartsAt, "starts-at", "starts at");
+  optEnum<api::PutRestV1RentalAgreementsIdState>(cmd, body.State, "state", "state");
+  optString(cmd, body.TenantAccessGroup, "tenant-access-group", "tenant access group");
+  cmd.setAction([](cli::Command& c, const Args& args) {
+    return runLeaf(c, [&args](Api& api, const Ctx& ctx, Editors editors) {
+      return api.PutRestV1RentalAgreementsId(ctx, args[0], body, editors);
+    });
+  });
+}
+
+// rental-agreements delete <id>: DELETE /rest/v1/rental_agreements/{id}
+void addDeleteRestV1RentalAgreementsId(cli::Command& group) {
+  auto& cmd = addLeaf(group, "delete <id>", "Delete a rental agreement");
+  cmd.setExactArgs(1);
+  cmd.setAction([](cli::Command& c, const Args& args) {
+    return runLeaf(c, [&args](Api& api, const Ctx& ctx, Editors editors) {
+      return api.DeleteRestV1RentalAgreementsId(ctx, args[0], editors);
+    });
+  });
+}
+
 // visits list: GET /rest/v1/visits
 void addGetRestV1Visits(cli::Command& group) {
   static api::GetRestV1VisitsParams params;
@@ -910,6 +1048,17 @@ std::unique_ptr<cli::Command> floorsGroup() {
   return group;
 }
 
+std::unique_ptr<cli::Command> rentalAgreementsGroup() {
+  auto group = std::make_unique<cli::Command>("rental-agreements", "Manage rental agreements");
+  addGetRestV1RentalAgreementsAggregate(*group);
+  addGetRestV1RentalAgreements(*group);
+  addPostRestV1RentalAgreements(*group);
+  addGetRestV1RentalAgreementsId(*group);
+  addPutRestV1RentalAgreementsId(*group);
+  addDeleteRestV1RentalAgreementsId(*group);
+  return group;
+}
+
 std::unique_ptr<cli::Command> sitesGroup() {
   auto group = std::make_unique<cli::Command>("sites", "Manage sites");
   addGetRestV1SitesAggregate(*group);
@@ -936,6 +1085,7 @@ void addResourceCommands(cli::Command& root) {
   root.addCommand(areasGroup());
   root.addCommand(buildingsGroup());
   root.addCommand(floorsGroup());
+  root.addCommand(rentalAgreementsGroup());
   root.addCommand(sitesGroup());
   root.addCommand(visitsGroup());
 }
