@@ -400,6 +400,69 @@ Result<std::string> encode(const PutRestV1RentalAgreementsId& b) {
   return std::move(w).finish();
 }
 
+std::optional<std::string> encode(const GetRestV1TenantMembershipsParams* p) {
+  if (p == nullptr) return std::nullopt;
+  Query q;
+  q.add("page", p->Page);
+  q.add("per_page", p->PerPage);
+  q.add("offset", p->Offset);
+  q.add("q[invitation_email_eq]", p->QInvitationEmailEq);
+  q.add("q[starts_at_gteq]", p->QStartsAtGteq);
+  q.add("q[starts_at_lteq]", p->QStartsAtLteq);
+  q.add("q[ends_at_gteq]", p->QEndsAtGteq);
+  q.add("q[ends_at_lteq]", p->QEndsAtLteq);
+  q.add("q[role_eq]", p->QRoleEq);
+  q.add("q[external_id_eq]", p->QExternalIdEq);
+  q.add("q[s]", p->QS);
+  return q.str();
+}
+
+Result<std::string> encode(const PostRestV1TenantMemberships& b) {
+  JsonBody w;
+  w.add("email", b.Email);
+  w.add("ends_at", b.EndsAt);
+  w.add("external_id", b.ExternalId);
+  w.add("rental_agreement_id", b.RentalAgreementId);
+  w.add("role", b.Role);
+  w.add("starts_at", b.StartsAt);
+  w.add("tenant_id", b.TenantId);
+  return std::move(w).finish();
+}
+
+std::optional<std::string> encode(const GetRestV1TenantMembershipsAggregateParams* p) {
+  if (p == nullptr) return std::nullopt;
+  Query q;
+  q.add("group_by", p->GroupBy);
+  q.add("aggregate", p->Aggregate);
+  q.add("range_from", p->RangeFrom);
+  q.add("range_to", p->RangeTo);
+  q.add("q[invitation_email_eq]", p->QInvitationEmailEq);
+  q.add("q[starts_at_gteq]", p->QStartsAtGteq);
+  q.add("q[starts_at_lteq]", p->QStartsAtLteq);
+  q.add("q[ends_at_gteq]", p->QEndsAtGteq);
+  q.add("q[ends_at_lteq]", p->QEndsAtLteq);
+  q.add("q[role_eq]", p->QRoleEq);
+  q.add("q[external_id_eq]", p->QExternalIdEq);
+  q.add("q[s]", p->QS);
+  return q.str();
+}
+
+Result<std::string> encode(const PutRestV1TenantMembershipsId& b) {
+  JsonBody w;
+  w.add("ends_at", b.EndsAt);
+  w.add("external_id", b.ExternalId);
+  w.add("rental_agreement_id", b.RentalAgreementId);
+  w.add("role", b.Role);
+  w.add("starts_at", b.StartsAt);
+  return std::move(w).finish();
+}
+
+Result<std::string> encode(const PutRestV1TenantMembershipsIdMigrateToNewEmailAddress& b) {
+  JsonBody w;
+  w.add("email", b.Email);
+  return std::move(w).finish();
+}
+
 std::optional<std::string> encode(const GetRestV1VisitsParams* p) {
   if (p == nullptr) return std::nullopt;
   Query q;
@@ -753,6 +816,81 @@ Result<http::Request> NewDeleteRestV1RentalAgreementsIdRequest(const std::string
   return newRequest("DELETE", server, "/rest/v1/rental_agreements/" + pathParam(id));
 }
 
+Result<http::Request> NewGetRestV1TenantMembershipsRequest(
+    const std::string& server, const GetRestV1TenantMembershipsParams* params) {
+  return newRequest("GET", server, "/rest/v1/tenant_memberships", encode(params));
+}
+
+Result<http::Request> NewPostRestV1TenantMembershipsRequest(
+    const std::string& server, const PostRestV1TenantMemberships& body) {
+  auto json = encode(body);
+  if (!json.ok()) return json.error();
+  return NewPostRestV1TenantMembershipsRequestWithBody(server, "application/json",
+                                                       std::move(json).value());
+}
+
+Result<http::Request> NewPostRestV1TenantMembershipsRequestWithBody(const std::string& server,
+                                                                    const std::string& contentType,
+                                                                    std::string body) {
+  return newRequestWithBody("POST", server, "/rest/v1/tenant_memberships", contentType,
+                            std::move(body));
+}
+
+Result<http::Request> NewGetRestV1TenantMembershipsAggregateRequest(
+    const std::string& server, const GetRestV1TenantMembershipsAggregateParams* params) {
+  return newRequest("GET", server, "/rest/v1/tenant_memberships/aggregate", encode(params));
+}
+
+Result<http::Request> NewGetRestV1TenantMembershipsIdRequest(const std::string& server,
+                                                             const std::string& id) {
+  return newRequest("GET", server, "/rest/v1/tenant_memberships/" + pathParam(id));
+}
+
+Result<http::Request> NewPutRestV1TenantMembershipsIdRequest(
+    const std::string& server, const std::string& id, const PutRestV1TenantMembershipsId& body) {
+  auto json = encode(body);
+  if (!json.ok()) return json.error();
+  return NewPutRestV1TenantMembershipsIdRequestWithBody(server, id, "application/json",
+                                                        std::move(json).value());
+}
+
+Result<http::Request> NewPutRestV1TenantMembershipsIdRequestWithBody(const std::string& server,
+                                                                     const std::string& id,
+                                                                     const std::string& contentType,
+                                                                     std::string body) {
+  return newRequestWithBody("PUT", server, "/rest/v1/tenant_memberships/" + pathParam(id),
+                            contentType, std::move(body));
+}
+
+Result<http::Request> NewDeleteRestV1TenantMembershipsIdRequest(const std::string& server,
+                                                                const std::string& id) {
+  return newRequest("DELETE", server, "/rest/v1/tenant_memberships/" + pathParam(id));
+}
+
+Result<http::Request> NewPutRestV1TenantMembershipsIdRegeneratePinCodeRequest(
+    const std::string& server, const std::string& id) {
+  return newRequest("PUT", server,
+                    "/rest/v1/tenant_memberships/" + pathParam(id) + "/regenerate_pin_code");
+}
+
+Result<http::Request> NewPutRestV1TenantMembershipsIdMigrateToNewEmailAddressRequest(
+    const std::string& server, const std::string& id,
+    const PutRestV1TenantMembershipsIdMigrateToNewEmailAddress& body) {
+  auto json = encode(body);
+  if (!json.ok()) return json.error();
+  return NewPutRestV1TenantMembershipsIdMigrateToNewEmailAddressRequestWithBody(
+      server, id, "application/json", std::move(json).value());
+}
+
+Result<http::Request> NewPutRestV1TenantMembershipsIdMigrateToNewEmailAddressRequestWithBody(
+    const std::string& server, const std::string& id, const std::string& contentType,
+    std::string body) {
+  return newRequestWithBody(
+      "PUT", server,
+      "/rest/v1/tenant_memberships/" + pathParam(id) + "/migrate_to_new_email_address", contentType,
+      std::move(body));
+}
+
 Result<http::Request> NewGetRestV1VisitsRequest(const std::string& server,
                                                 const GetRestV1VisitsParams* params) {
   return newRequest("GET", server, "/rest/v1/visits", encode(params));
@@ -788,6 +926,12 @@ Result<http::Response> Client::DeleteRestV1SitesSiteIdFloorsId(const Context& ct
                                                                const std::string& id,
                                                                const RequestEditorFns& editors) {
   return send(ctx, NewDeleteRestV1SitesSiteIdFloorsIdRequest(Server, siteId, id), editors);
+}
+
+Result<http::Response> Client::DeleteRestV1TenantMembershipsId(const Context& ctx,
+                                                               const std::string& id,
+                                                               const RequestEditorFns& editors) {
+  return send(ctx, NewDeleteRestV1TenantMembershipsIdRequest(Server, id), editors);
 }
 
 Result<http::Response> Client::GetRestV1Accounts(const Context& ctx,
@@ -936,6 +1080,24 @@ Result<http::Response> Client::GetRestV1SitesSiteIdFloorsId(const Context& ctx,
   return send(ctx, NewGetRestV1SitesSiteIdFloorsIdRequest(Server, siteId, id), editors);
 }
 
+Result<http::Response> Client::GetRestV1TenantMemberships(
+    const Context& ctx, const GetRestV1TenantMembershipsParams* params,
+    const RequestEditorFns& editors) {
+  return send(ctx, NewGetRestV1TenantMembershipsRequest(Server, params), editors);
+}
+
+Result<http::Response> Client::GetRestV1TenantMembershipsAggregate(
+    const Context& ctx, const GetRestV1TenantMembershipsAggregateParams* params,
+    const RequestEditorFns& editors) {
+  return send(ctx, NewGetRestV1TenantMembershipsAggregateRequest(Server, params), editors);
+}
+
+Result<http::Response> Client::GetRestV1TenantMembershipsId(const Context& ctx,
+                                                            const std::string& id,
+                                                            const RequestEditorFns& editors) {
+  return send(ctx, NewGetRestV1TenantMembershipsIdRequest(Server, id), editors);
+}
+
 Result<http::Response> Client::GetRestV1Visits(const Context& ctx,
                                                const GetRestV1VisitsParams* params,
                                                const RequestEditorFns& editors) {
@@ -1010,6 +1172,20 @@ Result<http::Response> Client::PostRestV1SitesSiteIdFloorsWithBody(
       ctx,
       NewPostRestV1SitesSiteIdFloorsRequestWithBody(Server, siteId, contentType, std::move(body)),
       editors);
+}
+
+Result<http::Response> Client::PostRestV1TenantMemberships(const Context& ctx,
+                                                           api::PostRestV1TenantMemberships body,
+                                                           const RequestEditorFns& editors) {
+  return send(ctx, NewPostRestV1TenantMembershipsRequest(Server, body), editors);
+}
+
+Result<http::Response> Client::PostRestV1TenantMembershipsWithBody(
+    const Context& ctx, const std::string& contentType, std::string body,
+    const RequestEditorFns& editors) {
+  return send(ctx,
+              NewPostRestV1TenantMembershipsRequestWithBody(Server, contentType, std::move(body)),
+              editors);
 }
 
 Result<http::Response> Client::PutRestV1RentalAgreementsId(const Context& ctx,
@@ -1087,6 +1263,43 @@ Result<http::Response> Client::PutRestV1SitesSiteIdFloorsIdWithBody(
   return send(
       ctx,
       NewPutRestV1SitesSiteIdFloorsIdRequestWithBody(Server, siteId, id, contentType, std::move(body)),
+      editors);
+}
+
+Result<http::Response> Client::PutRestV1TenantMembershipsId(const Context& ctx,
+                                                            const std::string& id,
+                                                            api::PutRestV1TenantMembershipsId body,
+                                                            const RequestEditorFns& editors) {
+  return send(ctx, NewPutRestV1TenantMembershipsIdRequest(Server, id, body), editors);
+}
+
+Result<http::Response> Client::PutRestV1TenantMembershipsIdMigrateToNewEmailAddress(
+    const Context& ctx, const std::string& id,
+    api::PutRestV1TenantMembershipsIdMigrateToNewEmailAddress body,
+    const RequestEditorFns& editors) {
+  return send(ctx, NewPutRestV1TenantMembershipsIdMigrateToNewEmailAddressRequest(Server, id, body),
+              editors);
+}
+
+Result<http::Response> Client::PutRestV1TenantMembershipsIdMigrateToNewEmailAddressWithBody(
+    const Context& ctx, const std::string& id, const std::string& contentType, std::string body,
+    const RequestEditorFns& editors) {
+  return send(
+      ctx,
+      NewPutRestV1TenantMembershipsIdMigrateToNewEmailAddressRequestWithBody(Server, id, contentType, std::move(body)),
+      editors);
+}
+
+Result<http::Response> Client::PutRestV1TenantMembershipsIdRegeneratePinCode(
+    const Context& ctx, const std::string& id, const RequestEditorFns& editors) {
+  return send(ctx, NewPutRestV1TenantMembershipsIdRegeneratePinCodeRequest(Server, id), editors);
+}
+
+Result<http::Response> Client::PutRestV1TenantMembershipsIdWithBody(
+    const Context& ctx, const std::string& id, const std::string& contentType, std::string body,
+    const RequestEditorFns& editors) {
+  return send(
+      ctx, NewPutRestV1TenantMembershipsIdRequestWithBody(Server, id, contentType, std::move(body)),
       editors);
 }
 

@@ -404,6 +404,78 @@ struct PutRestV1RentalAgreementsId {
   std::optional<std::string> TenantAccessGroup;
 };
 
+struct GetRestV1TenantMembershipsParamsQRoleEq {
+  std::string value;
+};
+
+// Query of GET /rest/v1/tenant_memberships
+struct GetRestV1TenantMembershipsParams {
+  std::optional<std::int32_t> Page;
+  std::optional<std::int32_t> PerPage;
+  std::optional<std::int32_t> Offset;
+  std::optional<std::string> QInvitationEmailEq;
+  std::optional<time::Time> QStartsAtGteq;
+  std::optional<time::Time> QStartsAtLteq;
+  std::optional<time::Time> QEndsAtGteq;
+  std::optional<time::Time> QEndsAtLteq;
+  std::optional<GetRestV1TenantMembershipsParamsQRoleEq> QRoleEq;
+  std::optional<std::string> QExternalIdEq;
+  std::optional<std::string> QS;
+};
+
+struct PostRestV1TenantMembershipsRole {
+  std::string value;
+};
+
+// JSON body of POST /rest/v1/tenant_memberships
+struct PostRestV1TenantMemberships {
+  std::string Email;
+  std::optional<std::string> EndsAt;
+  std::optional<std::string> ExternalId;
+  std::optional<std::string> RentalAgreementId;
+  std::optional<PostRestV1TenantMembershipsRole> Role;
+  std::optional<std::string> StartsAt;
+  std::string TenantId;
+};
+
+struct GetRestV1TenantMembershipsAggregateParamsQRoleEq {
+  std::string value;
+};
+
+// Query of GET /rest/v1/tenant_memberships/aggregate
+struct GetRestV1TenantMembershipsAggregateParams {
+  std::optional<std::string> GroupBy;
+  std::optional<std::string> Aggregate;
+  std::optional<time::Time> RangeFrom;
+  std::optional<time::Time> RangeTo;
+  std::optional<std::string> QInvitationEmailEq;
+  std::optional<time::Time> QStartsAtGteq;
+  std::optional<time::Time> QStartsAtLteq;
+  std::optional<time::Time> QEndsAtGteq;
+  std::optional<time::Time> QEndsAtLteq;
+  std::optional<GetRestV1TenantMembershipsAggregateParamsQRoleEq> QRoleEq;
+  std::optional<std::string> QExternalIdEq;
+  std::optional<std::string> QS;
+};
+
+struct PutRestV1TenantMembershipsIdRole {
+  std::string value;
+};
+
+// JSON body of PUT /rest/v1/tenant_memberships/{id}
+struct PutRestV1TenantMembershipsId {
+  std::optional<std::string> EndsAt;
+  std::optional<std::string> ExternalId;
+  std::optional<std::string> RentalAgreementId;
+  std::optional<PutRestV1TenantMembershipsIdRole> Role;
+  std::optional<std::string> StartsAt;
+};
+
+// JSON body of PUT /rest/v1/tenant_memberships/{id}/migrate_to_new_email_address
+struct PutRestV1TenantMembershipsIdMigrateToNewEmailAddress {
+  std::string Email;
+};
+
 // Query of GET /rest/v1/visits
 struct GetRestV1VisitsParams {
   std::optional<std::int32_t> Page;
@@ -563,6 +635,33 @@ Result<http::Request> NewPutRestV1RentalAgreementsIdRequestWithBody(const std::s
                                                                     std::string body);
 Result<http::Request> NewDeleteRestV1RentalAgreementsIdRequest(const std::string& server,
                                                                const std::string& id);
+Result<http::Request> NewGetRestV1TenantMembershipsRequest(
+    const std::string& server, const GetRestV1TenantMembershipsParams* params);
+Result<http::Request> NewPostRestV1TenantMembershipsRequest(
+    const std::string& server, const PostRestV1TenantMemberships& body);
+Result<http::Request> NewPostRestV1TenantMembershipsRequestWithBody(const std::string& server,
+                                                                    const std::string& contentType,
+                                                                    std::string body);
+Result<http::Request> NewGetRestV1TenantMembershipsAggregateRequest(
+    const std::string& server, const GetRestV1TenantMembershipsAggregateParams* params);
+Result<http::Request> NewGetRestV1TenantMembershipsIdRequest(const std::string& server,
+                                                             const std::string& id);
+Result<http::Request> NewPutRestV1TenantMembershipsIdRequest(
+    const std::string& server, const std::string& id, const PutRestV1TenantMembershipsId& body);
+Result<http::Request> NewPutRestV1TenantMembershipsIdRequestWithBody(const std::string& server,
+                                                                     const std::string& id,
+                                                                     const std::string& contentType,
+                                                                     std::string body);
+Result<http::Request> NewDeleteRestV1TenantMembershipsIdRequest(const std::string& server,
+                                                                const std::string& id);
+Result<http::Request> NewPutRestV1TenantMembershipsIdRegeneratePinCodeRequest(
+    const std::string& server, const std::string& id);
+Result<http::Request> NewPutRestV1TenantMembershipsIdMigrateToNewEmailAddressRequest(
+    const std::string& server, const std::string& id,
+    const PutRestV1TenantMembershipsIdMigrateToNewEmailAddress& body);
+Result<http::Request> NewPutRestV1TenantMembershipsIdMigrateToNewEmailAddressRequestWithBody(
+    const std::string& server, const std::string& id, const std::string& contentType,
+    std::string body);
 Result<http::Request> NewGetRestV1VisitsRequest(const std::string& server,
                                                 const GetRestV1VisitsParams* params);
 Result<http::Request> NewGetRestV1VisitsAggregateRequest(
@@ -583,6 +682,8 @@ class ClientInterface {
   virtual Result<http::Response> DeleteRestV1SitesSiteIdFloorsId(
       const Context& ctx, const std::string& siteId, const std::string& id,
       const RequestEditorFns& editors = {}) = 0;
+  virtual Result<http::Response> DeleteRestV1TenantMembershipsId(
+      const Context& ctx, const std::string& id, const RequestEditorFns& editors = {}) = 0;
   virtual Result<http::Response> GetRestV1Accounts(const Context& ctx,
                                                    const GetRestV1AccountsParams* params,
                                                    const RequestEditorFns& editors = {}) = 0;
@@ -655,6 +756,14 @@ class ClientInterface {
   virtual Result<http::Response> GetRestV1SitesSiteIdFloorsId(
       const Context& ctx, const std::string& siteId, const std::string& id,
       const RequestEditorFns& editors = {}) = 0;
+  virtual Result<http::Response> GetRestV1TenantMemberships(
+      const Context& ctx, const GetRestV1TenantMembershipsParams* params,
+      const RequestEditorFns& editors = {}) = 0;
+  virtual Result<http::Response> GetRestV1TenantMembershipsAggregate(
+      const Context& ctx, const GetRestV1TenantMembershipsAggregateParams* params,
+      const RequestEditorFns& editors = {}) = 0;
+  virtual Result<http::Response> GetRestV1TenantMembershipsId(
+      const Context& ctx, const std::string& id, const RequestEditorFns& editors = {}) = 0;
   virtual Result<http::Response> GetRestV1Visits(const Context& ctx,
                                                  const GetRestV1VisitsParams* params,
                                                  const RequestEditorFns& editors = {}) = 0;
@@ -685,6 +794,12 @@ class ClientInterface {
   virtual Result<http::Response> PostRestV1SitesSiteIdFloorsWithBody(
       const Context& ctx, const std::string& siteId, const std::string& contentType,
       std::string body, const RequestEditorFns& editors = {}) = 0;
+  virtual Result<http::Response> PostRestV1TenantMemberships(
+      const Context& ctx, api::PostRestV1TenantMemberships body,
+      const RequestEditorFns& editors = {}) = 0;
+  virtual Result<http::Response> PostRestV1TenantMembershipsWithBody(
+      const Context& ctx, const std::string& contentType, std::string body,
+      const RequestEditorFns& editors = {}) = 0;
   virtual Result<http::Response> PutRestV1RentalAgreementsId(
       const Context& ctx, const std::string& id, api::PutRestV1RentalAgreementsId body,
       const RequestEditorFns& editors = {}) = 0;
@@ -716,6 +831,21 @@ class ClientInterface {
   virtual Result<http::Response> PutRestV1SitesSiteIdFloorsIdWithBody(
       const Context& ctx, const std::string& siteId, const std::string& id,
       const std::string& contentType, std::string body, const RequestEditorFns& editors = {}) = 0;
+  virtual Result<http::Response> PutRestV1TenantMembershipsId(
+      const Context& ctx, const std::string& id, api::PutRestV1TenantMembershipsId body,
+      const RequestEditorFns& editors = {}) = 0;
+  virtual Result<http::Response> PutRestV1TenantMembershipsIdMigrateToNewEmailAddress(
+      const Context& ctx, const std::string& id,
+      api::PutRestV1TenantMembershipsIdMigrateToNewEmailAddress body,
+      const RequestEditorFns& editors = {}) = 0;
+  virtual Result<http::Response> PutRestV1TenantMembershipsIdMigrateToNewEmailAddressWithBody(
+      const Context& ctx, const std::string& id, const std::string& contentType, std::string body,
+      const RequestEditorFns& editors = {}) = 0;
+  virtual Result<http::Response> PutRestV1TenantMembershipsIdRegeneratePinCode(
+      const Context& ctx, const std::string& id, const RequestEditorFns& editors = {}) = 0;
+  virtual Result<http::Response> PutRestV1TenantMembershipsIdWithBody(
+      const Context& ctx, const std::string& id, const std::string& contentType, std::string body,
+      const RequestEditorFns& editors = {}) = 0;
 };
 
 // Builds each request, runs the editors (client ones first), then sends it.
@@ -735,6 +865,8 @@ struct Client : ClientInterface {
   Result<http::Response> DeleteRestV1SitesSiteIdFloorsId(
       const Context& ctx, const std::string& siteId, const std::string& id,
       const RequestEditorFns& editors = {}) override;
+  Result<http::Response> DeleteRestV1TenantMembershipsId(
+      const Context& ctx, const std::string& id, const RequestEditorFns& editors = {}) override;
   Result<http::Response> GetRestV1Accounts(const Context& ctx,
                                            const GetRestV1AccountsParams* params,
                                            const RequestEditorFns& editors = {}) override;
@@ -805,6 +937,14 @@ struct Client : ClientInterface {
   Result<http::Response> GetRestV1SitesSiteIdFloorsId(
       const Context& ctx, const std::string& siteId, const std::string& id,
       const RequestEditorFns& editors = {}) override;
+  Result<http::Response> GetRestV1TenantMemberships(const Context& ctx,
+                                                    const GetRestV1TenantMembershipsParams* params,
+                                                    const RequestEditorFns& editors = {}) override;
+  Result<http::Response> GetRestV1TenantMembershipsAggregate(
+      const Context& ctx, const GetRestV1TenantMembershipsAggregateParams* params,
+      const RequestEditorFns& editors = {}) override;
+  Result<http::Response> GetRestV1TenantMembershipsId(
+      const Context& ctx, const std::string& id, const RequestEditorFns& editors = {}) override;
   Result<http::Response> GetRestV1Visits(const Context& ctx, const GetRestV1VisitsParams* params,
                                          const RequestEditorFns& editors = {}) override;
   Result<http::Response> GetRestV1VisitsAggregate(const Context& ctx,
@@ -834,6 +974,12 @@ struct Client : ClientInterface {
   Result<http::Response> PostRestV1SitesSiteIdFloorsWithBody(
       const Context& ctx, const std::string& siteId, const std::string& contentType,
       std::string body, const RequestEditorFns& editors = {}) override;
+  Result<http::Response> PostRestV1TenantMemberships(const Context& ctx,
+                                                     api::PostRestV1TenantMemberships body,
+                                                     const RequestEditorFns& editors = {}) override;
+  Result<http::Response> PostRestV1TenantMembershipsWithBody(
+      const Context& ctx, const std::string& contentType, std::string body,
+      const RequestEditorFns& editors = {}) override;
   Result<http::Response> PutRestV1RentalAgreementsId(const Context& ctx, const std::string& id,
                                                      api::PutRestV1RentalAgreementsId body,
                                                      const RequestEditorFns& editors = {}) override;
@@ -867,6 +1013,21 @@ struct Client : ClientInterface {
   Result<http::Response> PutRestV1SitesSiteIdFloorsIdWithBody(
       const Context& ctx, const std::string& siteId, const std::string& id,
       const std::string& contentType, std::string body,
+      const RequestEditorFns& editors = {}) override;
+  Result<http::Response> PutRestV1TenantMembershipsId(
+      const Context& ctx, const std::string& id, api::PutRestV1TenantMembershipsId body,
+      const RequestEditorFns& editors = {}) override;
+  Result<http::Response> PutRestV1TenantMembershipsIdMigrateToNewEmailAddress(
+      const Context& ctx, const std::string& id,
+      api::PutRestV1TenantMembershipsIdMigrateToNewEmailAddress body,
+      const RequestEditorFns& editors = {}) override;
+  Result<http::Response> PutRestV1TenantMembershipsIdMigrateToNewEmailAddressWithBody(
+      const Context& ctx, const std::string& id, const std::string& contentType, std::string body,
+      const RequestEditorFns& editors = {}) override;
+  Result<http::Response> PutRestV1TenantMembershipsIdRegeneratePinCode(
+      const Context& ctx, const std::string& id, const RequestEditorFns& editors = {}) override;
+  Result<http::Response> PutRestV1TenantMembershipsIdWithBody(
+      const Context& ctx, const std::string& id, const std::string& contentType, std::string body,
       const RequestEditorFns& editors = {}) override;
 
  private:

@@ -915,6 +915,158 @@ void addDeleteRestV1RentalAgreementsId(cli::Command& group) {
   });
 }
 
+// tenant-memberships list: GET /rest/v1/tenant_memberships
+void addGetRestV1TenantMemberships(cli::Command& group) {
+  static api::GetRestV1TenantMembershipsParams params;
+  auto& cmd = addLeaf(group, "list", "List tenant memberships");
+  optInt32(cmd, params.Page, "page", "Page number");
+  optInt32(cmd, params.PerPage, "per-page", "Items per page");
+  optInt32(cmd, params.Offset, "offset", "Offset");
+  optString(cmd, params.QInvitationEmailEq, "invitation-email-eq", "Invitation email equals");
+  optTime(cmd, params.QStartsAtGteq, "starts-at-gteq", "Starts at on or after");
+  optTime(cmd, params.QStartsAtLteq, "starts-at-lteq", "Starts at on or before");
+  optTime(cmd, params.QEndsAtGteq, "ends-at-gteq", "Ends at on or after");
+  optTime(cmd, params.QEndsAtLteq, "ends-at-lteq", "Ends at on or before");
+  optEnum<api::GetRestV1TenantMembershipsParamsQRoleEq>(cmd, params.QRoleEq, "role-eq",
+                                                        "Role equals");
+  optString(cmd, params.QExternalIdEq, "external-id-eq", "External ID equals");
+  optString(
+      cmd, params.QS, "s",
+      "Sort as `<field> asc` or `<field> desc`. Sortable: starts_at, ends_at, role, external_id.");
+  listFlags(cmd, true);
+  cmd.setAction([](cli::Command& c, const Args&) {
+    return runList(c, [](Api& api, const Ctx& ctx, std::optional<std::int32_t> page, Editors editors) {
+      auto p = params;
+      if (page) p.Page = *page;
+      return api.GetRestV1TenantMemberships(ctx, &p, editors);
+    });
+  });
+}
+
+// tenant-memberships create: POST /rest/v1/tenant_memberships
+void addPostRestV1TenantMemberships(cli::Command& group) {
+  static api::PostRestV1TenantMemberships body;
+  auto& cmd = addLeaf(group, "create", "Create a tenant membership");
+  reqString(cmd, body.Email, "email", "email");
+  optString(cmd, body.EndsAt, "ends-at", "ends at");
+  optString(cmd, body.ExternalId, "external-id", "external id");
+  optString(cmd, body.RentalAgreementId, "rental-agreement-id", "rental agreement id");
+  optEnum<api::PostRestV1TenantMembershipsRole>(cmd, body.Role, "role", "role");
+  optString(cmd, body.StartsAt, "starts-at", "starts at");
+  reqString(cmd, body.TenantId, "tenant-id", "tenant id");
+  cmd.setAction([](cli::Command& c, const Args&) {
+    return runLeaf(c, [](Api& api, const Ctx& ctx, Editors editors) {
+      return api.PostRestV1TenantMemberships(ctx, body, editors);
+    });
+  });
+}
+
+// tenant-memberships aggregate: GET /rest/v1/tenant_memberships/aggregate
+void addGetRestV1TenantMembershipsAggregate(cli::Command& group) {
+  static api::GetRestV1TenantMembershipsAggregateParams params;
+  auto& cmd = addLeaf(group, "aggregate", "Aggregate tenant memberships");
+  optString(
+      cmd,
+      params.GroupBy,
+      "group-by",
+      "Group the answer: a column, or a timestamp field and a bucket separated by a colon (e.g. `requested_at:month`). Buckets: hour, day, week, month, quarter, year, hour_of_day, day_of_week, day_of_month, month_of_year. Omit to aggregate over the whole result.");
+  optString(
+      cmd,
+      params.Aggregate,
+      "aggregate",
+      "What to compute: `count`, or a function and a numeric field separated by a colon: `sum:<field>`, `avg:<field>`, `min:<field>`, `max:<field>`.");
+  optTime(
+      cmd,
+      params.RangeFrom,
+      "range-from",
+      "Start of the window a time bucket covers, inclusive. Only meaningful with a time bucket. As well as narrowing the data it fills the empty buckets inside the window, so every hour or day appears even where nothing happened.");
+  optTime(
+      cmd,
+      params.RangeTo,
+      "range-to",
+      "End of that window, inclusive, so one day of `hour` is 25 buckets, midnight to midnight. Either end may be given on its own; the other then follows the data.");
+  optString(cmd, params.QInvitationEmailEq, "invitation-email-eq", "Invitation email equals");
+  optTime(cmd, params.QStartsAtGteq, "starts-at-gteq", "Starts at on or after");
+  optTime(cmd, params.QStartsAtLteq, "starts-at-lteq", "Starts at on or before");
+  optTime(cmd, params.QEndsAtGteq, "ends-at-gteq", "Ends at on or after");
+  optTime(cmd, params.QEndsAtLteq, "ends-at-lteq", "Ends at on or before");
+  optEnum<api::GetRestV1TenantMembershipsAggregateParamsQRoleEq>(cmd, params.QRoleEq, "role-eq",
+                                                                 "Role equals");
+  optString(cmd, params.QExternalIdEq, "external-id-eq", "External ID equals");
+  optString(
+      cmd, params.QS, "s",
+      "Sort as `<field> asc` or `<field> desc`. Sortable: starts_at, ends_at, role, external_id.");
+  listFlags(cmd, false);
+  cmd.setAction([](cli::Command& c, const Args&) {
+    return runLeaf(c, [](Api& api, const Ctx& ctx, Editors editors) {
+      return api.GetRestV1TenantMembershipsAggregate(ctx, &params, editors);
+    });
+  });
+}
+
+// tenant-memberships get <id>: GET /rest/v1/tenant_memberships/{id}
+void addGetRestV1TenantMembershipsId(cli::Command& group) {
+  auto& cmd = addLeaf(group, "get <id>", "Get a tenant membership");
+  cmd.setExactArgs(1);
+  cmd.setAction([](cli::Command& c, const Args& args) {
+    return runLeaf(c, [&args](Api& api, const Ctx& ctx, Editors editors) {
+      return api.GetRestV1TenantMembershipsId(ctx, args[0], editors);
+    });
+  });
+}
+
+// tenant-memberships update <id>: PUT /rest/v1/tenant_memberships/{id}
+void addPutRestV1TenantMembershipsId(cli::Command& group) {
+  static api::PutRestV1TenantMembershipsId body;
+  auto& cmd = addLeaf(group, "update <id>", "Update a tenant membership");
+  cmd.setExactArgs(1);
+  optString(cmd, body.EndsAt, "ends-at", "ends at");
+  optString(cmd, body.ExternalId, "external-id", "external id");
+  optString(cmd, body.RentalAgreementId, "rental-agreement-id", "rental agreement id");
+  optEnum<api::PutRestV1TenantMembershipsIdRole>(cmd, body.Role, "role", "role");
+  optString(cmd, body.StartsAt, "starts-at", "starts at");
+  cmd.setAction([](cli::Command& c, const Args& args) {
+    return runLeaf(c, [&args](Api& api, const Ctx& ctx, Editors editors) {
+      return api.PutRestV1TenantMembershipsId(ctx, args[0], body, editors);
+    });
+  });
+}
+
+// tenant-memberships delete <id>: DELETE /rest/v1/tenant_memberships/{id}
+void addDeleteRestV1TenantMembershipsId(cli::Command& group) {
+  auto& cmd = addLeaf(group, "delete <id>", "Delete a tenant membership");
+  cmd.setExactArgs(1);
+  cmd.setAction([](cli::Command& c, const Args& args) {
+    return runLeaf(c, [&args](Api& api, const Ctx& ctx, Editors editors) {
+      return api.DeleteRestV1TenantMembershipsId(ctx, args[0], editors);
+    });
+  });
+}
+
+// tenant-memberships regenerate-pin-code <id>: PUT /rest/v1/tenant_memberships/{id}/regenerate_pin_code
+void addPutRestV1TenantMembershipsIdRegeneratePinCode(cli::Command& group) {
+  auto& cmd = addLeaf(group, "regenerate-pin-code <id>", "Regenerate pin code");
+  cmd.setExactArgs(1);
+  cmd.setAction([](cli::Command& c, const Args& args) {
+    return runLeaf(c, [&args](Api& api, const Ctx& ctx, Editors editors) {
+      return api.PutRestV1TenantMembershipsIdRegeneratePinCode(ctx, args[0], editors);
+    });
+  });
+}
+
+// tenant-memberships migrate-to-new-email-address <id>: PUT /rest/v1/tenant_memberships/{id}/migrate_to_new_email_address
+void addPutRestV1TenantMembershipsIdMigrateToNewEmailAddress(cli::Command& group) {
+  static api::PutRestV1TenantMembershipsIdMigrateToNewEmailAddress body;
+  auto& cmd = addLeaf(group, "migrate-to-new-email-address <id>", "Migrate to new email address");
+  cmd.setExactArgs(1);
+  reqString(cmd, body.Email, "email", "email");
+  cmd.setAction([](cli::Command& c, const Args& args) {
+    return runLeaf(c, [&args](Api& api, const Ctx& ctx, Editors editors) {
+      return api.PutRestV1TenantMembershipsIdMigrateToNewEmailAddress(ctx, args[0], body, editors);
+    });
+  });
+}
+
 // visits list: GET /rest/v1/visits
 void addGetRestV1Visits(cli::Command& group) {
   static api::GetRestV1VisitsParams params;
@@ -1071,6 +1223,19 @@ std::unique_ptr<cli::Command> sitesGroup() {
   return group;
 }
 
+std::unique_ptr<cli::Command> tenantMembershipsGroup() {
+  auto group = std::make_unique<cli::Command>("tenant-memberships", "Manage tenant memberships");
+  addGetRestV1TenantMembershipsAggregate(*group);
+  addGetRestV1TenantMemberships(*group);
+  addPostRestV1TenantMemberships(*group);
+  addGetRestV1TenantMembershipsId(*group);
+  addPutRestV1TenantMembershipsId(*group);
+  addDeleteRestV1TenantMembershipsId(*group);
+  addPutRestV1TenantMembershipsIdRegeneratePinCode(*group);
+  addPutRestV1TenantMembershipsIdMigrateToNewEmailAddress(*group);
+  return group;
+}
+
 std::unique_ptr<cli::Command> visitsGroup() {
   auto group = std::make_unique<cli::Command>("visits", "Manage visits");
   addGetRestV1VisitsAggregate(*group);
@@ -1087,6 +1252,7 @@ void addResourceCommands(cli::Command& root) {
   root.addCommand(floorsGroup());
   root.addCommand(rentalAgreementsGroup());
   root.addCommand(sitesGroup());
+  root.addCommand(tenantMembershipsGroup());
   root.addCommand(visitsGroup());
 }
 
