@@ -463,6 +463,56 @@ Result<std::string> encode(const PutRestV1TenantMembershipsIdMigrateToNewEmailAd
   return std::move(w).finish();
 }
 
+std::optional<std::string> encode(const GetRestV1TenantsParams* p) {
+  if (p == nullptr) return std::nullopt;
+  Query q;
+  q.add("page", p->Page);
+  q.add("per_page", p->PerPage);
+  q.add("offset", p->Offset);
+  q.add("q[name_cont]", p->QNameCont);
+  q.add("q[name_eq]", p->QNameEq);
+  q.add("q[tenant_type_eq]", p->QTenantTypeEq);
+  q.add("q[unique_identifier_cont]", p->QUniqueIdentifierCont);
+  q.add("q[unique_identifier_eq]", p->QUniqueIdentifierEq);
+  q.add("q[external_id_eq]", p->QExternalIdEq);
+  q.add("q[s]", p->QS);
+  return q.str();
+}
+
+Result<std::string> encode(const PostRestV1Tenants& b) {
+  JsonBody w;
+  w.add("external_id", b.ExternalId);
+  w.add("name", b.Name);
+  w.add("tenant_type", b.TenantType);
+  w.add("unique_identifier", b.UniqueIdentifier);
+  return std::move(w).finish();
+}
+
+std::optional<std::string> encode(const GetRestV1TenantsAggregateParams* p) {
+  if (p == nullptr) return std::nullopt;
+  Query q;
+  q.add("group_by", p->GroupBy);
+  q.add("aggregate", p->Aggregate);
+  q.add("range_from", p->RangeFrom);
+  q.add("range_to", p->RangeTo);
+  q.add("q[name_cont]", p->QNameCont);
+  q.add("q[name_eq]", p->QNameEq);
+  q.add("q[tenant_type_eq]", p->QTenantTypeEq);
+  q.add("q[unique_identifier_cont]", p->QUniqueIdentifierCont);
+  q.add("q[unique_identifier_eq]", p->QUniqueIdentifierEq);
+  q.add("q[external_id_eq]", p->QExternalIdEq);
+  q.add("q[s]", p->QS);
+  return q.str();
+}
+
+Result<std::string> encode(const PutRestV1TenantsId& b) {
+  JsonBody w;
+  w.add("external_id", b.ExternalId);
+  w.add("name", b.Name);
+  w.add("tenant_type", b.TenantType);
+  return std::move(w).finish();
+}
+
 std::optional<std::string> encode(const GetRestV1VisitsParams* p) {
   if (p == nullptr) return std::nullopt;
   Query q;
@@ -891,6 +941,55 @@ Result<http::Request> NewPutRestV1TenantMembershipsIdMigrateToNewEmailAddressReq
       std::move(body));
 }
 
+Result<http::Request> NewGetRestV1TenantsRequest(const std::string& server,
+                                                 const GetRestV1TenantsParams* params) {
+  return newRequest("GET", server, "/rest/v1/tenants", encode(params));
+}
+
+Result<http::Request> NewPostRestV1TenantsRequest(const std::string& server,
+                                                  const PostRestV1Tenants& body) {
+  auto json = encode(body);
+  if (!json.ok()) return json.error();
+  return NewPostRestV1TenantsRequestWithBody(server, "application/json", std::move(json).value());
+}
+
+Result<http::Request> NewPostRestV1TenantsRequestWithBody(const std::string& server,
+                                                          const std::string& contentType,
+                                                          std::string body) {
+  return newRequestWithBody("POST", server, "/rest/v1/tenants", contentType, std::move(body));
+}
+
+Result<http::Request> NewGetRestV1TenantsAggregateRequest(
+    const std::string& server, const GetRestV1TenantsAggregateParams* params) {
+  return newRequest("GET", server, "/rest/v1/tenants/aggregate", encode(params));
+}
+
+Result<http::Request> NewGetRestV1TenantsIdRequest(const std::string& server,
+                                                   const std::string& id) {
+  return newRequest("GET", server, "/rest/v1/tenants/" + pathParam(id));
+}
+
+Result<http::Request> NewPutRestV1TenantsIdRequest(const std::string& server, const std::string& id,
+                                                   const PutRestV1TenantsId& body) {
+  auto json = encode(body);
+  if (!json.ok()) return json.error();
+  return NewPutRestV1TenantsIdRequestWithBody(server, id, "application/json",
+                                              std::move(json).value());
+}
+
+Result<http::Request> NewPutRestV1TenantsIdRequestWithBody(const std::string& server,
+                                                           const std::string& id,
+                                                           const std::string& contentType,
+                                                           std::string body) {
+  return newRequestWithBody("PUT", server, "/rest/v1/tenants/" + pathParam(id), contentType,
+                            std::move(body));
+}
+
+Result<http::Request> NewDeleteRestV1TenantsIdRequest(const std::string& server,
+                                                      const std::string& id) {
+  return newRequest("DELETE", server, "/rest/v1/tenants/" + pathParam(id));
+}
+
 Result<http::Request> NewGetRestV1VisitsRequest(const std::string& server,
                                                 const GetRestV1VisitsParams* params) {
   return newRequest("GET", server, "/rest/v1/visits", encode(params));
@@ -932,6 +1031,11 @@ Result<http::Response> Client::DeleteRestV1TenantMembershipsId(const Context& ct
                                                                const std::string& id,
                                                                const RequestEditorFns& editors) {
   return send(ctx, NewDeleteRestV1TenantMembershipsIdRequest(Server, id), editors);
+}
+
+Result<http::Response> Client::DeleteRestV1TenantsId(const Context& ctx, const std::string& id,
+                                                     const RequestEditorFns& editors) {
+  return send(ctx, NewDeleteRestV1TenantsIdRequest(Server, id), editors);
 }
 
 Result<http::Response> Client::GetRestV1Accounts(const Context& ctx,
@@ -1098,6 +1202,23 @@ Result<http::Response> Client::GetRestV1TenantMembershipsId(const Context& ctx,
   return send(ctx, NewGetRestV1TenantMembershipsIdRequest(Server, id), editors);
 }
 
+Result<http::Response> Client::GetRestV1Tenants(const Context& ctx,
+                                                const GetRestV1TenantsParams* params,
+                                                const RequestEditorFns& editors) {
+  return send(ctx, NewGetRestV1TenantsRequest(Server, params), editors);
+}
+
+Result<http::Response> Client::GetRestV1TenantsAggregate(
+    const Context& ctx, const GetRestV1TenantsAggregateParams* params,
+    const RequestEditorFns& editors) {
+  return send(ctx, NewGetRestV1TenantsAggregateRequest(Server, params), editors);
+}
+
+Result<http::Response> Client::GetRestV1TenantsId(const Context& ctx, const std::string& id,
+                                                  const RequestEditorFns& editors) {
+  return send(ctx, NewGetRestV1TenantsIdRequest(Server, id), editors);
+}
+
 Result<http::Response> Client::GetRestV1Visits(const Context& ctx,
                                                const GetRestV1VisitsParams* params,
                                                const RequestEditorFns& editors) {
@@ -1185,6 +1306,19 @@ Result<http::Response> Client::PostRestV1TenantMembershipsWithBody(
     const RequestEditorFns& editors) {
   return send(ctx,
               NewPostRestV1TenantMembershipsRequestWithBody(Server, contentType, std::move(body)),
+              editors);
+}
+
+Result<http::Response> Client::PostRestV1Tenants(const Context& ctx, api::PostRestV1Tenants body,
+                                                 const RequestEditorFns& editors) {
+  return send(ctx, NewPostRestV1TenantsRequest(Server, body), editors);
+}
+
+Result<http::Response> Client::PostRestV1TenantsWithBody(const Context& ctx,
+                                                         const std::string& contentType,
+                                                         std::string body,
+                                                         const RequestEditorFns& editors) {
+  return send(ctx, NewPostRestV1TenantsRequestWithBody(Server, contentType, std::move(body)),
               editors);
 }
 
@@ -1301,6 +1435,20 @@ Result<http::Response> Client::PutRestV1TenantMembershipsIdWithBody(
   return send(
       ctx, NewPutRestV1TenantMembershipsIdRequestWithBody(Server, id, contentType, std::move(body)),
       editors);
+}
+
+Result<http::Response> Client::PutRestV1TenantsId(const Context& ctx, const std::string& id,
+                                                  api::PutRestV1TenantsId body,
+                                                  const RequestEditorFns& editors) {
+  return send(ctx, NewPutRestV1TenantsIdRequest(Server, id, body), editors);
+}
+
+Result<http::Response> Client::PutRestV1TenantsIdWithBody(const Context& ctx, const std::string& id,
+                                                          const std::string& contentType,
+                                                          std::string body,
+                                                          const RequestEditorFns& editors) {
+  return send(ctx, NewPutRestV1TenantsIdRequestWithBody(Server, id, contentType, std::move(body)),
+              editors);
 }
 
 Result<http::Response> Client::send(const Context& ctx, Result<http::Request> request,

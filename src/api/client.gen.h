@@ -476,6 +476,66 @@ struct PutRestV1TenantMembershipsIdMigrateToNewEmailAddress {
   std::string Email;
 };
 
+struct GetRestV1TenantsParamsQTenantTypeEq {
+  std::string value;
+};
+
+// Query of GET /rest/v1/tenants
+struct GetRestV1TenantsParams {
+  std::optional<std::int32_t> Page;
+  std::optional<std::int32_t> PerPage;
+  std::optional<std::int32_t> Offset;
+  std::optional<std::string> QNameCont;
+  std::optional<std::string> QNameEq;
+  std::optional<GetRestV1TenantsParamsQTenantTypeEq> QTenantTypeEq;
+  std::optional<std::string> QUniqueIdentifierCont;
+  std::optional<std::string> QUniqueIdentifierEq;
+  std::optional<std::string> QExternalIdEq;
+  std::optional<std::string> QS;
+};
+
+struct PostRestV1TenantsTenantType {
+  std::string value;
+};
+
+// JSON body of POST /rest/v1/tenants
+struct PostRestV1Tenants {
+  std::optional<std::string> ExternalId;
+  std::string Name;
+  std::optional<PostRestV1TenantsTenantType> TenantType;
+  std::optional<std::string> UniqueIdentifier;
+};
+
+struct GetRestV1TenantsAggregateParamsQTenantTypeEq {
+  std::string value;
+};
+
+// Query of GET /rest/v1/tenants/aggregate
+struct GetRestV1TenantsAggregateParams {
+  std::optional<std::string> GroupBy;
+  std::optional<std::string> Aggregate;
+  std::optional<time::Time> RangeFrom;
+  std::optional<time::Time> RangeTo;
+  std::optional<std::string> QNameCont;
+  std::optional<std::string> QNameEq;
+  std::optional<GetRestV1TenantsAggregateParamsQTenantTypeEq> QTenantTypeEq;
+  std::optional<std::string> QUniqueIdentifierCont;
+  std::optional<std::string> QUniqueIdentifierEq;
+  std::optional<std::string> QExternalIdEq;
+  std::optional<std::string> QS;
+};
+
+struct PutRestV1TenantsIdTenantType {
+  std::string value;
+};
+
+// JSON body of PUT /rest/v1/tenants/{id}
+struct PutRestV1TenantsId {
+  std::optional<std::string> ExternalId;
+  std::optional<std::string> Name;
+  std::optional<PutRestV1TenantsIdTenantType> TenantType;
+};
+
 // Query of GET /rest/v1/visits
 struct GetRestV1VisitsParams {
   std::optional<std::int32_t> Page;
@@ -662,6 +722,25 @@ Result<http::Request> NewPutRestV1TenantMembershipsIdMigrateToNewEmailAddressReq
 Result<http::Request> NewPutRestV1TenantMembershipsIdMigrateToNewEmailAddressRequestWithBody(
     const std::string& server, const std::string& id, const std::string& contentType,
     std::string body);
+Result<http::Request> NewGetRestV1TenantsRequest(const std::string& server,
+                                                 const GetRestV1TenantsParams* params);
+Result<http::Request> NewPostRestV1TenantsRequest(const std::string& server,
+                                                  const PostRestV1Tenants& body);
+Result<http::Request> NewPostRestV1TenantsRequestWithBody(const std::string& server,
+                                                          const std::string& contentType,
+                                                          std::string body);
+Result<http::Request> NewGetRestV1TenantsAggregateRequest(
+    const std::string& server, const GetRestV1TenantsAggregateParams* params);
+Result<http::Request> NewGetRestV1TenantsIdRequest(const std::string& server,
+                                                   const std::string& id);
+Result<http::Request> NewPutRestV1TenantsIdRequest(const std::string& server, const std::string& id,
+                                                   const PutRestV1TenantsId& body);
+Result<http::Request> NewPutRestV1TenantsIdRequestWithBody(const std::string& server,
+                                                           const std::string& id,
+                                                           const std::string& contentType,
+                                                           std::string body);
+Result<http::Request> NewDeleteRestV1TenantsIdRequest(const std::string& server,
+                                                      const std::string& id);
 Result<http::Request> NewGetRestV1VisitsRequest(const std::string& server,
                                                 const GetRestV1VisitsParams* params);
 Result<http::Request> NewGetRestV1VisitsAggregateRequest(
@@ -684,6 +763,8 @@ class ClientInterface {
       const RequestEditorFns& editors = {}) = 0;
   virtual Result<http::Response> DeleteRestV1TenantMembershipsId(
       const Context& ctx, const std::string& id, const RequestEditorFns& editors = {}) = 0;
+  virtual Result<http::Response> DeleteRestV1TenantsId(const Context& ctx, const std::string& id,
+                                                       const RequestEditorFns& editors = {}) = 0;
   virtual Result<http::Response> GetRestV1Accounts(const Context& ctx,
                                                    const GetRestV1AccountsParams* params,
                                                    const RequestEditorFns& editors = {}) = 0;
@@ -764,6 +845,14 @@ class ClientInterface {
       const RequestEditorFns& editors = {}) = 0;
   virtual Result<http::Response> GetRestV1TenantMembershipsId(
       const Context& ctx, const std::string& id, const RequestEditorFns& editors = {}) = 0;
+  virtual Result<http::Response> GetRestV1Tenants(const Context& ctx,
+                                                  const GetRestV1TenantsParams* params,
+                                                  const RequestEditorFns& editors = {}) = 0;
+  virtual Result<http::Response> GetRestV1TenantsAggregate(
+      const Context& ctx, const GetRestV1TenantsAggregateParams* params,
+      const RequestEditorFns& editors = {}) = 0;
+  virtual Result<http::Response> GetRestV1TenantsId(const Context& ctx, const std::string& id,
+                                                    const RequestEditorFns& editors = {}) = 0;
   virtual Result<http::Response> GetRestV1Visits(const Context& ctx,
                                                  const GetRestV1VisitsParams* params,
                                                  const RequestEditorFns& editors = {}) = 0;
@@ -798,6 +887,11 @@ class ClientInterface {
       const Context& ctx, api::PostRestV1TenantMemberships body,
       const RequestEditorFns& editors = {}) = 0;
   virtual Result<http::Response> PostRestV1TenantMembershipsWithBody(
+      const Context& ctx, const std::string& contentType, std::string body,
+      const RequestEditorFns& editors = {}) = 0;
+  virtual Result<http::Response> PostRestV1Tenants(const Context& ctx, api::PostRestV1Tenants body,
+                                                   const RequestEditorFns& editors = {}) = 0;
+  virtual Result<http::Response> PostRestV1TenantsWithBody(
       const Context& ctx, const std::string& contentType, std::string body,
       const RequestEditorFns& editors = {}) = 0;
   virtual Result<http::Response> PutRestV1RentalAgreementsId(
@@ -846,6 +940,12 @@ class ClientInterface {
   virtual Result<http::Response> PutRestV1TenantMembershipsIdWithBody(
       const Context& ctx, const std::string& id, const std::string& contentType, std::string body,
       const RequestEditorFns& editors = {}) = 0;
+  virtual Result<http::Response> PutRestV1TenantsId(const Context& ctx, const std::string& id,
+                                                    api::PutRestV1TenantsId body,
+                                                    const RequestEditorFns& editors = {}) = 0;
+  virtual Result<http::Response> PutRestV1TenantsIdWithBody(
+      const Context& ctx, const std::string& id, const std::string& contentType, std::string body,
+      const RequestEditorFns& editors = {}) = 0;
 };
 
 // Builds each request, runs the editors (client ones first), then sends it.
@@ -867,6 +967,8 @@ struct Client : ClientInterface {
       const RequestEditorFns& editors = {}) override;
   Result<http::Response> DeleteRestV1TenantMembershipsId(
       const Context& ctx, const std::string& id, const RequestEditorFns& editors = {}) override;
+  Result<http::Response> DeleteRestV1TenantsId(const Context& ctx, const std::string& id,
+                                               const RequestEditorFns& editors = {}) override;
   Result<http::Response> GetRestV1Accounts(const Context& ctx,
                                            const GetRestV1AccountsParams* params,
                                            const RequestEditorFns& editors = {}) override;
@@ -945,6 +1047,13 @@ struct Client : ClientInterface {
       const RequestEditorFns& editors = {}) override;
   Result<http::Response> GetRestV1TenantMembershipsId(
       const Context& ctx, const std::string& id, const RequestEditorFns& editors = {}) override;
+  Result<http::Response> GetRestV1Tenants(const Context& ctx, const GetRestV1TenantsParams* params,
+                                          const RequestEditorFns& editors = {}) override;
+  Result<http::Response> GetRestV1TenantsAggregate(const Context& ctx,
+                                                   const GetRestV1TenantsAggregateParams* params,
+                                                   const RequestEditorFns& editors = {}) override;
+  Result<http::Response> GetRestV1TenantsId(const Context& ctx, const std::string& id,
+                                            const RequestEditorFns& editors = {}) override;
   Result<http::Response> GetRestV1Visits(const Context& ctx, const GetRestV1VisitsParams* params,
                                          const RequestEditorFns& editors = {}) override;
   Result<http::Response> GetRestV1VisitsAggregate(const Context& ctx,
@@ -980,6 +1089,11 @@ struct Client : ClientInterface {
   Result<http::Response> PostRestV1TenantMembershipsWithBody(
       const Context& ctx, const std::string& contentType, std::string body,
       const RequestEditorFns& editors = {}) override;
+  Result<http::Response> PostRestV1Tenants(const Context& ctx, api::PostRestV1Tenants body,
+                                           const RequestEditorFns& editors = {}) override;
+  Result<http::Response> PostRestV1TenantsWithBody(const Context& ctx,
+                                                   const std::string& contentType, std::string body,
+                                                   const RequestEditorFns& editors = {}) override;
   Result<http::Response> PutRestV1RentalAgreementsId(const Context& ctx, const std::string& id,
                                                      api::PutRestV1RentalAgreementsId body,
                                                      const RequestEditorFns& editors = {}) override;
@@ -1029,6 +1143,13 @@ struct Client : ClientInterface {
   Result<http::Response> PutRestV1TenantMembershipsIdWithBody(
       const Context& ctx, const std::string& id, const std::string& contentType, std::string body,
       const RequestEditorFns& editors = {}) override;
+  Result<http::Response> PutRestV1TenantsId(const Context& ctx, const std::string& id,
+                                            api::PutRestV1TenantsId body,
+                                            const RequestEditorFns& editors = {}) override;
+  Result<http::Response> PutRestV1TenantsIdWithBody(const Context& ctx, const std::string& id,
+                                                    const std::string& contentType,
+                                                    std::string body,
+                                                    const RequestEditorFns& editors = {}) override;
 
  private:
   Result<http::Response> send(const Context& ctx, Result<http::Request> request,

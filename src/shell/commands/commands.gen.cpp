@@ -1067,6 +1067,134 @@ void addPutRestV1TenantMembershipsIdMigrateToNewEmailAddress(cli::Command& group
   });
 }
 
+// tenants list: GET /rest/v1/tenants
+void addGetRestV1Tenants(cli::Command& group) {
+  static api::GetRestV1TenantsParams params;
+  auto& cmd = addLeaf(group, "list", "List tenants");
+  optInt32(cmd, params.Page, "page", "Page number");
+  optInt32(cmd, params.PerPage, "per-page", "Items per page");
+  optInt32(cmd, params.Offset, "offset", "Offset");
+  optString(cmd, params.QNameCont, "name-cont", "Name contains");
+  optString(cmd, params.QNameEq, "name-eq", "Name equals");
+  optEnum<api::GetRestV1TenantsParamsQTenantTypeEq>(cmd, params.QTenantTypeEq, "tenant-type-eq",
+                                                    "Tenant type equals");
+  optString(cmd, params.QUniqueIdentifierCont, "unique-identifier-cont",
+            "Unique identifier contains");
+  optString(cmd, params.QUniqueIdentifierEq, "unique-identifier-eq", "Unique identifier equals");
+  optString(cmd, params.QExternalIdEq, "external-id-eq", "External ID equals");
+  optString(
+      cmd,
+      params.QS,
+      "s",
+      "Sort as `<field> asc` or `<field> desc`. Sortable: name, tenant_type, unique_identifier, external_id.");
+  listFlags(cmd, true);
+  cmd.setAction([](cli::Command& c, const Args&) {
+    return runList(c, [](Api& api, const Ctx& ctx, std::optional<std::int32_t> page, Editors editors) {
+      auto p = params;
+      if (page) p.Page = *page;
+      return api.GetRestV1Tenants(ctx, &p, editors);
+    });
+  });
+}
+
+// tenants create: POST /rest/v1/tenants
+void addPostRestV1Tenants(cli::Command& group) {
+  static api::PostRestV1Tenants body;
+  auto& cmd = addLeaf(group, "create", "Create a tenant");
+  optString(cmd, body.ExternalId, "external-id", "external id");
+  reqString(cmd, body.Name, "name", "name");
+  optEnum<api::PostRestV1TenantsTenantType>(cmd, body.TenantType, "tenant-type", "tenant type");
+  optString(cmd, body.UniqueIdentifier, "unique-identifier", "unique identifier");
+  cmd.setAction([](cli::Command& c, const Args&) {
+    return runLeaf(c, [](Api& api, const Ctx& ctx, Editors editors) {
+      return api.PostRestV1Tenants(ctx, body, editors);
+    });
+  });
+}
+
+// tenants aggregate: GET /rest/v1/tenants/aggregate
+void addGetRestV1TenantsAggregate(cli::Command& group) {
+  static api::GetRestV1TenantsAggregateParams params;
+  auto& cmd = addLeaf(group, "aggregate", "Aggregate tenants");
+  optString(
+      cmd,
+      params.GroupBy,
+      "group-by",
+      "Group the answer: a column, or a timestamp field and a bucket separated by a colon (e.g. `requested_at:month`). Buckets: hour, day, week, month, quarter, year, hour_of_day, day_of_week, day_of_month, month_of_year. Omit to aggregate over the whole result.");
+  optString(
+      cmd,
+      params.Aggregate,
+      "aggregate",
+      "What to compute: `count`, or a function and a numeric field separated by a colon: `sum:<field>`, `avg:<field>`, `min:<field>`, `max:<field>`.");
+  optTime(
+      cmd,
+      params.RangeFrom,
+      "range-from",
+      "Start of the window a time bucket covers, inclusive. Only meaningful with a time bucket. As well as narrowing the data it fills the empty buckets inside the window, so every hour or day appears even where nothing happened.");
+  optTime(
+      cmd,
+      params.RangeTo,
+      "range-to",
+      "End of that window, inclusive, so one day of `hour` is 25 buckets, midnight to midnight. Either end may be given on its own; the other then follows the data.");
+  optString(cmd, params.QNameCont, "name-cont", "Name contains");
+  optString(cmd, params.QNameEq, "name-eq", "Name equals");
+  optEnum<api::GetRestV1TenantsAggregateParamsQTenantTypeEq>(cmd, params.QTenantTypeEq,
+                                                             "tenant-type-eq",
+                                                             "Tenant type equals");
+  optString(cmd, params.QUniqueIdentifierCont, "unique-identifier-cont",
+            "Unique identifier contains");
+  optString(cmd, params.QUniqueIdentifierEq, "unique-identifier-eq", "Unique identifier equals");
+  optString(cmd, params.QExternalIdEq, "external-id-eq", "External ID equals");
+  optString(
+      cmd,
+      params.QS,
+      "s",
+      "Sort as `<field> asc` or `<field> desc`. Sortable: name, tenant_type, unique_identifier, external_id.");
+  listFlags(cmd, false);
+  cmd.setAction([](cli::Command& c, const Args&) {
+    return runLeaf(c, [](Api& api, const Ctx& ctx, Editors editors) {
+      return api.GetRestV1TenantsAggregate(ctx, &params, editors);
+    });
+  });
+}
+
+// tenants get <id>: GET /rest/v1/tenants/{id}
+void addGetRestV1TenantsId(cli::Command& group) {
+  auto& cmd = addLeaf(group, "get <id>", "Get a tenant");
+  cmd.setExactArgs(1);
+  cmd.setAction([](cli::Command& c, const Args& args) {
+    return runLeaf(c, [&args](Api& api, const Ctx& ctx, Editors editors) {
+      return api.GetRestV1TenantsId(ctx, args[0], editors);
+    });
+  });
+}
+
+// tenants update <id>: PUT /rest/v1/tenants/{id}
+void addPutRestV1TenantsId(cli::Command& group) {
+  static api::PutRestV1TenantsId body;
+  auto& cmd = addLeaf(group, "update <id>", "Update a tenant");
+  cmd.setExactArgs(1);
+  optString(cmd, body.ExternalId, "external-id", "external id");
+  optString(cmd, body.Name, "name", "name");
+  optEnum<api::PutRestV1TenantsIdTenantType>(cmd, body.TenantType, "tenant-type", "tenant type");
+  cmd.setAction([](cli::Command& c, const Args& args) {
+    return runLeaf(c, [&args](Api& api, const Ctx& ctx, Editors editors) {
+      return api.PutRestV1TenantsId(ctx, args[0], body, editors);
+    });
+  });
+}
+
+// tenants delete <id>: DELETE /rest/v1/tenants/{id}
+void addDeleteRestV1TenantsId(cli::Command& group) {
+  auto& cmd = addLeaf(group, "delete <id>", "Delete a tenant");
+  cmd.setExactArgs(1);
+  cmd.setAction([](cli::Command& c, const Args& args) {
+    return runLeaf(c, [&args](Api& api, const Ctx& ctx, Editors editors) {
+      return api.DeleteRestV1TenantsId(ctx, args[0], editors);
+    });
+  });
+}
+
 // visits list: GET /rest/v1/visits
 void addGetRestV1Visits(cli::Command& group) {
   static api::GetRestV1VisitsParams params;
@@ -1236,6 +1364,17 @@ std::unique_ptr<cli::Command> tenantMembershipsGroup() {
   return group;
 }
 
+std::unique_ptr<cli::Command> tenantsGroup() {
+  auto group = std::make_unique<cli::Command>("tenants", "Manage tenants");
+  addGetRestV1TenantsAggregate(*group);
+  addGetRestV1Tenants(*group);
+  addPostRestV1Tenants(*group);
+  addGetRestV1TenantsId(*group);
+  addPutRestV1TenantsId(*group);
+  addDeleteRestV1TenantsId(*group);
+  return group;
+}
+
 std::unique_ptr<cli::Command> visitsGroup() {
   auto group = std::make_unique<cli::Command>("visits", "Manage visits");
   addGetRestV1VisitsAggregate(*group);
@@ -1253,6 +1392,7 @@ void addResourceCommands(cli::Command& root) {
   root.addCommand(rentalAgreementsGroup());
   root.addCommand(sitesGroup());
   root.addCommand(tenantMembershipsGroup());
+  root.addCommand(tenantsGroup());
   root.addCommand(visitsGroup());
 }
 
