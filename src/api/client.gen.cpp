@@ -513,6 +513,142 @@ Result<std::string> encode(const PutRestV1TenantsId& b) {
   return std::move(w).finish();
 }
 
+std::optional<std::string> encode(const GetRestV1UnitsParams* p) {
+  if (p == nullptr) return std::nullopt;
+  Query q;
+  q.add("page", p->Page);
+  q.add("per_page", p->PerPage);
+  q.add("offset", p->Offset);
+  q.add("q[name_cont]", p->QNameCont);
+  q.add("q[name_eq]", p->QNameEq);
+  q.add("q[description_cont]", p->QDescriptionCont);
+  q.add("q[description_eq]", p->QDescriptionEq);
+  q.add("q[notes_cont]", p->QNotesCont);
+  q.add("q[notes_eq]", p->QNotesEq);
+  q.add("q[unit_type_eq]", p->QUnitTypeEq);
+  q.add("q[state_eq]", p->QStateEq);
+  q.add("q[width_eq]", p->QWidthEq);
+  q.add("q[length_eq]", p->QLengthEq);
+  q.add("q[height_eq]", p->QHeightEq);
+  q.add("q[capacity_eq]", p->QCapacityEq);
+  q.add("q[base_area_eq]", p->QBaseAreaEq);
+  q.add("q[zone_id_eq]", p->QZoneIdEq);
+  q.add("q[site_id_eq]", p->QSiteIdEq);
+  q.add("q[external_id_eq]", p->QExternalIdEq);
+  q.add("q[s]", p->QS);
+  return q.str();
+}
+
+std::optional<std::string> encode(const GetRestV1UnitsAggregateParams* p) {
+  if (p == nullptr) return std::nullopt;
+  Query q;
+  q.add("group_by", p->GroupBy);
+  q.add("aggregate", p->Aggregate);
+  q.add("range_from", p->RangeFrom);
+  q.add("range_to", p->RangeTo);
+  q.add("q[name_cont]", p->QNameCont);
+  q.add("q[name_eq]", p->QNameEq);
+  q.add("q[description_cont]", p->QDescriptionCont);
+  q.add("q[description_eq]", p->QDescriptionEq);
+  q.add("q[notes_cont]", p->QNotesCont);
+  q.add("q[notes_eq]", p->QNotesEq);
+  q.add("q[unit_type_eq]", p->QUnitTypeEq);
+  q.add("q[state_eq]", p->QStateEq);
+  q.add("q[width_eq]", p->QWidthEq);
+  q.add("q[length_eq]", p->QLengthEq);
+  q.add("q[height_eq]", p->QHeightEq);
+  q.add("q[capacity_eq]", p->QCapacityEq);
+  q.add("q[base_area_eq]", p->QBaseAreaEq);
+  q.add("q[zone_id_eq]", p->QZoneIdEq);
+  q.add("q[site_id_eq]", p->QSiteIdEq);
+  q.add("q[external_id_eq]", p->QExternalIdEq);
+  q.add("q[s]", p->QS);
+  return q.str();
+}
+
+std::optional<std::string> encode(const GetRestV1SitesSiteIdUnitsParams* p) {
+  if (p == nullptr) return std::nullopt;
+  Query q;
+  q.add("page", p->Page);
+  q.add("per_page", p->PerPage);
+  q.add("offset", p->Offset);
+  q.add("q[name_cont]", p->QNameCont);
+  q.add("q[name_eq]", p->QNameEq);
+  q.add("q[description_cont]", p->QDescriptionCont);
+  q.add("q[description_eq]", p->QDescriptionEq);
+  q.add("q[notes_cont]", p->QNotesCont);
+  q.add("q[notes_eq]", p->QNotesEq);
+  q.add("q[unit_type_eq]", p->QUnitTypeEq);
+  q.add("q[state_eq]", p->QStateEq);
+  q.add("q[width_eq]", p->QWidthEq);
+  q.add("q[length_eq]", p->QLengthEq);
+  q.add("q[height_eq]", p->QHeightEq);
+  q.add("q[capacity_eq]", p->QCapacityEq);
+  q.add("q[base_area_eq]", p->QBaseAreaEq);
+  q.add("q[zone_id_eq]", p->QZoneIdEq);
+  q.add("q[site_id_eq]", p->QSiteIdEq);
+  q.add("q[external_id_eq]", p->QExternalIdEq);
+  q.add("q[s]", p->QS);
+  return q.str();
+}
+
+Result<std::string> encode(const PostRestV1SitesSiteIdUnits& b) {
+  JsonBody w;
+  w.add("description", b.Description);
+  w.add("external_id", b.ExternalId);
+  w.add("height", b.Height);
+  w.add("length", b.Length);
+  w.add("name", b.Name);
+  w.add("notes", b.Notes);
+  w.add("state", b.State);
+  w.add("unit_type", b.UnitType);
+  w.add("width", b.Width);
+  w.add("zone_id", b.ZoneId);
+  return std::move(w).finish();
+}
+
+std::optional<std::string> encode(const GetRestV1SitesSiteIdUnitsAggregateParams* p) {
+  if (p == nullptr) return std::nullopt;
+  Query q;
+  q.add("group_by", p->GroupBy);
+  q.add("aggregate", p->Aggregate);
+  q.add("range_from", p->RangeFrom);
+  q.add("range_to", p->RangeTo);
+  q.add("q[name_cont]", p->QNameCont);
+  q.add("q[name_eq]", p->QNameEq);
+  q.add("q[description_cont]", p->QDescriptionCont);
+  q.add("q[description_eq]", p->QDescriptionEq);
+  q.add("q[notes_cont]", p->QNotesCont);
+  q.add("q[notes_eq]", p->QNotesEq);
+  q.add("q[unit_type_eq]", p->QUnitTypeEq);
+  q.add("q[state_eq]", p->QStateEq);
+  q.add("q[width_eq]", p->QWidthEq);
+  q.add("q[length_eq]", p->QLengthEq);
+  q.add("q[height_eq]", p->QHeightEq);
+  q.add("q[capacity_eq]", p->QCapacityEq);
+  q.add("q[base_area_eq]", p->QBaseAreaEq);
+  q.add("q[zone_id_eq]", p->QZoneIdEq);
+  q.add("q[site_id_eq]", p->QSiteIdEq);
+  q.add("q[external_id_eq]", p->QExternalIdEq);
+  q.add("q[s]", p->QS);
+  return q.str();
+}
+
+Result<std::string> encode(const PutRestV1SitesSiteIdUnitsId& b) {
+  JsonBody w;
+  w.add("description", b.Description);
+  w.add("external_id", b.ExternalId);
+  w.add("height", b.Height);
+  w.add("length", b.Length);
+  w.add("name", b.Name);
+  w.add("notes", b.Notes);
+  w.add("state", b.State);
+  w.add("unit_type", b.UnitType);
+  w.add("width", b.Width);
+  w.add("zone_id", b.ZoneId);
+  return std::move(w).finish();
+}
+
 std::optional<std::string> encode(const GetRestV1VisitsParams* p) {
   if (p == nullptr) return std::nullopt;
   Query q;
@@ -990,6 +1126,80 @@ Result<http::Request> NewDeleteRestV1TenantsIdRequest(const std::string& server,
   return newRequest("DELETE", server, "/rest/v1/tenants/" + pathParam(id));
 }
 
+Result<http::Request> NewGetRestV1UnitsRequest(const std::string& server,
+                                               const GetRestV1UnitsParams* params) {
+  return newRequest("GET", server, "/rest/v1/units", encode(params));
+}
+
+Result<http::Request> NewGetRestV1UnitsAggregateRequest(
+    const std::string& server, const GetRestV1UnitsAggregateParams* params) {
+  return newRequest("GET", server, "/rest/v1/units/aggregate", encode(params));
+}
+
+Result<http::Request> NewGetRestV1SitesSiteIdUnitsRequest(
+    const std::string& server, const std::string& siteId,
+    const GetRestV1SitesSiteIdUnitsParams* params) {
+  return newRequest("GET", server, "/rest/v1/sites/" + pathParam(siteId) + "/units",
+                    encode(params));
+}
+
+Result<http::Request> NewPostRestV1SitesSiteIdUnitsRequest(const std::string& server,
+                                                           const std::string& siteId,
+                                                           const PostRestV1SitesSiteIdUnits& body) {
+  auto json = encode(body);
+  if (!json.ok()) return json.error();
+  return NewPostRestV1SitesSiteIdUnitsRequestWithBody(server, siteId, "application/json",
+                                                      std::move(json).value());
+}
+
+Result<http::Request> NewPostRestV1SitesSiteIdUnitsRequestWithBody(const std::string& server,
+                                                                   const std::string& siteId,
+                                                                   const std::string& contentType,
+                                                                   std::string body) {
+  return newRequestWithBody("POST", server, "/rest/v1/sites/" + pathParam(siteId) + "/units",
+                            contentType, std::move(body));
+}
+
+Result<http::Request> NewGetRestV1SitesSiteIdUnitsAggregateRequest(
+    const std::string& server, const std::string& siteId,
+    const GetRestV1SitesSiteIdUnitsAggregateParams* params) {
+  return newRequest("GET", server, "/rest/v1/sites/" + pathParam(siteId) + "/units/aggregate",
+                    encode(params));
+}
+
+Result<http::Request> NewGetRestV1SitesSiteIdUnitsIdRequest(const std::string& server,
+                                                            const std::string& siteId,
+                                                            const std::string& id) {
+  return newRequest("GET", server,
+                    "/rest/v1/sites/" + pathParam(siteId) + "/units/" + pathParam(id));
+}
+
+Result<http::Request> NewPutRestV1SitesSiteIdUnitsIdRequest(
+    const std::string& server, const std::string& siteId, const std::string& id,
+    const PutRestV1SitesSiteIdUnitsId& body) {
+  auto json = encode(body);
+  if (!json.ok()) return json.error();
+  return NewPutRestV1SitesSiteIdUnitsIdRequestWithBody(server, siteId, id, "application/json",
+                                                       std::move(json).value());
+}
+
+Result<http::Request> NewPutRestV1SitesSiteIdUnitsIdRequestWithBody(const std::string& server,
+                                                                    const std::string& siteId,
+                                                                    const std::string& id,
+                                                                    const std::string& contentType,
+                                                                    std::string body) {
+  return newRequestWithBody("PUT", server,
+                            "/rest/v1/sites/" + pathParam(siteId) + "/units/" + pathParam(id),
+                            contentType, std::move(body));
+}
+
+Result<http::Request> NewDeleteRestV1SitesSiteIdUnitsIdRequest(const std::string& server,
+                                                               const std::string& siteId,
+                                                               const std::string& id) {
+  return newRequest("DELETE", server,
+                    "/rest/v1/sites/" + pathParam(siteId) + "/units/" + pathParam(id));
+}
+
 Result<http::Request> NewGetRestV1VisitsRequest(const std::string& server,
                                                 const GetRestV1VisitsParams* params) {
   return newRequest("GET", server, "/rest/v1/visits", encode(params));
@@ -1025,6 +1235,13 @@ Result<http::Response> Client::DeleteRestV1SitesSiteIdFloorsId(const Context& ct
                                                                const std::string& id,
                                                                const RequestEditorFns& editors) {
   return send(ctx, NewDeleteRestV1SitesSiteIdFloorsIdRequest(Server, siteId, id), editors);
+}
+
+Result<http::Response> Client::DeleteRestV1SitesSiteIdUnitsId(const Context& ctx,
+                                                              const std::string& siteId,
+                                                              const std::string& id,
+                                                              const RequestEditorFns& editors) {
+  return send(ctx, NewDeleteRestV1SitesSiteIdUnitsIdRequest(Server, siteId, id), editors);
 }
 
 Result<http::Response> Client::DeleteRestV1TenantMembershipsId(const Context& ctx,
@@ -1184,6 +1401,25 @@ Result<http::Response> Client::GetRestV1SitesSiteIdFloorsId(const Context& ctx,
   return send(ctx, NewGetRestV1SitesSiteIdFloorsIdRequest(Server, siteId, id), editors);
 }
 
+Result<http::Response> Client::GetRestV1SitesSiteIdUnits(
+    const Context& ctx, const std::string& siteId, const GetRestV1SitesSiteIdUnitsParams* params,
+    const RequestEditorFns& editors) {
+  return send(ctx, NewGetRestV1SitesSiteIdUnitsRequest(Server, siteId, params), editors);
+}
+
+Result<http::Response> Client::GetRestV1SitesSiteIdUnitsAggregate(
+    const Context& ctx, const std::string& siteId,
+    const GetRestV1SitesSiteIdUnitsAggregateParams* params, const RequestEditorFns& editors) {
+  return send(ctx, NewGetRestV1SitesSiteIdUnitsAggregateRequest(Server, siteId, params), editors);
+}
+
+Result<http::Response> Client::GetRestV1SitesSiteIdUnitsId(const Context& ctx,
+                                                           const std::string& siteId,
+                                                           const std::string& id,
+                                                           const RequestEditorFns& editors) {
+  return send(ctx, NewGetRestV1SitesSiteIdUnitsIdRequest(Server, siteId, id), editors);
+}
+
 Result<http::Response> Client::GetRestV1TenantMemberships(
     const Context& ctx, const GetRestV1TenantMembershipsParams* params,
     const RequestEditorFns& editors) {
@@ -1217,6 +1453,18 @@ Result<http::Response> Client::GetRestV1TenantsAggregate(
 Result<http::Response> Client::GetRestV1TenantsId(const Context& ctx, const std::string& id,
                                                   const RequestEditorFns& editors) {
   return send(ctx, NewGetRestV1TenantsIdRequest(Server, id), editors);
+}
+
+Result<http::Response> Client::GetRestV1Units(const Context& ctx,
+                                              const GetRestV1UnitsParams* params,
+                                              const RequestEditorFns& editors) {
+  return send(ctx, NewGetRestV1UnitsRequest(Server, params), editors);
+}
+
+Result<http::Response> Client::GetRestV1UnitsAggregate(const Context& ctx,
+                                                       const GetRestV1UnitsAggregateParams* params,
+                                                       const RequestEditorFns& editors) {
+  return send(ctx, NewGetRestV1UnitsAggregateRequest(Server, params), editors);
 }
 
 Result<http::Response> Client::GetRestV1Visits(const Context& ctx,
@@ -1292,6 +1540,24 @@ Result<http::Response> Client::PostRestV1SitesSiteIdFloorsWithBody(
   return send(
       ctx,
       NewPostRestV1SitesSiteIdFloorsRequestWithBody(Server, siteId, contentType, std::move(body)),
+      editors);
+}
+
+Result<http::Response> Client::PostRestV1SitesSiteIdUnits(const Context& ctx,
+                                                          const std::string& siteId,
+                                                          api::PostRestV1SitesSiteIdUnits body,
+                                                          const RequestEditorFns& editors) {
+  return send(ctx, NewPostRestV1SitesSiteIdUnitsRequest(Server, siteId, body), editors);
+}
+
+Result<http::Response> Client::PostRestV1SitesSiteIdUnitsWithBody(const Context& ctx,
+                                                                  const std::string& siteId,
+                                                                  const std::string& contentType,
+                                                                  std::string body,
+                                                                  const RequestEditorFns& editors) {
+  return send(
+      ctx,
+      NewPostRestV1SitesSiteIdUnitsRequestWithBody(Server, siteId, contentType, std::move(body)),
       editors);
 }
 
@@ -1397,6 +1663,23 @@ Result<http::Response> Client::PutRestV1SitesSiteIdFloorsIdWithBody(
   return send(
       ctx,
       NewPutRestV1SitesSiteIdFloorsIdRequestWithBody(Server, siteId, id, contentType, std::move(body)),
+      editors);
+}
+
+Result<http::Response> Client::PutRestV1SitesSiteIdUnitsId(const Context& ctx,
+                                                           const std::string& siteId,
+                                                           const std::string& id,
+                                                           api::PutRestV1SitesSiteIdUnitsId body,
+                                                           const RequestEditorFns& editors) {
+  return send(ctx, NewPutRestV1SitesSiteIdUnitsIdRequest(Server, siteId, id, body), editors);
+}
+
+Result<http::Response> Client::PutRestV1SitesSiteIdUnitsIdWithBody(
+    const Context& ctx, const std::string& siteId, const std::string& id,
+    const std::string& contentType, std::string body, const RequestEditorFns& editors) {
+  return send(
+      ctx,
+      NewPutRestV1SitesSiteIdUnitsIdRequestWithBody(Server, siteId, id, contentType, std::move(body)),
       editors);
 }
 

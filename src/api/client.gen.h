@@ -536,6 +536,180 @@ struct PutRestV1TenantsId {
   std::optional<PutRestV1TenantsIdTenantType> TenantType;
 };
 
+struct GetRestV1UnitsParamsQUnitTypeEq {
+  std::string value;
+};
+
+struct GetRestV1UnitsParamsQStateEq {
+  std::string value;
+};
+
+// Query of GET /rest/v1/units
+struct GetRestV1UnitsParams {
+  std::optional<std::int32_t> Page;
+  std::optional<std::int32_t> PerPage;
+  std::optional<std::int32_t> Offset;
+  std::optional<std::string> QNameCont;
+  std::optional<std::string> QNameEq;
+  std::optional<std::string> QDescriptionCont;
+  std::optional<std::string> QDescriptionEq;
+  std::optional<std::string> QNotesCont;
+  std::optional<std::string> QNotesEq;
+  std::optional<GetRestV1UnitsParamsQUnitTypeEq> QUnitTypeEq;
+  std::optional<GetRestV1UnitsParamsQStateEq> QStateEq;
+  std::optional<std::int32_t> QWidthEq;
+  std::optional<std::int32_t> QLengthEq;
+  std::optional<std::int32_t> QHeightEq;
+  std::optional<std::int32_t> QCapacityEq;
+  std::optional<std::int32_t> QBaseAreaEq;
+  std::optional<std::string> QZoneIdEq;
+  std::optional<std::string> QSiteIdEq;
+  std::optional<std::string> QExternalIdEq;
+  std::optional<std::string> QS;
+};
+
+struct GetRestV1UnitsAggregateParamsQUnitTypeEq {
+  std::string value;
+};
+
+struct GetRestV1UnitsAggregateParamsQStateEq {
+  std::string value;
+};
+
+// Query of GET /rest/v1/units/aggregate
+struct GetRestV1UnitsAggregateParams {
+  std::optional<std::string> GroupBy;
+  std::optional<std::string> Aggregate;
+  std::optional<time::Time> RangeFrom;
+  std::optional<time::Time> RangeTo;
+  std::optional<std::string> QNameCont;
+  std::optional<std::string> QNameEq;
+  std::optional<std::string> QDescriptionCont;
+  std::optional<std::string> QDescriptionEq;
+  std::optional<std::string> QNotesCont;
+  std::optional<std::string> QNotesEq;
+  std::optional<GetRestV1UnitsAggregateParamsQUnitTypeEq> QUnitTypeEq;
+  std::optional<GetRestV1UnitsAggregateParamsQStateEq> QStateEq;
+  std::optional<std::int32_t> QWidthEq;
+  std::optional<std::int32_t> QLengthEq;
+  std::optional<std::int32_t> QHeightEq;
+  std::optional<std::int32_t> QCapacityEq;
+  std::optional<std::int32_t> QBaseAreaEq;
+  std::optional<std::string> QZoneIdEq;
+  std::optional<std::string> QSiteIdEq;
+  std::optional<std::string> QExternalIdEq;
+  std::optional<std::string> QS;
+};
+
+struct GetRestV1SitesSiteIdUnitsParamsQUnitTypeEq {
+  std::string value;
+};
+
+struct GetRestV1SitesSiteIdUnitsParamsQStateEq {
+  std::string value;
+};
+
+// Query of GET /rest/v1/sites/{site_id}/units
+struct GetRestV1SitesSiteIdUnitsParams {
+  std::optional<std::int32_t> Page;
+  std::optional<std::int32_t> PerPage;
+  std::optional<std::int32_t> Offset;
+  std::optional<std::string> QNameCont;
+  std::optional<std::string> QNameEq;
+  std::optional<std::string> QDescriptionCont;
+  std::optional<std::string> QDescriptionEq;
+  std::optional<std::string> QNotesCont;
+  std::optional<std::string> QNotesEq;
+  std::optional<GetRestV1SitesSiteIdUnitsParamsQUnitTypeEq> QUnitTypeEq;
+  std::optional<GetRestV1SitesSiteIdUnitsParamsQStateEq> QStateEq;
+  std::optional<std::int32_t> QWidthEq;
+  std::optional<std::int32_t> QLengthEq;
+  std::optional<std::int32_t> QHeightEq;
+  std::optional<std::int32_t> QCapacityEq;
+  std::optional<std::int32_t> QBaseAreaEq;
+  std::optional<std::string> QZoneIdEq;
+  std::optional<std::string> QSiteIdEq;
+  std::optional<std::string> QExternalIdEq;
+  std::optional<std::string> QS;
+};
+
+struct PostRestV1SitesSiteIdUnitsState {
+  std::string value;
+};
+
+struct PostRestV1SitesSiteIdUnitsUnitType {
+  std::string value;
+};
+
+// JSON body of POST /rest/v1/sites/{site_id}/units
+struct PostRestV1SitesSiteIdUnits {
+  std::optional<std::string> Description;
+  std::optional<std::string> ExternalId;
+  std::optional<float> Height;
+  std::optional<float> Length;
+  std::string Name;
+  std::optional<std::string> Notes;
+  std::optional<PostRestV1SitesSiteIdUnitsState> State;
+  std::optional<PostRestV1SitesSiteIdUnitsUnitType> UnitType;
+  std::optional<float> Width;
+  std::string ZoneId;
+};
+
+struct GetRestV1SitesSiteIdUnitsAggregateParamsQUnitTypeEq {
+  std::string value;
+};
+
+struct GetRestV1SitesSiteIdUnitsAggregateParamsQStateEq {
+  std::string value;
+};
+
+// Query of GET /rest/v1/sites/{site_id}/units/aggregate
+struct GetRestV1SitesSiteIdUnitsAggregateParams {
+  std::optional<std::string> GroupBy;
+  std::optional<std::string> Aggregate;
+  std::optional<time::Time> RangeFrom;
+  std::optional<time::Time> RangeTo;
+  std::optional<std::string> QNameCont;
+  std::optional<std::string> QNameEq;
+  std::optional<std::string> QDescriptionCont;
+  std::optional<std::string> QDescriptionEq;
+  std::optional<std::string> QNotesCont;
+  std::optional<std::string> QNotesEq;
+  std::optional<GetRestV1SitesSiteIdUnitsAggregateParamsQUnitTypeEq> QUnitTypeEq;
+  std::optional<GetRestV1SitesSiteIdUnitsAggregateParamsQStateEq> QStateEq;
+  std::optional<std::int32_t> QWidthEq;
+  std::optional<std::int32_t> QLengthEq;
+  std::optional<std::int32_t> QHeightEq;
+  std::optional<std::int32_t> QCapacityEq;
+  std::optional<std::int32_t> QBaseAreaEq;
+  std::optional<std::string> QZoneIdEq;
+  std::optional<std::string> QSiteIdEq;
+  std::optional<std::string> QExternalIdEq;
+  std::optional<std::string> QS;
+};
+
+struct PutRestV1SitesSiteIdUnitsIdState {
+  std::string value;
+};
+
+struct PutRestV1SitesSiteIdUnitsIdUnitType {
+  std::string value;
+};
+
+// JSON body of PUT /rest/v1/sites/{site_id}/units/{id}
+struct PutRestV1SitesSiteIdUnitsId {
+  std::optional<std::string> Description;
+  std::optional<std::string> ExternalId;
+  std::optional<float> Height;
+  std::optional<float> Length;
+  std::optional<std::string> Name;
+  std::optional<std::string> Notes;
+  std::optional<PutRestV1SitesSiteIdUnitsIdState> State;
+  std::optional<PutRestV1SitesSiteIdUnitsIdUnitType> UnitType;
+  std::optional<float> Width;
+  std::optional<std::string> ZoneId;
+};
+
 // Query of GET /rest/v1/visits
 struct GetRestV1VisitsParams {
   std::optional<std::int32_t> Page;
@@ -741,6 +915,37 @@ Result<http::Request> NewPutRestV1TenantsIdRequestWithBody(const std::string& se
                                                            std::string body);
 Result<http::Request> NewDeleteRestV1TenantsIdRequest(const std::string& server,
                                                       const std::string& id);
+Result<http::Request> NewGetRestV1UnitsRequest(const std::string& server,
+                                               const GetRestV1UnitsParams* params);
+Result<http::Request> NewGetRestV1UnitsAggregateRequest(
+    const std::string& server, const GetRestV1UnitsAggregateParams* params);
+Result<http::Request> NewGetRestV1SitesSiteIdUnitsRequest(
+    const std::string& server, const std::string& siteId,
+    const GetRestV1SitesSiteIdUnitsParams* params);
+Result<http::Request> NewPostRestV1SitesSiteIdUnitsRequest(const std::string& server,
+                                                           const std::string& siteId,
+                                                           const PostRestV1SitesSiteIdUnits& body);
+Result<http::Request> NewPostRestV1SitesSiteIdUnitsRequestWithBody(const std::string& server,
+                                                                   const std::string& siteId,
+                                                                   const std::string& contentType,
+                                                                   std::string body);
+Result<http::Request> NewGetRestV1SitesSiteIdUnitsAggregateRequest(
+    const std::string& server, const std::string& siteId,
+    const GetRestV1SitesSiteIdUnitsAggregateParams* params);
+Result<http::Request> NewGetRestV1SitesSiteIdUnitsIdRequest(const std::string& server,
+                                                            const std::string& siteId,
+                                                            const std::string& id);
+Result<http::Request> NewPutRestV1SitesSiteIdUnitsIdRequest(
+    const std::string& server, const std::string& siteId, const std::string& id,
+    const PutRestV1SitesSiteIdUnitsId& body);
+Result<http::Request> NewPutRestV1SitesSiteIdUnitsIdRequestWithBody(const std::string& server,
+                                                                    const std::string& siteId,
+                                                                    const std::string& id,
+                                                                    const std::string& contentType,
+                                                                    std::string body);
+Result<http::Request> NewDeleteRestV1SitesSiteIdUnitsIdRequest(const std::string& server,
+                                                               const std::string& siteId,
+                                                               const std::string& id);
 Result<http::Request> NewGetRestV1VisitsRequest(const std::string& server,
                                                 const GetRestV1VisitsParams* params);
 Result<http::Request> NewGetRestV1VisitsAggregateRequest(
@@ -759,6 +964,9 @@ class ClientInterface {
       const Context& ctx, const std::string& siteId, const std::string& id,
       const RequestEditorFns& editors = {}) = 0;
   virtual Result<http::Response> DeleteRestV1SitesSiteIdFloorsId(
+      const Context& ctx, const std::string& siteId, const std::string& id,
+      const RequestEditorFns& editors = {}) = 0;
+  virtual Result<http::Response> DeleteRestV1SitesSiteIdUnitsId(
       const Context& ctx, const std::string& siteId, const std::string& id,
       const RequestEditorFns& editors = {}) = 0;
   virtual Result<http::Response> DeleteRestV1TenantMembershipsId(
@@ -837,6 +1045,16 @@ class ClientInterface {
   virtual Result<http::Response> GetRestV1SitesSiteIdFloorsId(
       const Context& ctx, const std::string& siteId, const std::string& id,
       const RequestEditorFns& editors = {}) = 0;
+  virtual Result<http::Response> GetRestV1SitesSiteIdUnits(
+      const Context& ctx, const std::string& siteId, const GetRestV1SitesSiteIdUnitsParams* params,
+      const RequestEditorFns& editors = {}) = 0;
+  virtual Result<http::Response> GetRestV1SitesSiteIdUnitsAggregate(
+      const Context& ctx, const std::string& siteId,
+      const GetRestV1SitesSiteIdUnitsAggregateParams* params,
+      const RequestEditorFns& editors = {}) = 0;
+  virtual Result<http::Response> GetRestV1SitesSiteIdUnitsId(
+      const Context& ctx, const std::string& siteId, const std::string& id,
+      const RequestEditorFns& editors = {}) = 0;
   virtual Result<http::Response> GetRestV1TenantMemberships(
       const Context& ctx, const GetRestV1TenantMembershipsParams* params,
       const RequestEditorFns& editors = {}) = 0;
@@ -853,6 +1071,12 @@ class ClientInterface {
       const RequestEditorFns& editors = {}) = 0;
   virtual Result<http::Response> GetRestV1TenantsId(const Context& ctx, const std::string& id,
                                                     const RequestEditorFns& editors = {}) = 0;
+  virtual Result<http::Response> GetRestV1Units(const Context& ctx,
+                                                const GetRestV1UnitsParams* params,
+                                                const RequestEditorFns& editors = {}) = 0;
+  virtual Result<http::Response> GetRestV1UnitsAggregate(
+      const Context& ctx, const GetRestV1UnitsAggregateParams* params,
+      const RequestEditorFns& editors = {}) = 0;
   virtual Result<http::Response> GetRestV1Visits(const Context& ctx,
                                                  const GetRestV1VisitsParams* params,
                                                  const RequestEditorFns& editors = {}) = 0;
@@ -881,6 +1105,12 @@ class ClientInterface {
       const Context& ctx, const std::string& siteId, api::PostRestV1SitesSiteIdFloors body,
       const RequestEditorFns& editors = {}) = 0;
   virtual Result<http::Response> PostRestV1SitesSiteIdFloorsWithBody(
+      const Context& ctx, const std::string& siteId, const std::string& contentType,
+      std::string body, const RequestEditorFns& editors = {}) = 0;
+  virtual Result<http::Response> PostRestV1SitesSiteIdUnits(
+      const Context& ctx, const std::string& siteId, api::PostRestV1SitesSiteIdUnits body,
+      const RequestEditorFns& editors = {}) = 0;
+  virtual Result<http::Response> PostRestV1SitesSiteIdUnitsWithBody(
       const Context& ctx, const std::string& siteId, const std::string& contentType,
       std::string body, const RequestEditorFns& editors = {}) = 0;
   virtual Result<http::Response> PostRestV1TenantMemberships(
@@ -925,6 +1155,12 @@ class ClientInterface {
   virtual Result<http::Response> PutRestV1SitesSiteIdFloorsIdWithBody(
       const Context& ctx, const std::string& siteId, const std::string& id,
       const std::string& contentType, std::string body, const RequestEditorFns& editors = {}) = 0;
+  virtual Result<http::Response> PutRestV1SitesSiteIdUnitsId(
+      const Context& ctx, const std::string& siteId, const std::string& id,
+      api::PutRestV1SitesSiteIdUnitsId body, const RequestEditorFns& editors = {}) = 0;
+  virtual Result<http::Response> PutRestV1SitesSiteIdUnitsIdWithBody(
+      const Context& ctx, const std::string& siteId, const std::string& id,
+      const std::string& contentType, std::string body, const RequestEditorFns& editors = {}) = 0;
   virtual Result<http::Response> PutRestV1TenantMembershipsId(
       const Context& ctx, const std::string& id, api::PutRestV1TenantMembershipsId body,
       const RequestEditorFns& editors = {}) = 0;
@@ -963,6 +1199,9 @@ struct Client : ClientInterface {
       const Context& ctx, const std::string& siteId, const std::string& id,
       const RequestEditorFns& editors = {}) override;
   Result<http::Response> DeleteRestV1SitesSiteIdFloorsId(
+      const Context& ctx, const std::string& siteId, const std::string& id,
+      const RequestEditorFns& editors = {}) override;
+  Result<http::Response> DeleteRestV1SitesSiteIdUnitsId(
       const Context& ctx, const std::string& siteId, const std::string& id,
       const RequestEditorFns& editors = {}) override;
   Result<http::Response> DeleteRestV1TenantMembershipsId(
@@ -1039,6 +1278,16 @@ struct Client : ClientInterface {
   Result<http::Response> GetRestV1SitesSiteIdFloorsId(
       const Context& ctx, const std::string& siteId, const std::string& id,
       const RequestEditorFns& editors = {}) override;
+  Result<http::Response> GetRestV1SitesSiteIdUnits(const Context& ctx, const std::string& siteId,
+                                                   const GetRestV1SitesSiteIdUnitsParams* params,
+                                                   const RequestEditorFns& editors = {}) override;
+  Result<http::Response> GetRestV1SitesSiteIdUnitsAggregate(
+      const Context& ctx, const std::string& siteId,
+      const GetRestV1SitesSiteIdUnitsAggregateParams* params,
+      const RequestEditorFns& editors = {}) override;
+  Result<http::Response> GetRestV1SitesSiteIdUnitsId(const Context& ctx, const std::string& siteId,
+                                                     const std::string& id,
+                                                     const RequestEditorFns& editors = {}) override;
   Result<http::Response> GetRestV1TenantMemberships(const Context& ctx,
                                                     const GetRestV1TenantMembershipsParams* params,
                                                     const RequestEditorFns& editors = {}) override;
@@ -1054,6 +1303,11 @@ struct Client : ClientInterface {
                                                    const RequestEditorFns& editors = {}) override;
   Result<http::Response> GetRestV1TenantsId(const Context& ctx, const std::string& id,
                                             const RequestEditorFns& editors = {}) override;
+  Result<http::Response> GetRestV1Units(const Context& ctx, const GetRestV1UnitsParams* params,
+                                        const RequestEditorFns& editors = {}) override;
+  Result<http::Response> GetRestV1UnitsAggregate(const Context& ctx,
+                                                 const GetRestV1UnitsAggregateParams* params,
+                                                 const RequestEditorFns& editors = {}) override;
   Result<http::Response> GetRestV1Visits(const Context& ctx, const GetRestV1VisitsParams* params,
                                          const RequestEditorFns& editors = {}) override;
   Result<http::Response> GetRestV1VisitsAggregate(const Context& ctx,
@@ -1081,6 +1335,12 @@ struct Client : ClientInterface {
                                                      api::PostRestV1SitesSiteIdFloors body,
                                                      const RequestEditorFns& editors = {}) override;
   Result<http::Response> PostRestV1SitesSiteIdFloorsWithBody(
+      const Context& ctx, const std::string& siteId, const std::string& contentType,
+      std::string body, const RequestEditorFns& editors = {}) override;
+  Result<http::Response> PostRestV1SitesSiteIdUnits(const Context& ctx, const std::string& siteId,
+                                                    api::PostRestV1SitesSiteIdUnits body,
+                                                    const RequestEditorFns& editors = {}) override;
+  Result<http::Response> PostRestV1SitesSiteIdUnitsWithBody(
       const Context& ctx, const std::string& siteId, const std::string& contentType,
       std::string body, const RequestEditorFns& editors = {}) override;
   Result<http::Response> PostRestV1TenantMemberships(const Context& ctx,
@@ -1125,6 +1385,14 @@ struct Client : ClientInterface {
       const Context& ctx, const std::string& siteId, const std::string& id,
       api::PutRestV1SitesSiteIdFloorsId body, const RequestEditorFns& editors = {}) override;
   Result<http::Response> PutRestV1SitesSiteIdFloorsIdWithBody(
+      const Context& ctx, const std::string& siteId, const std::string& id,
+      const std::string& contentType, std::string body,
+      const RequestEditorFns& editors = {}) override;
+  Result<http::Response> PutRestV1SitesSiteIdUnitsId(const Context& ctx, const std::string& siteId,
+                                                     const std::string& id,
+                                                     api::PutRestV1SitesSiteIdUnitsId body,
+                                                     const RequestEditorFns& editors = {}) override;
+  Result<http::Response> PutRestV1SitesSiteIdUnitsIdWithBody(
       const Context& ctx, const std::string& siteId, const std::string& id,
       const std::string& contentType, std::string body,
       const RequestEditorFns& editors = {}) override;

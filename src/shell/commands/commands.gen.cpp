@@ -24,6 +24,7 @@ constexpr const char* kSiteIdHelp = "site id (required)";
 std::string sitesAreasSiteId;
 std::string sitesBuildingsSiteId;
 std::string sitesFloorsSiteId;
+std::string sitesUnitsSiteId;
 
 // accounts list: GET /rest/v1/accounts
 void addGetRestV1Accounts(cli::Command& group) {
@@ -1195,6 +1196,267 @@ void addDeleteRestV1TenantsId(cli::Command& group) {
   });
 }
 
+// units list: GET /rest/v1/units
+void addGetRestV1Units(cli::Command& group) {
+  static api::GetRestV1UnitsParams params;
+  auto& cmd = addLeaf(group, "list", "List units");
+  optInt32(cmd, params.Page, "page", "Page number");
+  optInt32(cmd, params.PerPage, "per-page", "Items per page");
+  optInt32(cmd, params.Offset, "offset", "Offset");
+  optString(cmd, params.QNameCont, "name-cont", "Name contains");
+  optString(cmd, params.QNameEq, "name-eq", "Name equals");
+  optString(cmd, params.QDescriptionCont, "description-cont", "Description contains");
+  optString(cmd, params.QDescriptionEq, "description-eq", "Description equals");
+  optString(cmd, params.QNotesCont, "notes-cont", "Notes contains");
+  optString(cmd, params.QNotesEq, "notes-eq", "Notes equals");
+  optEnum<api::GetRestV1UnitsParamsQUnitTypeEq>(cmd, params.QUnitTypeEq, "unit-type-eq",
+                                                "Unit type equals");
+  optEnum<api::GetRestV1UnitsParamsQStateEq>(cmd, params.QStateEq, "state-eq", "State equals");
+  optInt32(cmd, params.QWidthEq, "width-eq", "Width equals");
+  optInt32(cmd, params.QLengthEq, "length-eq", "Length equals");
+  optInt32(cmd, params.QHeightEq, "height-eq", "Height equals");
+  optInt32(cmd, params.QCapacityEq, "capacity-eq", "Capacity equals");
+  optInt32(cmd, params.QBaseAreaEq, "base-area-eq", "Base area equals");
+  optString(cmd, params.QZoneIdEq, "zone-id-eq", "Zone ID equals");
+  optString(cmd, params.QSiteIdEq, "site-id-eq", "Site ID equals");
+  optString(cmd, params.QExternalIdEq, "external-id-eq", "External ID equals");
+  optString(
+      cmd,
+      params.QS,
+      "s",
+      "Sort as `<field> asc` or `<field> desc`. Sortable: name, description, notes, unit_type, state, width, length, height, capacity, base_area, zone_id, site_id, external_id.");
+  listFlags(cmd, true);
+  cmd.setAction([](cli::Command& c, const Args&) {
+    return runList(c, [](Api& api, const Ctx& ctx, std::optional<std::int32_t> page, Editors editors) {
+      auto p = params;
+      if (page) p.Page = *page;
+      return api.GetRestV1Units(ctx, &p, editors);
+    });
+  });
+}
+
+// units aggregate: GET /rest/v1/units/aggregate
+void addGetRestV1UnitsAggregate(cli::Command& group) {
+  static api::GetRestV1UnitsAggregateParams params;
+  auto& cmd = addLeaf(group, "aggregate", "Aggregate units");
+  optString(
+      cmd,
+      params.GroupBy,
+      "group-by",
+      "Group the answer: a column, or a timestamp field and a bucket separated by a colon (e.g. `requested_at:month`). Buckets: hour, day, week, month, quarter, year, hour_of_day, day_of_week, day_of_month, month_of_year. Omit to aggregate over the whole result.");
+  optString(
+      cmd,
+      params.Aggregate,
+      "aggregate",
+      "What to compute: `count`, or a function and a numeric field separated by a colon: `sum:<field>`, `avg:<field>`, `min:<field>`, `max:<field>`.");
+  optTime(
+      cmd,
+      params.RangeFrom,
+      "range-from",
+      "Start of the window a time bucket covers, inclusive. Only meaningful with a time bucket. As well as narrowing the data it fills the empty buckets inside the window, so every hour or day appears even where nothing happened.");
+  optTime(
+      cmd,
+      params.RangeTo,
+      "range-to",
+      "End of that window, inclusive, so one day of `hour` is 25 buckets, midnight to midnight. Either end may be given on its own; the other then follows the data.");
+  optString(cmd, params.QNameCont, "name-cont", "Name contains");
+  optString(cmd, params.QNameEq, "name-eq", "Name equals");
+  optString(cmd, params.QDescriptionCont, "description-cont", "Description contains");
+  optString(cmd, params.QDescriptionEq, "description-eq", "Description equals");
+  optString(cmd, params.QNotesCont, "notes-cont", "Notes contains");
+  optString(cmd, params.QNotesEq, "notes-eq", "Notes equals");
+  optEnum<api::GetRestV1UnitsAggregateParamsQUnitTypeEq>(cmd, params.QUnitTypeEq, "unit-type-eq",
+                                                         "Unit type equals");
+  optEnum<api::GetRestV1UnitsAggregateParamsQStateEq>(cmd, params.QStateEq, "state-eq",
+                                                      "State equals");
+  optInt32(cmd, params.QWidthEq, "width-eq", "Width equals");
+  optInt32(cmd, params.QLengthEq, "length-eq", "Length equals");
+  optInt32(cmd, params.QHeightEq, "height-eq", "Height equals");
+  optInt32(cmd, params.QCapacityEq, "capacity-eq", "Capacity equals");
+  optInt32(cmd, params.QBaseAreaEq, "base-area-eq", "Base area equals");
+  optString(cmd, params.QZoneIdEq, "zone-id-eq", "Zone ID equals");
+  optString(cmd, params.QSiteIdEq, "site-id-eq", "Site ID equals");
+  optString(cmd, params.QExternalIdEq, "external-id-eq", "External ID equals");
+  optString(
+      cmd,
+      params.QS,
+      "s",
+      "Sort as `<field> asc` or `<field> desc`. Sortable: name, description, notes, unit_type, state, width, length, height, capacity, base_area, zone_id, site_id, external_id.");
+  listFlags(cmd, false);
+  cmd.setAction([](cli::Command& c, const Args&) {
+    return runLeaf(c, [](Api& api, const Ctx& ctx, Editors editors) {
+      return api.GetRestV1UnitsAggregate(ctx, &params, editors);
+    });
+  });
+}
+
+// sites units list: GET /rest/v1/sites/{site_id}/units
+void addGetRestV1SitesSiteIdUnits(cli::Command& group) {
+  static api::GetRestV1SitesSiteIdUnitsParams params;
+  auto& cmd = addLeaf(group, "list", "List units");
+  optInt32(cmd, params.Page, "page", "Page number");
+  optInt32(cmd, params.PerPage, "per-page", "Items per page");
+  optInt32(cmd, params.Offset, "offset", "Offset");
+  optString(cmd, params.QNameCont, "name-cont", "Name contains");
+  optString(cmd, params.QNameEq, "name-eq", "Name equals");
+  optString(cmd, params.QDescriptionCont, "description-cont", "Description contains");
+  optString(cmd, params.QDescriptionEq, "description-eq", "Description equals");
+  optString(cmd, params.QNotesCont, "notes-cont", "Notes contains");
+  optString(cmd, params.QNotesEq, "notes-eq", "Notes equals");
+  optEnum<api::GetRestV1SitesSiteIdUnitsParamsQUnitTypeEq>(cmd, params.QUnitTypeEq, "unit-type-eq",
+                                                           "Unit type equals");
+  optEnum<api::GetRestV1SitesSiteIdUnitsParamsQStateEq>(cmd, params.QStateEq, "state-eq",
+                                                        "State equals");
+  optInt32(cmd, params.QWidthEq, "width-eq", "Width equals");
+  optInt32(cmd, params.QLengthEq, "length-eq", "Length equals");
+  optInt32(cmd, params.QHeightEq, "height-eq", "Height equals");
+  optInt32(cmd, params.QCapacityEq, "capacity-eq", "Capacity equals");
+  optInt32(cmd, params.QBaseAreaEq, "base-area-eq", "Base area equals");
+  optString(cmd, params.QZoneIdEq, "zone-id-eq", "Zone ID equals");
+  optString(cmd, params.QSiteIdEq, "site-id-eq", "Site ID equals");
+  optString(cmd, params.QExternalIdEq, "external-id-eq", "External ID equals");
+  optString(
+      cmd,
+      params.QS,
+      "s",
+      "Sort as `<field> asc` or `<field> desc`. Sortable: name, description, notes, unit_type, state, width, length, height, capacity, base_area, zone_id, site_id, external_id.");
+  listFlags(cmd, true);
+  reqString(cmd, sitesUnitsSiteId, "site-id", kSiteIdHelp);
+  cmd.setAction([](cli::Command& c, const Args&) {
+    return runList(c, [](Api& api, const Ctx& ctx, std::optional<std::int32_t> page, Editors editors) {
+      auto p = params;
+      if (page) p.Page = *page;
+      return api.GetRestV1SitesSiteIdUnits(ctx, sitesUnitsSiteId, &p, editors);
+    });
+  });
+}
+
+// sites units create: POST /rest/v1/sites/{site_id}/units
+void addPostRestV1SitesSiteIdUnits(cli::Command& group) {
+  static api::PostRestV1SitesSiteIdUnits body;
+  auto& cmd = addLeaf(group, "create", "Create a unit");
+  optString(cmd, body.Description, "description", "description");
+  optString(cmd, body.ExternalId, "external-id", "external id");
+  optFloat32(cmd, body.Height, "height", "height");
+  optFloat32(cmd, body.Length, "length", "length");
+  reqString(cmd, body.Name, "name", "name");
+  optString(cmd, body.Notes, "notes", "notes");
+  optEnum<api::PostRestV1SitesSiteIdUnitsState>(cmd, body.State, "state", "state");
+  optEnum<api::PostRestV1SitesSiteIdUnitsUnitType>(cmd, body.UnitType, "unit-type", "unit type");
+  optFloat32(cmd, body.Width, "width", "width");
+  reqString(cmd, body.ZoneId, "zone-id", "zone id");
+  reqString(cmd, sitesUnitsSiteId, "site-id", kSiteIdHelp);
+  cmd.setAction([](cli::Command& c, const Args&) {
+    return runLeaf(c, [](Api& api, const Ctx& ctx, Editors editors) {
+      return api.PostRestV1SitesSiteIdUnits(ctx, sitesUnitsSiteId, body, editors);
+    });
+  });
+}
+
+// sites units aggregate: GET /rest/v1/sites/{site_id}/units/aggregate
+void addGetRestV1SitesSiteIdUnitsAggregate(cli::Command& group) {
+  static api::GetRestV1SitesSiteIdUnitsAggregateParams params;
+  auto& cmd = addLeaf(group, "aggregate", "Aggregate units");
+  optString(
+      cmd,
+      params.GroupBy,
+      "group-by",
+      "Group the answer: a column, or a timestamp field and a bucket separated by a colon (e.g. `requested_at:month`). Buckets: hour, day, week, month, quarter, year, hour_of_day, day_of_week, day_of_month, month_of_year. Omit to aggregate over the whole result.");
+  optString(
+      cmd,
+      params.Aggregate,
+      "aggregate",
+      "What to compute: `count`, or a function and a numeric field separated by a colon: `sum:<field>`, `avg:<field>`, `min:<field>`, `max:<field>`.");
+  optTime(
+      cmd,
+      params.RangeFrom,
+      "range-from",
+      "Start of the window a time bucket covers, inclusive. Only meaningful with a time bucket. As well as narrowing the data it fills the empty buckets inside the window, so every hour or day appears even where nothing happened.");
+  optTime(
+      cmd,
+      params.RangeTo,
+      "range-to",
+      "End of that window, inclusive, so one day of `hour` is 25 buckets, midnight to midnight. Either end may be given on its own; the other then follows the data.");
+  optString(cmd, params.QNameCont, "name-cont", "Name contains");
+  optString(cmd, params.QNameEq, "name-eq", "Name equals");
+  optString(cmd, params.QDescriptionCont, "description-cont", "Description contains");
+  optString(cmd, params.QDescriptionEq, "description-eq", "Description equals");
+  optString(cmd, params.QNotesCont, "notes-cont", "Notes contains");
+  optString(cmd, params.QNotesEq, "notes-eq", "Notes equals");
+  optEnum<api::GetRestV1SitesSiteIdUnitsAggregateParamsQUnitTypeEq>(cmd, params.QUnitTypeEq,
+                                                                    "unit-type-eq",
+                                                                    "Unit type equals");
+  optEnum<api::GetRestV1SitesSiteIdUnitsAggregateParamsQStateEq>(cmd, params.QStateEq, "state-eq",
+                                                                 "State equals");
+  optInt32(cmd, params.QWidthEq, "width-eq", "Width equals");
+  optInt32(cmd, params.QLengthEq, "length-eq", "Length equals");
+  optInt32(cmd, params.QHeightEq, "height-eq", "Height equals");
+  optInt32(cmd, params.QCapacityEq, "capacity-eq", "Capacity equals");
+  optInt32(cmd, params.QBaseAreaEq, "base-area-eq", "Base area equals");
+  optString(cmd, params.QZoneIdEq, "zone-id-eq", "Zone ID equals");
+  optString(cmd, params.QSiteIdEq, "site-id-eq", "Site ID equals");
+  optString(cmd, params.QExternalIdEq, "external-id-eq", "External ID equals");
+  optString(
+      cmd,
+      params.QS,
+      "s",
+      "Sort as `<field> asc` or `<field> desc`. Sortable: name, description, notes, unit_type, state, width, length, height, capacity, base_area, zone_id, site_id, external_id.");
+  listFlags(cmd, false);
+  reqString(cmd, sitesUnitsSiteId, "site-id", kSiteIdHelp);
+  cmd.setAction([](cli::Command& c, const Args&) {
+    return runLeaf(c, [](Api& api, const Ctx& ctx, Editors editors) {
+      return api.GetRestV1SitesSiteIdUnitsAggregate(ctx, sitesUnitsSiteId, &params, editors);
+    });
+  });
+}
+
+// sites units get <id>: GET /rest/v1/sites/{site_id}/units/{id}
+void addGetRestV1SitesSiteIdUnitsId(cli::Command& group) {
+  auto& cmd = addLeaf(group, "get <id>", "Get a unit");
+  cmd.setExactArgs(1);
+  reqString(cmd, sitesUnitsSiteId, "site-id", kSiteIdHelp);
+  cmd.setAction([](cli::Command& c, const Args& args) {
+    return runLeaf(c, [&args](Api& api, const Ctx& ctx, Editors editors) {
+      return api.GetRestV1SitesSiteIdUnitsId(ctx, sitesUnitsSiteId, args[0], editors);
+    });
+  });
+}
+
+// sites units update <id>: PUT /rest/v1/sites/{site_id}/units/{id}
+void addPutRestV1SitesSiteIdUnitsId(cli::Command& group) {
+  static api::PutRestV1SitesSiteIdUnitsId body;
+  auto& cmd = addLeaf(group, "update <id>", "Update a unit");
+  cmd.setExactArgs(1);
+  optString(cmd, body.Description, "description", "description");
+  optString(cmd, body.ExternalId, "external-id", "external id");
+  optFloat32(cmd, body.Height, "height", "height");
+  optFloat32(cmd, body.Length, "length", "length");
+  optString(cmd, body.Name, "name", "name");
+  optString(cmd, body.Notes, "notes", "notes");
+  optEnum<api::PutRestV1SitesSiteIdUnitsIdState>(cmd, body.State, "state", "state");
+  optEnum<api::PutRestV1SitesSiteIdUnitsIdUnitType>(cmd, body.UnitType, "unit-type", "unit type");
+  optFloat32(cmd, body.Width, "width", "width");
+  optString(cmd, body.ZoneId, "zone-id", "zone id");
+  reqString(cmd, sitesUnitsSiteId, "site-id", kSiteIdHelp);
+  cmd.setAction([](cli::Command& c, const Args& args) {
+    return runLeaf(c, [&args](Api& api, const Ctx& ctx, Editors editors) {
+      return api.PutRestV1SitesSiteIdUnitsId(ctx, sitesUnitsSiteId, args[0], body, editors);
+    });
+  });
+}
+
+// sites units delete <id>: DELETE /rest/v1/sites/{site_id}/units/{id}
+void addDeleteRestV1SitesSiteIdUnitsId(cli::Command& group) {
+  auto& cmd = addLeaf(group, "delete <id>", "Delete a unit");
+  cmd.setExactArgs(1);
+  reqString(cmd, sitesUnitsSiteId, "site-id", kSiteIdHelp);
+  cmd.setAction([](cli::Command& c, const Args& args) {
+    return runLeaf(c, [&args](Api& api, const Ctx& ctx, Editors editors) {
+      return api.DeleteRestV1SitesSiteIdUnitsId(ctx, sitesUnitsSiteId, args[0], editors);
+    });
+  });
+}
+
 // visits list: GET /rest/v1/visits
 void addGetRestV1Visits(cli::Command& group) {
   static api::GetRestV1VisitsParams params;
@@ -1299,6 +1561,17 @@ std::unique_ptr<cli::Command> sitesFloorsGroup() {
   return group;
 }
 
+std::unique_ptr<cli::Command> sitesUnitsGroup() {
+  auto group = std::make_unique<cli::Command>("units", "Manage units");
+  addGetRestV1SitesSiteIdUnitsAggregate(*group);
+  addGetRestV1SitesSiteIdUnits(*group);
+  addPostRestV1SitesSiteIdUnits(*group);
+  addGetRestV1SitesSiteIdUnitsId(*group);
+  addPutRestV1SitesSiteIdUnitsId(*group);
+  addDeleteRestV1SitesSiteIdUnitsId(*group);
+  return group;
+}
+
 std::unique_ptr<cli::Command> accountsGroup() {
   auto group = std::make_unique<cli::Command>("accounts", "Manage accounts");
   addGetRestV1AccountsAggregate(*group);
@@ -1348,6 +1621,7 @@ std::unique_ptr<cli::Command> sitesGroup() {
   group->addCommand(sitesAreasGroup());
   group->addCommand(sitesBuildingsGroup());
   group->addCommand(sitesFloorsGroup());
+  group->addCommand(sitesUnitsGroup());
   return group;
 }
 
@@ -1375,6 +1649,13 @@ std::unique_ptr<cli::Command> tenantsGroup() {
   return group;
 }
 
+std::unique_ptr<cli::Command> unitsGroup() {
+  auto group = std::make_unique<cli::Command>("units", "Manage units");
+  addGetRestV1UnitsAggregate(*group);
+  addGetRestV1Units(*group);
+  return group;
+}
+
 std::unique_ptr<cli::Command> visitsGroup() {
   auto group = std::make_unique<cli::Command>("visits", "Manage visits");
   addGetRestV1VisitsAggregate(*group);
@@ -1393,6 +1674,7 @@ void addResourceCommands(cli::Command& root) {
   root.addCommand(sitesGroup());
   root.addCommand(tenantMembershipsGroup());
   root.addCommand(tenantsGroup());
+  root.addCommand(unitsGroup());
   root.addCommand(visitsGroup());
 }
 
