@@ -649,6 +649,79 @@ Result<std::string> encode(const PutRestV1SitesSiteIdUnitsId& b) {
   return std::move(w).finish();
 }
 
+std::optional<std::string> encode(const GetRestV1ZonesParams* p) {
+  if (p == nullptr) return std::nullopt;
+  Query q;
+  q.add("page", p->Page);
+  q.add("per_page", p->PerPage);
+  q.add("offset", p->Offset);
+  q.add("q[name_cont]", p->QNameCont);
+  q.add("q[name_eq]", p->QNameEq);
+  q.add("q[site_id_eq]", p->QSiteIdEq);
+  q.add("q[external_id_eq]", p->QExternalIdEq);
+  q.add("q[s]", p->QS);
+  return q.str();
+}
+
+std::optional<std::string> encode(const GetRestV1ZonesAggregateParams* p) {
+  if (p == nullptr) return std::nullopt;
+  Query q;
+  q.add("group_by", p->GroupBy);
+  q.add("aggregate", p->Aggregate);
+  q.add("range_from", p->RangeFrom);
+  q.add("range_to", p->RangeTo);
+  q.add("q[name_cont]", p->QNameCont);
+  q.add("q[name_eq]", p->QNameEq);
+  q.add("q[site_id_eq]", p->QSiteIdEq);
+  q.add("q[external_id_eq]", p->QExternalIdEq);
+  q.add("q[s]", p->QS);
+  return q.str();
+}
+
+std::optional<std::string> encode(const GetRestV1SitesSiteIdZonesParams* p) {
+  if (p == nullptr) return std::nullopt;
+  Query q;
+  q.add("page", p->Page);
+  q.add("per_page", p->PerPage);
+  q.add("offset", p->Offset);
+  q.add("q[name_cont]", p->QNameCont);
+  q.add("q[name_eq]", p->QNameEq);
+  q.add("q[site_id_eq]", p->QSiteIdEq);
+  q.add("q[external_id_eq]", p->QExternalIdEq);
+  q.add("q[s]", p->QS);
+  return q.str();
+}
+
+Result<std::string> encode(const PostRestV1SitesSiteIdZones& b) {
+  JsonBody w;
+  w.add("external_id", b.ExternalId);
+  w.add("floor_id", b.FloorId);
+  w.add("name", b.Name);
+  return std::move(w).finish();
+}
+
+std::optional<std::string> encode(const GetRestV1SitesSiteIdZonesAggregateParams* p) {
+  if (p == nullptr) return std::nullopt;
+  Query q;
+  q.add("group_by", p->GroupBy);
+  q.add("aggregate", p->Aggregate);
+  q.add("range_from", p->RangeFrom);
+  q.add("range_to", p->RangeTo);
+  q.add("q[name_cont]", p->QNameCont);
+  q.add("q[name_eq]", p->QNameEq);
+  q.add("q[site_id_eq]", p->QSiteIdEq);
+  q.add("q[external_id_eq]", p->QExternalIdEq);
+  q.add("q[s]", p->QS);
+  return q.str();
+}
+
+Result<std::string> encode(const PutRestV1SitesSiteIdZonesId& b) {
+  JsonBody w;
+  w.add("external_id", b.ExternalId);
+  w.add("name", b.Name);
+  return std::move(w).finish();
+}
+
 std::optional<std::string> encode(const GetRestV1VisitsParams* p) {
   if (p == nullptr) return std::nullopt;
   Query q;
@@ -1200,6 +1273,80 @@ Result<http::Request> NewDeleteRestV1SitesSiteIdUnitsIdRequest(const std::string
                     "/rest/v1/sites/" + pathParam(siteId) + "/units/" + pathParam(id));
 }
 
+Result<http::Request> NewGetRestV1ZonesRequest(const std::string& server,
+                                               const GetRestV1ZonesParams* params) {
+  return newRequest("GET", server, "/rest/v1/zones", encode(params));
+}
+
+Result<http::Request> NewGetRestV1ZonesAggregateRequest(
+    const std::string& server, const GetRestV1ZonesAggregateParams* params) {
+  return newRequest("GET", server, "/rest/v1/zones/aggregate", encode(params));
+}
+
+Result<http::Request> NewGetRestV1SitesSiteIdZonesRequest(
+    const std::string& server, const std::string& siteId,
+    const GetRestV1SitesSiteIdZonesParams* params) {
+  return newRequest("GET", server, "/rest/v1/sites/" + pathParam(siteId) + "/zones",
+                    encode(params));
+}
+
+Result<http::Request> NewPostRestV1SitesSiteIdZonesRequest(const std::string& server,
+                                                           const std::string& siteId,
+                                                           const PostRestV1SitesSiteIdZones& body) {
+  auto json = encode(body);
+  if (!json.ok()) return json.error();
+  return NewPostRestV1SitesSiteIdZonesRequestWithBody(server, siteId, "application/json",
+                                                      std::move(json).value());
+}
+
+Result<http::Request> NewPostRestV1SitesSiteIdZonesRequestWithBody(const std::string& server,
+                                                                   const std::string& siteId,
+                                                                   const std::string& contentType,
+                                                                   std::string body) {
+  return newRequestWithBody("POST", server, "/rest/v1/sites/" + pathParam(siteId) + "/zones",
+                            contentType, std::move(body));
+}
+
+Result<http::Request> NewGetRestV1SitesSiteIdZonesAggregateRequest(
+    const std::string& server, const std::string& siteId,
+    const GetRestV1SitesSiteIdZonesAggregateParams* params) {
+  return newRequest("GET", server, "/rest/v1/sites/" + pathParam(siteId) + "/zones/aggregate",
+                    encode(params));
+}
+
+Result<http::Request> NewGetRestV1SitesSiteIdZonesIdRequest(const std::string& server,
+                                                            const std::string& siteId,
+                                                            const std::string& id) {
+  return newRequest("GET", server,
+                    "/rest/v1/sites/" + pathParam(siteId) + "/zones/" + pathParam(id));
+}
+
+Result<http::Request> NewPutRestV1SitesSiteIdZonesIdRequest(
+    const std::string& server, const std::string& siteId, const std::string& id,
+    const PutRestV1SitesSiteIdZonesId& body) {
+  auto json = encode(body);
+  if (!json.ok()) return json.error();
+  return NewPutRestV1SitesSiteIdZonesIdRequestWithBody(server, siteId, id, "application/json",
+                                                       std::move(json).value());
+}
+
+Result<http::Request> NewPutRestV1SitesSiteIdZonesIdRequestWithBody(const std::string& server,
+                                                                    const std::string& siteId,
+                                                                    const std::string& id,
+                                                                    const std::string& contentType,
+                                                                    std::string body) {
+  return newRequestWithBody("PUT", server,
+                            "/rest/v1/sites/" + pathParam(siteId) + "/zones/" + pathParam(id),
+                            contentType, std::move(body));
+}
+
+Result<http::Request> NewDeleteRestV1SitesSiteIdZonesIdRequest(const std::string& server,
+                                                               const std::string& siteId,
+                                                               const std::string& id) {
+  return newRequest("DELETE", server,
+                    "/rest/v1/sites/" + pathParam(siteId) + "/zones/" + pathParam(id));
+}
+
 Result<http::Request> NewGetRestV1VisitsRequest(const std::string& server,
                                                 const GetRestV1VisitsParams* params) {
   return newRequest("GET", server, "/rest/v1/visits", encode(params));
@@ -1242,6 +1389,13 @@ Result<http::Response> Client::DeleteRestV1SitesSiteIdUnitsId(const Context& ctx
                                                               const std::string& id,
                                                               const RequestEditorFns& editors) {
   return send(ctx, NewDeleteRestV1SitesSiteIdUnitsIdRequest(Server, siteId, id), editors);
+}
+
+Result<http::Response> Client::DeleteRestV1SitesSiteIdZonesId(const Context& ctx,
+                                                              const std::string& siteId,
+                                                              const std::string& id,
+                                                              const RequestEditorFns& editors) {
+  return send(ctx, NewDeleteRestV1SitesSiteIdZonesIdRequest(Server, siteId, id), editors);
 }
 
 Result<http::Response> Client::DeleteRestV1TenantMembershipsId(const Context& ctx,
@@ -1420,6 +1574,25 @@ Result<http::Response> Client::GetRestV1SitesSiteIdUnitsId(const Context& ctx,
   return send(ctx, NewGetRestV1SitesSiteIdUnitsIdRequest(Server, siteId, id), editors);
 }
 
+Result<http::Response> Client::GetRestV1SitesSiteIdZones(
+    const Context& ctx, const std::string& siteId, const GetRestV1SitesSiteIdZonesParams* params,
+    const RequestEditorFns& editors) {
+  return send(ctx, NewGetRestV1SitesSiteIdZonesRequest(Server, siteId, params), editors);
+}
+
+Result<http::Response> Client::GetRestV1SitesSiteIdZonesAggregate(
+    const Context& ctx, const std::string& siteId,
+    const GetRestV1SitesSiteIdZonesAggregateParams* params, const RequestEditorFns& editors) {
+  return send(ctx, NewGetRestV1SitesSiteIdZonesAggregateRequest(Server, siteId, params), editors);
+}
+
+Result<http::Response> Client::GetRestV1SitesSiteIdZonesId(const Context& ctx,
+                                                           const std::string& siteId,
+                                                           const std::string& id,
+                                                           const RequestEditorFns& editors) {
+  return send(ctx, NewGetRestV1SitesSiteIdZonesIdRequest(Server, siteId, id), editors);
+}
+
 Result<http::Response> Client::GetRestV1TenantMemberships(
     const Context& ctx, const GetRestV1TenantMembershipsParams* params,
     const RequestEditorFns& editors) {
@@ -1477,6 +1650,18 @@ Result<http::Response> Client::GetRestV1VisitsAggregate(
     const Context& ctx, const GetRestV1VisitsAggregateParams* params,
     const RequestEditorFns& editors) {
   return send(ctx, NewGetRestV1VisitsAggregateRequest(Server, params), editors);
+}
+
+Result<http::Response> Client::GetRestV1Zones(const Context& ctx,
+                                              const GetRestV1ZonesParams* params,
+                                              const RequestEditorFns& editors) {
+  return send(ctx, NewGetRestV1ZonesRequest(Server, params), editors);
+}
+
+Result<http::Response> Client::GetRestV1ZonesAggregate(const Context& ctx,
+                                                       const GetRestV1ZonesAggregateParams* params,
+                                                       const RequestEditorFns& editors) {
+  return send(ctx, NewGetRestV1ZonesAggregateRequest(Server, params), editors);
 }
 
 Result<http::Response> Client::PostRestV1RentalAgreements(const Context& ctx,
@@ -1558,6 +1743,24 @@ Result<http::Response> Client::PostRestV1SitesSiteIdUnitsWithBody(const Context&
   return send(
       ctx,
       NewPostRestV1SitesSiteIdUnitsRequestWithBody(Server, siteId, contentType, std::move(body)),
+      editors);
+}
+
+Result<http::Response> Client::PostRestV1SitesSiteIdZones(const Context& ctx,
+                                                          const std::string& siteId,
+                                                          api::PostRestV1SitesSiteIdZones body,
+                                                          const RequestEditorFns& editors) {
+  return send(ctx, NewPostRestV1SitesSiteIdZonesRequest(Server, siteId, body), editors);
+}
+
+Result<http::Response> Client::PostRestV1SitesSiteIdZonesWithBody(const Context& ctx,
+                                                                  const std::string& siteId,
+                                                                  const std::string& contentType,
+                                                                  std::string body,
+                                                                  const RequestEditorFns& editors) {
+  return send(
+      ctx,
+      NewPostRestV1SitesSiteIdZonesRequestWithBody(Server, siteId, contentType, std::move(body)),
       editors);
 }
 
@@ -1680,6 +1883,23 @@ Result<http::Response> Client::PutRestV1SitesSiteIdUnitsIdWithBody(
   return send(
       ctx,
       NewPutRestV1SitesSiteIdUnitsIdRequestWithBody(Server, siteId, id, contentType, std::move(body)),
+      editors);
+}
+
+Result<http::Response> Client::PutRestV1SitesSiteIdZonesId(const Context& ctx,
+                                                           const std::string& siteId,
+                                                           const std::string& id,
+                                                           api::PutRestV1SitesSiteIdZonesId body,
+                                                           const RequestEditorFns& editors) {
+  return send(ctx, NewPutRestV1SitesSiteIdZonesIdRequest(Server, siteId, id, body), editors);
+}
+
+Result<http::Response> Client::PutRestV1SitesSiteIdZonesIdWithBody(
+    const Context& ctx, const std::string& siteId, const std::string& id,
+    const std::string& contentType, std::string body, const RequestEditorFns& editors) {
+  return send(
+      ctx,
+      NewPutRestV1SitesSiteIdZonesIdRequestWithBody(Server, siteId, id, contentType, std::move(body)),
       editors);
 }
 

@@ -710,6 +710,69 @@ struct PutRestV1SitesSiteIdUnitsId {
   std::optional<std::string> ZoneId;
 };
 
+// Query of GET /rest/v1/zones
+struct GetRestV1ZonesParams {
+  std::optional<std::int32_t> Page;
+  std::optional<std::int32_t> PerPage;
+  std::optional<std::int32_t> Offset;
+  std::optional<std::string> QNameCont;
+  std::optional<std::string> QNameEq;
+  std::optional<std::string> QSiteIdEq;
+  std::optional<std::string> QExternalIdEq;
+  std::optional<std::string> QS;
+};
+
+// Query of GET /rest/v1/zones/aggregate
+struct GetRestV1ZonesAggregateParams {
+  std::optional<std::string> GroupBy;
+  std::optional<std::string> Aggregate;
+  std::optional<time::Time> RangeFrom;
+  std::optional<time::Time> RangeTo;
+  std::optional<std::string> QNameCont;
+  std::optional<std::string> QNameEq;
+  std::optional<std::string> QSiteIdEq;
+  std::optional<std::string> QExternalIdEq;
+  std::optional<std::string> QS;
+};
+
+// Query of GET /rest/v1/sites/{site_id}/zones
+struct GetRestV1SitesSiteIdZonesParams {
+  std::optional<std::int32_t> Page;
+  std::optional<std::int32_t> PerPage;
+  std::optional<std::int32_t> Offset;
+  std::optional<std::string> QNameCont;
+  std::optional<std::string> QNameEq;
+  std::optional<std::string> QSiteIdEq;
+  std::optional<std::string> QExternalIdEq;
+  std::optional<std::string> QS;
+};
+
+// JSON body of POST /rest/v1/sites/{site_id}/zones
+struct PostRestV1SitesSiteIdZones {
+  std::optional<std::string> ExternalId;
+  std::string FloorId;
+  std::string Name;
+};
+
+// Query of GET /rest/v1/sites/{site_id}/zones/aggregate
+struct GetRestV1SitesSiteIdZonesAggregateParams {
+  std::optional<std::string> GroupBy;
+  std::optional<std::string> Aggregate;
+  std::optional<time::Time> RangeFrom;
+  std::optional<time::Time> RangeTo;
+  std::optional<std::string> QNameCont;
+  std::optional<std::string> QNameEq;
+  std::optional<std::string> QSiteIdEq;
+  std::optional<std::string> QExternalIdEq;
+  std::optional<std::string> QS;
+};
+
+// JSON body of PUT /rest/v1/sites/{site_id}/zones/{id}
+struct PutRestV1SitesSiteIdZonesId {
+  std::optional<std::string> ExternalId;
+  std::optional<std::string> Name;
+};
+
 // Query of GET /rest/v1/visits
 struct GetRestV1VisitsParams {
   std::optional<std::int32_t> Page;
@@ -946,6 +1009,37 @@ Result<http::Request> NewPutRestV1SitesSiteIdUnitsIdRequestWithBody(const std::s
 Result<http::Request> NewDeleteRestV1SitesSiteIdUnitsIdRequest(const std::string& server,
                                                                const std::string& siteId,
                                                                const std::string& id);
+Result<http::Request> NewGetRestV1ZonesRequest(const std::string& server,
+                                               const GetRestV1ZonesParams* params);
+Result<http::Request> NewGetRestV1ZonesAggregateRequest(
+    const std::string& server, const GetRestV1ZonesAggregateParams* params);
+Result<http::Request> NewGetRestV1SitesSiteIdZonesRequest(
+    const std::string& server, const std::string& siteId,
+    const GetRestV1SitesSiteIdZonesParams* params);
+Result<http::Request> NewPostRestV1SitesSiteIdZonesRequest(const std::string& server,
+                                                           const std::string& siteId,
+                                                           const PostRestV1SitesSiteIdZones& body);
+Result<http::Request> NewPostRestV1SitesSiteIdZonesRequestWithBody(const std::string& server,
+                                                                   const std::string& siteId,
+                                                                   const std::string& contentType,
+                                                                   std::string body);
+Result<http::Request> NewGetRestV1SitesSiteIdZonesAggregateRequest(
+    const std::string& server, const std::string& siteId,
+    const GetRestV1SitesSiteIdZonesAggregateParams* params);
+Result<http::Request> NewGetRestV1SitesSiteIdZonesIdRequest(const std::string& server,
+                                                            const std::string& siteId,
+                                                            const std::string& id);
+Result<http::Request> NewPutRestV1SitesSiteIdZonesIdRequest(
+    const std::string& server, const std::string& siteId, const std::string& id,
+    const PutRestV1SitesSiteIdZonesId& body);
+Result<http::Request> NewPutRestV1SitesSiteIdZonesIdRequestWithBody(const std::string& server,
+                                                                    const std::string& siteId,
+                                                                    const std::string& id,
+                                                                    const std::string& contentType,
+                                                                    std::string body);
+Result<http::Request> NewDeleteRestV1SitesSiteIdZonesIdRequest(const std::string& server,
+                                                               const std::string& siteId,
+                                                               const std::string& id);
 Result<http::Request> NewGetRestV1VisitsRequest(const std::string& server,
                                                 const GetRestV1VisitsParams* params);
 Result<http::Request> NewGetRestV1VisitsAggregateRequest(
@@ -967,6 +1061,9 @@ class ClientInterface {
       const Context& ctx, const std::string& siteId, const std::string& id,
       const RequestEditorFns& editors = {}) = 0;
   virtual Result<http::Response> DeleteRestV1SitesSiteIdUnitsId(
+      const Context& ctx, const std::string& siteId, const std::string& id,
+      const RequestEditorFns& editors = {}) = 0;
+  virtual Result<http::Response> DeleteRestV1SitesSiteIdZonesId(
       const Context& ctx, const std::string& siteId, const std::string& id,
       const RequestEditorFns& editors = {}) = 0;
   virtual Result<http::Response> DeleteRestV1TenantMembershipsId(
@@ -1055,6 +1152,16 @@ class ClientInterface {
   virtual Result<http::Response> GetRestV1SitesSiteIdUnitsId(
       const Context& ctx, const std::string& siteId, const std::string& id,
       const RequestEditorFns& editors = {}) = 0;
+  virtual Result<http::Response> GetRestV1SitesSiteIdZones(
+      const Context& ctx, const std::string& siteId, const GetRestV1SitesSiteIdZonesParams* params,
+      const RequestEditorFns& editors = {}) = 0;
+  virtual Result<http::Response> GetRestV1SitesSiteIdZonesAggregate(
+      const Context& ctx, const std::string& siteId,
+      const GetRestV1SitesSiteIdZonesAggregateParams* params,
+      const RequestEditorFns& editors = {}) = 0;
+  virtual Result<http::Response> GetRestV1SitesSiteIdZonesId(
+      const Context& ctx, const std::string& siteId, const std::string& id,
+      const RequestEditorFns& editors = {}) = 0;
   virtual Result<http::Response> GetRestV1TenantMemberships(
       const Context& ctx, const GetRestV1TenantMembershipsParams* params,
       const RequestEditorFns& editors = {}) = 0;
@@ -1082,6 +1189,12 @@ class ClientInterface {
                                                  const RequestEditorFns& editors = {}) = 0;
   virtual Result<http::Response> GetRestV1VisitsAggregate(
       const Context& ctx, const GetRestV1VisitsAggregateParams* params,
+      const RequestEditorFns& editors = {}) = 0;
+  virtual Result<http::Response> GetRestV1Zones(const Context& ctx,
+                                                const GetRestV1ZonesParams* params,
+                                                const RequestEditorFns& editors = {}) = 0;
+  virtual Result<http::Response> GetRestV1ZonesAggregate(
+      const Context& ctx, const GetRestV1ZonesAggregateParams* params,
       const RequestEditorFns& editors = {}) = 0;
   virtual Result<http::Response> PostRestV1RentalAgreements(
       const Context& ctx, api::PostRestV1RentalAgreements body,
@@ -1111,6 +1224,12 @@ class ClientInterface {
       const Context& ctx, const std::string& siteId, api::PostRestV1SitesSiteIdUnits body,
       const RequestEditorFns& editors = {}) = 0;
   virtual Result<http::Response> PostRestV1SitesSiteIdUnitsWithBody(
+      const Context& ctx, const std::string& siteId, const std::string& contentType,
+      std::string body, const RequestEditorFns& editors = {}) = 0;
+  virtual Result<http::Response> PostRestV1SitesSiteIdZones(
+      const Context& ctx, const std::string& siteId, api::PostRestV1SitesSiteIdZones body,
+      const RequestEditorFns& editors = {}) = 0;
+  virtual Result<http::Response> PostRestV1SitesSiteIdZonesWithBody(
       const Context& ctx, const std::string& siteId, const std::string& contentType,
       std::string body, const RequestEditorFns& editors = {}) = 0;
   virtual Result<http::Response> PostRestV1TenantMemberships(
@@ -1161,6 +1280,12 @@ class ClientInterface {
   virtual Result<http::Response> PutRestV1SitesSiteIdUnitsIdWithBody(
       const Context& ctx, const std::string& siteId, const std::string& id,
       const std::string& contentType, std::string body, const RequestEditorFns& editors = {}) = 0;
+  virtual Result<http::Response> PutRestV1SitesSiteIdZonesId(
+      const Context& ctx, const std::string& siteId, const std::string& id,
+      api::PutRestV1SitesSiteIdZonesId body, const RequestEditorFns& editors = {}) = 0;
+  virtual Result<http::Response> PutRestV1SitesSiteIdZonesIdWithBody(
+      const Context& ctx, const std::string& siteId, const std::string& id,
+      const std::string& contentType, std::string body, const RequestEditorFns& editors = {}) = 0;
   virtual Result<http::Response> PutRestV1TenantMembershipsId(
       const Context& ctx, const std::string& id, api::PutRestV1TenantMembershipsId body,
       const RequestEditorFns& editors = {}) = 0;
@@ -1202,6 +1327,9 @@ struct Client : ClientInterface {
       const Context& ctx, const std::string& siteId, const std::string& id,
       const RequestEditorFns& editors = {}) override;
   Result<http::Response> DeleteRestV1SitesSiteIdUnitsId(
+      const Context& ctx, const std::string& siteId, const std::string& id,
+      const RequestEditorFns& editors = {}) override;
+  Result<http::Response> DeleteRestV1SitesSiteIdZonesId(
       const Context& ctx, const std::string& siteId, const std::string& id,
       const RequestEditorFns& editors = {}) override;
   Result<http::Response> DeleteRestV1TenantMembershipsId(
@@ -1288,6 +1416,16 @@ struct Client : ClientInterface {
   Result<http::Response> GetRestV1SitesSiteIdUnitsId(const Context& ctx, const std::string& siteId,
                                                      const std::string& id,
                                                      const RequestEditorFns& editors = {}) override;
+  Result<http::Response> GetRestV1SitesSiteIdZones(const Context& ctx, const std::string& siteId,
+                                                   const GetRestV1SitesSiteIdZonesParams* params,
+                                                   const RequestEditorFns& editors = {}) override;
+  Result<http::Response> GetRestV1SitesSiteIdZonesAggregate(
+      const Context& ctx, const std::string& siteId,
+      const GetRestV1SitesSiteIdZonesAggregateParams* params,
+      const RequestEditorFns& editors = {}) override;
+  Result<http::Response> GetRestV1SitesSiteIdZonesId(const Context& ctx, const std::string& siteId,
+                                                     const std::string& id,
+                                                     const RequestEditorFns& editors = {}) override;
   Result<http::Response> GetRestV1TenantMemberships(const Context& ctx,
                                                     const GetRestV1TenantMembershipsParams* params,
                                                     const RequestEditorFns& editors = {}) override;
@@ -1313,6 +1451,11 @@ struct Client : ClientInterface {
   Result<http::Response> GetRestV1VisitsAggregate(const Context& ctx,
                                                   const GetRestV1VisitsAggregateParams* params,
                                                   const RequestEditorFns& editors = {}) override;
+  Result<http::Response> GetRestV1Zones(const Context& ctx, const GetRestV1ZonesParams* params,
+                                        const RequestEditorFns& editors = {}) override;
+  Result<http::Response> GetRestV1ZonesAggregate(const Context& ctx,
+                                                 const GetRestV1ZonesAggregateParams* params,
+                                                 const RequestEditorFns& editors = {}) override;
   Result<http::Response> PostRestV1RentalAgreements(const Context& ctx,
                                                     api::PostRestV1RentalAgreements body,
                                                     const RequestEditorFns& editors = {}) override;
@@ -1341,6 +1484,12 @@ struct Client : ClientInterface {
                                                     api::PostRestV1SitesSiteIdUnits body,
                                                     const RequestEditorFns& editors = {}) override;
   Result<http::Response> PostRestV1SitesSiteIdUnitsWithBody(
+      const Context& ctx, const std::string& siteId, const std::string& contentType,
+      std::string body, const RequestEditorFns& editors = {}) override;
+  Result<http::Response> PostRestV1SitesSiteIdZones(const Context& ctx, const std::string& siteId,
+                                                    api::PostRestV1SitesSiteIdZones body,
+                                                    const RequestEditorFns& editors = {}) override;
+  Result<http::Response> PostRestV1SitesSiteIdZonesWithBody(
       const Context& ctx, const std::string& siteId, const std::string& contentType,
       std::string body, const RequestEditorFns& editors = {}) override;
   Result<http::Response> PostRestV1TenantMemberships(const Context& ctx,
@@ -1393,6 +1542,14 @@ struct Client : ClientInterface {
                                                      api::PutRestV1SitesSiteIdUnitsId body,
                                                      const RequestEditorFns& editors = {}) override;
   Result<http::Response> PutRestV1SitesSiteIdUnitsIdWithBody(
+      const Context& ctx, const std::string& siteId, const std::string& id,
+      const std::string& contentType, std::string body,
+      const RequestEditorFns& editors = {}) override;
+  Result<http::Response> PutRestV1SitesSiteIdZonesId(const Context& ctx, const std::string& siteId,
+                                                     const std::string& id,
+                                                     api::PutRestV1SitesSiteIdZonesId body,
+                                                     const RequestEditorFns& editors = {}) override;
+  Result<http::Response> PutRestV1SitesSiteIdZonesIdWithBody(
       const Context& ctx, const std::string& siteId, const std::string& id,
       const std::string& contentType, std::string body,
       const RequestEditorFns& editors = {}) override;

@@ -25,6 +25,7 @@ std::string sitesAreasSiteId;
 std::string sitesBuildingsSiteId;
 std::string sitesFloorsSiteId;
 std::string sitesUnitsSiteId;
+std::string sitesZonesSiteId;
 
 // accounts list: GET /rest/v1/accounts
 void addGetRestV1Accounts(cli::Command& group) {
@@ -1457,6 +1458,184 @@ void addDeleteRestV1SitesSiteIdUnitsId(cli::Command& group) {
   });
 }
 
+// zones list: GET /rest/v1/zones
+void addGetRestV1Zones(cli::Command& group) {
+  static api::GetRestV1ZonesParams params;
+  auto& cmd = addLeaf(group, "list", "List zones");
+  optInt32(cmd, params.Page, "page", "Page number");
+  optInt32(cmd, params.PerPage, "per-page", "Items per page");
+  optInt32(cmd, params.Offset, "offset", "Offset");
+  optString(cmd, params.QNameCont, "name-cont", "Name contains");
+  optString(cmd, params.QNameEq, "name-eq", "Name equals");
+  optString(cmd, params.QSiteIdEq, "site-id-eq", "Site ID equals");
+  optString(cmd, params.QExternalIdEq, "external-id-eq", "External ID equals");
+  optString(cmd, params.QS, "s",
+            "Sort as `<field> asc` or `<field> desc`. Sortable: name, site_id, external_id.");
+  listFlags(cmd, true);
+  cmd.setAction([](cli::Command& c, const Args&) {
+    return runList(c, [](Api& api, const Ctx& ctx, std::optional<std::int32_t> page, Editors editors) {
+      auto p = params;
+      if (page) p.Page = *page;
+      return api.GetRestV1Zones(ctx, &p, editors);
+    });
+  });
+}
+
+// zones aggregate: GET /rest/v1/zones/aggregate
+void addGetRestV1ZonesAggregate(cli::Command& group) {
+  static api::GetRestV1ZonesAggregateParams params;
+  auto& cmd = addLeaf(group, "aggregate", "Aggregate zones");
+  optString(
+      cmd,
+      params.GroupBy,
+      "group-by",
+      "Group the answer: a column, or a timestamp field and a bucket separated by a colon (e.g. `requested_at:month`). Buckets: hour, day, week, month, quarter, year, hour_of_day, day_of_week, day_of_month, month_of_year. Omit to aggregate over the whole result.");
+  optString(
+      cmd,
+      params.Aggregate,
+      "aggregate",
+      "What to compute: `count`, or a function and a numeric field separated by a colon: `sum:<field>`, `avg:<field>`, `min:<field>`, `max:<field>`.");
+  optTime(
+      cmd,
+      params.RangeFrom,
+      "range-from",
+      "Start of the window a time bucket covers, inclusive. Only meaningful with a time bucket. As well as narrowing the data it fills the empty buckets inside the window, so every hour or day appears even where nothing happened.");
+  optTime(
+      cmd,
+      params.RangeTo,
+      "range-to",
+      "End of that window, inclusive, so one day of `hour` is 25 buckets, midnight to midnight. Either end may be given on its own; the other then follows the data.");
+  optString(cmd, params.QNameCont, "name-cont", "Name contains");
+  optString(cmd, params.QNameEq, "name-eq", "Name equals");
+  optString(cmd, params.QSiteIdEq, "site-id-eq", "Site ID equals");
+  optString(cmd, params.QExternalIdEq, "external-id-eq", "External ID equals");
+  optString(cmd, params.QS, "s",
+            "Sort as `<field> asc` or `<field> desc`. Sortable: name, site_id, external_id.");
+  listFlags(cmd, false);
+  cmd.setAction([](cli::Command& c, const Args&) {
+    return runLeaf(c, [](Api& api, const Ctx& ctx, Editors editors) {
+      return api.GetRestV1ZonesAggregate(ctx, &params, editors);
+    });
+  });
+}
+
+// sites zones list: GET /rest/v1/sites/{site_id}/zones
+void addGetRestV1SitesSiteIdZones(cli::Command& group) {
+  static api::GetRestV1SitesSiteIdZonesParams params;
+  auto& cmd = addLeaf(group, "list", "List zones");
+  optInt32(cmd, params.Page, "page", "Page number");
+  optInt32(cmd, params.PerPage, "per-page", "Items per page");
+  optInt32(cmd, params.Offset, "offset", "Offset");
+  optString(cmd, params.QNameCont, "name-cont", "Name contains");
+  optString(cmd, params.QNameEq, "name-eq", "Name equals");
+  optString(cmd, params.QSiteIdEq, "site-id-eq", "Site ID equals");
+  optString(cmd, params.QExternalIdEq, "external-id-eq", "External ID equals");
+  optString(cmd, params.QS, "s",
+            "Sort as `<field> asc` or `<field> desc`. Sortable: name, site_id, external_id.");
+  listFlags(cmd, true);
+  reqString(cmd, sitesZonesSiteId, "site-id", kSiteIdHelp);
+  cmd.setAction([](cli::Command& c, const Args&) {
+    return runList(c, [](Api& api, const Ctx& ctx, std::optional<std::int32_t> page, Editors editors) {
+      auto p = params;
+      if (page) p.Page = *page;
+      return api.GetRestV1SitesSiteIdZones(ctx, sitesZonesSiteId, &p, editors);
+    });
+  });
+}
+
+// sites zones create: POST /rest/v1/sites/{site_id}/zones
+void addPostRestV1SitesSiteIdZones(cli::Command& group) {
+  static api::PostRestV1SitesSiteIdZones body;
+  auto& cmd = addLeaf(group, "create", "Create a zone");
+  optString(cmd, body.ExternalId, "external-id", "external id");
+  reqString(cmd, body.FloorId, "floor-id", "floor id");
+  reqString(cmd, body.Name, "name", "name");
+  reqString(cmd, sitesZonesSiteId, "site-id", kSiteIdHelp);
+  cmd.setAction([](cli::Command& c, const Args&) {
+    return runLeaf(c, [](Api& api, const Ctx& ctx, Editors editors) {
+      return api.PostRestV1SitesSiteIdZones(ctx, sitesZonesSiteId, body, editors);
+    });
+  });
+}
+
+// sites zones aggregate: GET /rest/v1/sites/{site_id}/zones/aggregate
+void addGetRestV1SitesSiteIdZonesAggregate(cli::Command& group) {
+  static api::GetRestV1SitesSiteIdZonesAggregateParams params;
+  auto& cmd = addLeaf(group, "aggregate", "Aggregate zones");
+  optString(
+      cmd,
+      params.GroupBy,
+      "group-by",
+      "Group the answer: a column, or a timestamp field and a bucket separated by a colon (e.g. `requested_at:month`). Buckets: hour, day, week, month, quarter, year, hour_of_day, day_of_week, day_of_month, month_of_year. Omit to aggregate over the whole result.");
+  optString(
+      cmd,
+      params.Aggregate,
+      "aggregate",
+      "What to compute: `count`, or a function and a numeric field separated by a colon: `sum:<field>`, `avg:<field>`, `min:<field>`, `max:<field>`.");
+  optTime(
+      cmd,
+      params.RangeFrom,
+      "range-from",
+      "Start of the window a time bucket covers, inclusive. Only meaningful with a time bucket. As well as narrowing the data it fills the empty buckets inside the window, so every hour or day appears even where nothing happened.");
+  optTime(
+      cmd,
+      params.RangeTo,
+      "range-to",
+      "End of that window, inclusive, so one day of `hour` is 25 buckets, midnight to midnight. Either end may be given on its own; the other then follows the data.");
+  optString(cmd, params.QNameCont, "name-cont", "Name contains");
+  optString(cmd, params.QNameEq, "name-eq", "Name equals");
+  optString(cmd, params.QSiteIdEq, "site-id-eq", "Site ID equals");
+  optString(cmd, params.QExternalIdEq, "external-id-eq", "External ID equals");
+  optString(cmd, params.QS, "s",
+            "Sort as `<field> asc` or `<field> desc`. Sortable: name, site_id, external_id.");
+  listFlags(cmd, false);
+  reqString(cmd, sitesZonesSiteId, "site-id", kSiteIdHelp);
+  cmd.setAction([](cli::Command& c, const Args&) {
+    return runLeaf(c, [](Api& api, const Ctx& ctx, Editors editors) {
+      return api.GetRestV1SitesSiteIdZonesAggregate(ctx, sitesZonesSiteId, &params, editors);
+    });
+  });
+}
+
+// sites zones get <id>: GET /rest/v1/sites/{site_id}/zones/{id}
+void addGetRestV1SitesSiteIdZonesId(cli::Command& group) {
+  auto& cmd = addLeaf(group, "get <id>", "Get a zone");
+  cmd.setExactArgs(1);
+  reqString(cmd, sitesZonesSiteId, "site-id", kSiteIdHelp);
+  cmd.setAction([](cli::Command& c, const Args& args) {
+    return runLeaf(c, [&args](Api& api, const Ctx& ctx, Editors editors) {
+      return api.GetRestV1SitesSiteIdZonesId(ctx, sitesZonesSiteId, args[0], editors);
+    });
+  });
+}
+
+// sites zones update <id>: PUT /rest/v1/sites/{site_id}/zones/{id}
+void addPutRestV1SitesSiteIdZonesId(cli::Command& group) {
+  static api::PutRestV1SitesSiteIdZonesId body;
+  auto& cmd = addLeaf(group, "update <id>", "Update a zone");
+  cmd.setExactArgs(1);
+  optString(cmd, body.ExternalId, "external-id", "external id");
+  optString(cmd, body.Name, "name", "name");
+  reqString(cmd, sitesZonesSiteId, "site-id", kSiteIdHelp);
+  cmd.setAction([](cli::Command& c, const Args& args) {
+    return runLeaf(c, [&args](Api& api, const Ctx& ctx, Editors editors) {
+      return api.PutRestV1SitesSiteIdZonesId(ctx, sitesZonesSiteId, args[0], body, editors);
+    });
+  });
+}
+
+// sites zones delete <id>: DELETE /rest/v1/sites/{site_id}/zones/{id}
+void addDeleteRestV1SitesSiteIdZonesId(cli::Command& group) {
+  auto& cmd = addLeaf(group, "delete <id>", "Delete a zone");
+  cmd.setExactArgs(1);
+  reqString(cmd, sitesZonesSiteId, "site-id", kSiteIdHelp);
+  cmd.setAction([](cli::Command& c, const Args& args) {
+    return runLeaf(c, [&args](Api& api, const Ctx& ctx, Editors editors) {
+      return api.DeleteRestV1SitesSiteIdZonesId(ctx, sitesZonesSiteId, args[0], editors);
+    });
+  });
+}
+
 // visits list: GET /rest/v1/visits
 void addGetRestV1Visits(cli::Command& group) {
   static api::GetRestV1VisitsParams params;
@@ -1572,6 +1751,17 @@ std::unique_ptr<cli::Command> sitesUnitsGroup() {
   return group;
 }
 
+std::unique_ptr<cli::Command> sitesZonesGroup() {
+  auto group = std::make_unique<cli::Command>("zones", "Manage zones");
+  addGetRestV1SitesSiteIdZonesAggregate(*group);
+  addGetRestV1SitesSiteIdZones(*group);
+  addPostRestV1SitesSiteIdZones(*group);
+  addGetRestV1SitesSiteIdZonesId(*group);
+  addPutRestV1SitesSiteIdZonesId(*group);
+  addDeleteRestV1SitesSiteIdZonesId(*group);
+  return group;
+}
+
 std::unique_ptr<cli::Command> accountsGroup() {
   auto group = std::make_unique<cli::Command>("accounts", "Manage accounts");
   addGetRestV1AccountsAggregate(*group);
@@ -1622,6 +1812,7 @@ std::unique_ptr<cli::Command> sitesGroup() {
   group->addCommand(sitesBuildingsGroup());
   group->addCommand(sitesFloorsGroup());
   group->addCommand(sitesUnitsGroup());
+  group->addCommand(sitesZonesGroup());
   return group;
 }
 
@@ -1663,6 +1854,13 @@ std::unique_ptr<cli::Command> visitsGroup() {
   return group;
 }
 
+std::unique_ptr<cli::Command> zonesGroup() {
+  auto group = std::make_unique<cli::Command>("zones", "Manage zones");
+  addGetRestV1ZonesAggregate(*group);
+  addGetRestV1Zones(*group);
+  return group;
+}
+
 }  // namespace
 
 void addResourceCommands(cli::Command& root) {
@@ -1676,6 +1874,7 @@ void addResourceCommands(cli::Command& root) {
   root.addCommand(tenantsGroup());
   root.addCommand(unitsGroup());
   root.addCommand(visitsGroup());
+  root.addCommand(zonesGroup());
 }
 
 }  // namespace tolvane::shell
