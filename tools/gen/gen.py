@@ -19,7 +19,7 @@ OUTPUTS = {
     "src/api/client.gen.h": lambda api, doc: emit_client.header(api),
     "src/api/client.gen.cpp": lambda api, doc: emit_client.source(api),
     "src/shell/commands/commands.gen.cpp": lambda api, doc: emit_commands.source(
-        api, doc["components"]["parameters"]["SiteId"]["x-help"]),
+        api, doc["components"]["parameters"]),
 }
 
 

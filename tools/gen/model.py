@@ -28,6 +28,7 @@ class Member:
     kind: str  # text, enum, int32, bool, time, texts, float, jsonmap
     required: bool = False
     help: Optional[str] = None  # the flag's help text
+    help_from: Optional[str] = None  # the shared parameter whose help text this is
     explode: bool = True
     enum_type: Optional[str] = None  # the member's own text kind when kind == "enum"
 
@@ -99,16 +100,18 @@ class Reader:
         self.components = doc.get("components", {})
 
     def parameter(self, p, where):
+        """The parameter and, for a shared one, its name under components/parameters."""
         if "$ref" in p:
             ref = p["$ref"]
             prefix = "#/components/parameters/"
             if not ref.startswith(prefix) or ref[len(prefix):] not in self.components.get(
                     "parameters", {}):
                 _fail(where, f"unknown parameter reference {ref}")
-            return self.components["parameters"][ref[len(prefix):]]
-        return p
+            name = ref[len(prefix):]
+            return self.components["parameters"][name], name
+        return p, None
 
-    def query_member(self, p, op_name, sortable, where):
+    def query_member(self, p, shared, op_name, sortable, where):
         key = p["name"]
         kind = value_kind(p.get("schema", {}), f"{where} {key}")
         if kind in ("float", "jsonmap"):
@@ -124,7 +127,9 @@ class Reader:
             m.enum_type = op_name + "Params" + m.name
         if "x-help" in p:
             m.help = p["x-help"]
+            m.help_from = shared
             if "{sortable}" in m.help:
+                m.help_from = None
                 if not sortable:
                     _fail(where, f"{key} needs the operation's x-sortable")
                 m.help = m.help.replace("{sortable}", ", ".join(sortable))
@@ -170,11 +175,11 @@ class Reader:
 
         query = []
         for raw in spec.get("parameters", []):
-            p = self.parameter(raw, where)
+            p, shared = self.parameter(raw, where)
             if p.get("in") == "path":
                 op.path_params.append(p["name"])
             elif p.get("in") == "query":
-                query.append(self.query_member(p, name, sortable, where))
+                query.append(self.query_member(p, shared, name, sortable, where))
             else:
                 _fail(where, f"parameter {p.get('name')} is neither in path nor in query")
         if query:

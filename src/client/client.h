@@ -1,0 +1,18 @@
+// The API client every command uses, built from the configuration.
+#pragma once
+
+#include "api/client.h"
+#include "config/config.h"
+#include "platform/base/result.h"
+
+namespace tolvane::client {
+
+// A client for `cfg.APIURL` with every trailing '/' removed (the client adds exactly one),
+// a 30-second limit per request, and the bearer editor.
+Result<api::ClientWithResponses> New(const config::Config& cfg);
+
+// Sets (replacing any earlier value) "Authorization: Bearer <APIKey>", the key exactly as
+// configured, and "Accept: application/json".
+api::RequestEditorFn Bearer(const config::Config& cfg);
+
+}  // namespace tolvane::client
