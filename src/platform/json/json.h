@@ -33,11 +33,12 @@ class Object {
   const Value* find(std::string_view name) const;
   Value* find(std::string_view name);
 
-  const std::vector<Member>& members() const { return members_; }
-  std::vector<Member>::const_iterator begin() const { return members_.begin(); }
-  std::vector<Member>::const_iterator end() const { return members_.end(); }
-  std::size_t size() const { return members_.size(); }
-  bool empty() const { return members_.empty(); }
+  // Defined below Value: a member's type must be complete before it is touched.
+  const std::vector<Member>& members() const;
+  std::vector<Member>::const_iterator begin() const;
+  std::vector<Member>::const_iterator end() const;
+  std::size_t size() const;
+  bool empty() const;
 
   bool operator==(const Object& other) const;
 
@@ -85,6 +86,22 @@ class Value {
  private:
   std::variant<std::monostate, bool, double, std::string, Array, Object> v_;
 };
+
+inline const std::vector<Member>& Object::members() const {
+  return members_;
+}
+inline std::vector<Member>::const_iterator Object::begin() const {
+  return members_.begin();
+}
+inline std::vector<Member>::const_iterator Object::end() const {
+  return members_.end();
+}
+inline std::size_t Object::size() const {
+  return members_.size();
+}
+inline bool Object::empty() const {
+  return members_.empty();
+}
 
 // Deepest nesting of arrays and objects the reader accepts; deeper input is an error
 // instead of a stack overflow.

@@ -17,7 +17,9 @@ Status render(std::string_view body);
 Status respond(int status, std::string_view body);
 
 // An error carrying a process exit status.
-inline Error exitError(int code, std::string msg) { return Error::exit(code, std::move(msg)); }
+inline Error exitError(int code, std::string msg) {
+  return Error::exit(code, std::move(msg));
+}
 
 // The exit error for an error answer: "API error <status>: <message>", a hint line for
 // known reasons, exit status 2 (400, 422), 3 (401, 403), 4 (404) or 1.

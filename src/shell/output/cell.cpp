@@ -1,0 +1,163 @@
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <string>
+
+#include "platform/json/scan.h"
+#include "shell/output/cell_text.h"
+#include "shell/output/table.h"
+
+namespace tolvane::shell {
+
+void appendGeneralNumber(double n, std::string& out) {
+  if (n == 0) {
+    out += std::signbit(n) ? "-0" : "0";
+    return;
+  }
+  char buf[64];
+  const auto res = std::to_chars(buf, buf + sizeof buf, n, std::chars_format::scientific);
+  // buf holds [-]d[.ddd]e(+|-)XX: split into digits and exponent.
+  const char* p = buf;
+  if (*p == '-') out.push_back(*p++);
+  std::string digits;
+  for (; *p != 'e'; ++p) {
+    if (*p != '.') digits.push_back(*p);
+  }
+  const char* expText = p + 1;
+  int exp = 0;
+  std::from_chars(expText[0] == '+' ? expText + 1 : expText, res.ptr, exp);
+  if (exp < -4 || exp >= 6) {
+    out.push_back(digits[0]);
+    if (digits.size() > 1) {
+      out.push_back('.');
+      out.append(digits, 1);
+    }
+    out.push_back('e');
+    out.push_back(exp < 0 ? '-' : '+');
+    const int a = exp < 0 ? -exp : exp;
+    if (a < 10) out.push_back('0');
+    out += std::to_string(a);
+    return;
+  }
+  const int point = exp + 1;
+  const int nd = static_cast<int>(digits.size());
+  if (point <= 0) {
+    out += "0.";
+    out.append(static_cast<std::size_t>(-point), '0');
+    out += digits;
+  } else if (point >= nd) {
+    out += digits;
+    out.append(static_cast<std::size_t>(point - nd), '0');
+  } else {
+    out.append(digits, 0, static_cast<std::size_t>(point));
+    out.push_back('.');
+    out.append(digits, static_cast<std::size_t>(point));
+  }
+}
+
+void appendCellNumber(double n, std::string& out) {
+  if (n == std::trunc(n) && n >= -9223372036854775808.0 && n < 9223372036854775808.0) {
+    out += std::to_string(static_cast<int64_t>(n));
+    return;
+  }
+  appendGeneralNumber(n, out);
+}
+
+void appendGenericText(const json::Value& v, std::string& out) {
+  switch (v.kind()) {
+    case json::Value::Kind::kNull:
+      out += "<nil>";
+      return;
+    case json::Value::Kind::kBool:
+      out += v.boolean() ? "true" : "false";
+      return;
+    case json::Value::Kind::kNumber:
+      appendGeneralNumber(v.number(), out);
+      return;
+    case json::Value::Kind::kString:
+      out += v.string();
+      return;
+    case json::Value::Kind::kArray: {
+      out.push_back('[');
+      bool first = true;
+      for (const auto& item : v.array()) {
+        if (!first) out.push_back(' ');
+        first = false;
+        appendGenericText(item, out);
+      }
+      out.push_back(']');
+      return;
+    }
+    case json::Value::Kind::kObject: {
+      out += "map[";
+      bool first = true;
+      for (const auto& [name, item] : v.object()) {
+        if (!first) out.push_back(' ');
+        first = false;
+        out += name;
+        out.push_back(':');
+        appendGenericText(item, out);
+      }
+      out.push_back(']');
+      return;
+    }
+  }
+}
+
+std::string cell(const json::Value* v) {
+  std::string out;
+  if (v == nullptr) return out;
+  switch (v->kind()) {
+    case json::Value::Kind::kNull:
+      break;
+    case json::Value::Kind::kBool:
+      out = v->boolean() ? "true" : "false";
+      break;
+    case json::Value::Kind::kNumber:
+      appendCellNumber(v->number(), out);
+      break;
+    case json::Value::Kind::kString:
+      out = v->string();
+      break;
+    default:
+      appendGenericText(*v, out);
+      break;
+  }
+  return out;
+}
+
+void appendCellFromRaw(std::string_view text, std::size_t pos, std::string& out) {
+  switch (text[pos]) {
+    case '"':
+      json::decodeString(text, pos, out);
+      return;
+    case 't':
+      out += "true";
+      return;
+    case 'f':
+      out += "false";
+      return;
+    case 'n':
+      return;
+    case '{':
+    case '[': {
+      const std::size_t end = json::skipValue(text, pos);
+      auto v = json::parse(text.substr(pos, end - pos));
+      if (v.ok()) appendGenericText(*v, out);
+      return;
+    }
+    default:
+      break;
+  }
+  const std::size_t end = json::skipNumber(text, pos);
+  const std::string_view lit = text.substr(pos, end - pos);
+  // Integer literals short enough to be exact are their own cell text ("-0" reads as 0).
+  const std::size_t digits = lit.size() - (lit[0] == '-' ? 1 : 0);
+  if (digits <= 15 && lit.find_first_of(".eE") == std::string_view::npos && lit != "-0") {
+    out += lit;
+    return;
+  }
+  appendCellNumber(json::numberValue(lit), out);
+}
+
+}  // namespace tolvane::shell

@@ -1,0 +1,63 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/json/json.h"
+#include "shell/output/cell_text.h"
+#include "shell/output/table.h"
+
+namespace tolvane::shell {
+namespace {
+
+TEST(Cell, TextOfEachKindOfValue) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"null", ""},
+      {"true", "true"},
+      {"false", "false"},
+      {"3.0", "3"},
+      {"-0", "0"},
+      {"2.5", "2.5"},
+      {"0.5", "0.5"},
+      {"0.0001", "0.0001"},
+      {"0.00001", "1e-05"},
+      {"1234567.5", "1.2345675e+06"},
+      {"123456.5", "123456.5"},
+      {"1e20", "1e+20"},
+      {"1e300", "1e+300"},
+      {"-1e-300", "-1e-300"},
+      {"1e18", "1000000000000000000"},
+      {"-9223372036854775808", "-9223372036854775808"},
+      {"9223372036854775808", "9.223372036854776e+18"},
+      {"12345678901234567890", "1.2345678901234567e+19"},
+      {"\"a <b> & \\\"c\\\"\"", "a <b> & \"c\""},
+      {"\"tab\\there\"", "tab\there"},
+      {"{\"city\":\"Oslo\",\"n\":[1,2]}", "map[city:Oslo n:[1 2]]"},
+      {"{\"b\":null,\"a\":1000000,\"c\":{}}", "map[a:1e+06 b:<nil> c:map[]]"},
+      {"[1.5,\"x y\",true,null,[],-0]", "[1.5 x y true <nil> [] -0]"},
+  };
+  for (const auto& [json, want] : cases) {
+    auto v = json::parse(json);
+    ASSERT_TRUE(v.ok()) << json;
+    EXPECT_EQ(cell(&*v), want) << json;
+    // The streaming table takes the same text from the raw value.
+    std::string raw;
+    appendCellFromRaw(json, 0, raw);
+    EXPECT_EQ(raw, want) << json;
+  }
+  EXPECT_EQ(cell(nullptr), "");
+}
+
+TEST(Cell, GeneralNumberExponentBoundaries) {
+  const std::pair<double, const char*> cases[] = {
+      {999999.0, "999999"}, {1e6, "1e+06"}, {1.5e-4, "0.00015"},  {1.5e-5, "1.5e-05"},
+      {1e100, "1e+100"},    {0.1, "0.1"},   {-123.25, "-123.25"}, {5e-324, "5e-324"},
+  };
+  for (const auto& [v, want] : cases) {
+    std::string out;
+    appendGeneralNumber(v, out);
+    EXPECT_EQ(out, want);
+  }
+}
+
+}  // namespace
+}  // namespace tolvane::shell

@@ -1,0 +1,22 @@
+// Text forms of values inside table cells, shared by the value path and the streaming
+// path of the table.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/json/json.h"
+
+namespace tolvane::shell {
+
+// A number in a cell: whole numbers in [-2^63, 2^63) as integers, others as generalNumber.
+void appendCellNumber(double n, std::string& out);
+// Shortest round-trip digits, plain when the decimal exponent is in [-4, 6), else
+// mantissa, "e", sign and at least two exponent digits (1e-05, 1.2345675e+06).
+void appendGeneralNumber(double n, std::string& out);
+// Objects and arrays in a cell: map[k:v ...] and [a b ...], <nil> for null.
+void appendGenericText(const json::Value& v, std::string& out);
+// The cell of a value given as raw JSON text that validate() accepted.
+void appendCellFromRaw(std::string_view text, std::size_t pos, std::string& out);
+
+}  // namespace tolvane::shell

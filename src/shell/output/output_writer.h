@@ -1,0 +1,43 @@
+// Buffered writing of a result to the output stream in large chunks, so that a large
+// answer is neither held twice in memory nor written in small pieces.
+#pragma once
+
+#include <cstddef>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include "platform/base/result.h"
+
+namespace tolvane::shell {
+
+class OutputWriter {
+ public:
+  explicit OutputWriter(std::ostream* out) : out_(out) {}
+
+  // Callers append here and call flushIfFull() at convenient points.
+  std::string& buffer() { return buf_; }
+  void flushIfFull() {
+    if (buf_.size() >= kChunk) flush();
+  }
+  void write(std::string_view s) {
+    buf_ += s;
+    flushIfFull();
+  }
+  // Writes what is left and flushes the stream; the first write failure is the error.
+  Status finish();
+
+ private:
+  static constexpr std::size_t kChunk = 1 << 20;
+  void flush();
+
+  std::ostream* out_;
+  std::string buf_;
+  bool failed_ = false;
+  int errno_ = 0;
+};
+
+// Writes the whole text and flushes: the shape of every small output.
+Status writeAll(std::ostream* out, std::string_view text);
+
+}  // namespace tolvane::shell

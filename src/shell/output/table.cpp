@@ -1,0 +1,259 @@
+// The table is built straight from the body text: rows are found and their cells written
+// without holding the answer as values, so a large listing costs little beyond its text.
+#include "shell/output/table.h"
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/json/scan.h"
+#include "shell/output/cell_text.h"
+#include "shell/output/column_aligner.h"
+#include "shell/output/output_writer.h"
+#include "shell/runtime/output_settings.h"
+
+namespace tolvane::shell {
+namespace {
+
+constexpr char kNoScalarColumns[] = "no scalar fields to show as a table; use --format json";
+
+struct StringHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+template <typename V>
+using NameMap = std::unordered_map<std::string, V, StringHash, std::equal_to<>>;
+
+// A member of a row object: where its decoded name is and where its value starts. A
+// name that needs decoding lives in the row's scratch text, others in the body.
+struct RowMember {
+  std::size_t nameStart;
+  std::size_t nameLength;
+  bool decoded;
+  std::size_t value;
+};
+
+class RowReader {
+ public:
+  explicit RowReader(std::string_view body) : body_(body) {}
+
+  // Lists the members of the object at `pos` in document order.
+  const std::vector<RowMember>& read(std::size_t pos) {
+    members_.clear();
+    scratch_.clear();
+    pos = json::skipSpace(body_, pos + 1);
+    if (body_[pos] == '}') return members_;
+    for (;;) {
+      const std::size_t nameEnd = json::skipString(body_, pos);
+      RowMember m{pos + 1, nameEnd - pos - 2, false, 0};
+      if (!json::isPlainString(body_, pos, nameEnd)) {
+        m.nameStart = scratch_.size();
+        json::decodeString(body_, pos, scratch_);
+        m.nameLength = scratch_.size() - m.nameStart;
+        m.decoded = true;
+      }
+      pos = json::skipSpace(body_, json::skipSpace(body_, nameEnd) + 1);
+      m.value = pos;
+      members_.push_back(m);
+      pos = json::skipSpace(body_, json::skipValue(body_, pos));
+      if (body_[pos] == '}') return members_;
+      pos = json::skipSpace(body_, pos + 1);
+    }
+  }
+
+  std::string_view name(const RowMember& m) const {
+    return (m.decoded ? std::string_view(scratch_) : body_).substr(m.nameStart, m.nameLength);
+  }
+
+ private:
+  std::string_view body_;
+  std::vector<RowMember> members_;
+  std::string scratch_;
+};
+
+bool isScalarStart(char c) {
+  return c != '{' && c != '[';
+}
+
+// scalarColumns over the body's rows without building them.
+std::vector<std::string> scalarColumnsOf(std::string_view body,
+                                         const std::vector<std::size_t>& rows) {
+  NameMap<std::size_t> ids;
+  std::vector<std::string_view> names;  // by id, pointing into `ids` keys
+  std::vector<bool> everScalar;
+  std::vector<std::size_t> seenInRow;  // row number + 1 that last touched the id
+  std::vector<bool> lastScalar;
+  std::vector<std::size_t> touched;
+  RowReader reader(body);
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    touched.clear();
+    for (const RowMember& m : reader.read(rows[r])) {
+      const std::string_view name = reader.name(m);
+      auto it = ids.find(name);
+      if (it == ids.end()) {
+        it = ids.emplace(std::string(name), names.size()).first;
+        names.push_back(it->first);
+        everScalar.push_back(false);
+        seenInRow.push_back(0);
+        lastScalar.push_back(false);
+      }
+      const std::size_t id = it->second;
+      if (seenInRow[id] != r + 1) {
+        seenInRow[id] = r + 1;
+        touched.push_back(id);
+      }
+      lastScalar[id] = isScalarStart(body[m.value]);  // a repeated name keeps the last value
+    }
+    for (std::size_t id : touched) {
+      if (lastScalar[id]) everScalar[id] = true;
+    }
+  }
+  std::vector<std::string> out;
+  for (std::size_t id = 0; id < names.size(); ++id) {
+    if (everScalar[id]) out.emplace_back(names[id]);
+  }
+  std::sort(out.begin(), out.end());
+  auto id = std::find(out.begin(), out.end(), "id");
+  if (id != out.end()) std::rotate(out.begin(), id, id + 1);
+  return out;
+}
+
+Status writeUnchanged(std::string_view body) {
+  OutputWriter w(outputSettings().out);
+  w.write(body);
+  w.write("\n");
+  return w.finish();
+}
+
+bool isSpace(unsigned char c, std::string_view s, std::size_t i, std::size_t& len) {
+  // White space as the column list is trimmed: ASCII spaces and the Unicode space
+  // characters (NEL, NBSP, U+1680, U+2000-U+200A, U+2028, U+2029, U+202F, U+205F, U+3000).
+  len = 1;
+  if (c == ' ' || (c >= '\t' && c <= '\r')) return true;
+  const auto at = [&](std::size_t k) { return static_cast<unsigned char>(s[i + k]); };
+  if (c == 0xC2 && i + 1 < s.size() && (at(1) == 0x85 || at(1) == 0xA0)) {
+    len = 2;
+    return true;
+  }
+  if (i + 2 >= s.size()) return false;
+  len = 3;
+  if (c == 0xE1 && at(1) == 0x9A && at(2) == 0x80) return true;
+  if (c == 0xE2 && at(1) == 0x80 &&
+      (at(2) <= 0x8A || at(2) == 0xA8 || at(2) == 0xA9 || at(2) == 0xAF)) {
+    return true;
+  }
+  if (c == 0xE2 && at(1) == 0x81 && at(2) == 0x9F) return true;
+  if (c == 0xE3 && at(1) == 0x80 && at(2) == 0x80) return true;
+  len = 1;
+  return false;
+}
+
+std::string_view trimSpace(std::string_view s) {
+  std::size_t len = 0;
+  std::size_t start = 0;
+  while (start < s.size() && isSpace(static_cast<unsigned char>(s[start]), s, start, len)) {
+    start += len;
+  }
+  s.remove_prefix(start);
+  // From the end: find the last character that is not a space.
+  std::size_t end = 0;
+  for (std::size_t i = 0; i < s.size();) {
+    if (isSpace(static_cast<unsigned char>(s[i]), s, i, len)) {
+      i += len;
+    } else {
+      i += 1;
+      while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) ++i;
+      end = i;
+    }
+  }
+  return s.substr(0, end);
+}
+
+}  // namespace
+
+std::optional<std::vector<std::string>> splitColumns(std::string_view text) {
+  if (trimSpace(text).empty()) return std::nullopt;
+  std::vector<std::string> names;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t comma = text.find(',', start);
+    const std::string_view piece = trimSpace(text.substr(
+        start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
+    if (!piece.empty()) names.emplace_back(piece);
+    if (comma == std::string_view::npos) break;
+    start = comma + 1;
+  }
+  if (names.empty()) return std::nullopt;
+  return names;
+}
+
+std::vector<std::string> scalarColumns(const std::vector<const json::Object*>& rows) {
+  std::vector<std::string> out;
+  for (const json::Object* row : rows) {
+    for (const auto& [name, v] : *row) {
+      if (!v.isObject() && !v.isArray()) out.push_back(name);
+    }
+  }
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+  auto id = std::find(out.begin(), out.end(), "id");
+  if (id != out.end()) std::rotate(out.begin(), id, id + 1);
+  return out;
+}
+
+Status renderTable(std::string_view body, const std::optional<std::vector<std::string>>& columns) {
+  if (!json::validate(body).ok()) return writeUnchanged(body);
+  std::vector<std::size_t> rows;
+  std::size_t pos = json::skipSpace(body, 0);
+  if (body[pos] == '{') {
+    rows.push_back(pos);
+  } else if (body[pos] == '[') {
+    pos = json::skipSpace(body, pos + 1);
+    while (body[pos] != ']') {
+      if (body[pos] == '{') rows.push_back(pos);
+      pos = json::skipSpace(body, json::skipValue(body, pos));
+      if (body[pos] == ',') pos = json::skipSpace(body, pos + 1);
+    }
+  } else {
+    return writeUnchanged(body);
+  }
+  if (rows.empty()) return Status::success();
+
+  const std::vector<std::string> cols = columns ? *columns : scalarColumnsOf(body, rows);
+  if (cols.empty()) return Error::plain(kNoScalarColumns);
+
+  // Each name maps to the columns showing it (a name may be asked for twice).
+  NameMap<std::vector<std::size_t>> columnsByName;
+  for (std::size_t c = 0; c < cols.size(); ++c) columnsByName[cols[c]].push_back(c);
+
+  std::string text;
+  for (std::size_t c = 0; c < cols.size(); ++c) {
+    if (c > 0) text.push_back('\t');
+    text += cols[c];
+  }
+  text.push_back('\n');
+  constexpr std::size_t kAbsent = static_cast<std::size_t>(-1);
+  std::vector<std::size_t> valueAt(cols.size());
+  RowReader reader(body);
+  for (std::size_t row : rows) {
+    std::fill(valueAt.begin(), valueAt.end(), kAbsent);
+    for (const RowMember& m : reader.read(row)) {
+      auto it = columnsByName.find(reader.name(m));
+      if (it == columnsByName.end()) continue;
+      for (std::size_t c : it->second) valueAt[c] = m.value;  // the last repeat wins
+    }
+    for (std::size_t c = 0; c < cols.size(); ++c) {
+      if (c > 0) text.push_back('\t');
+      if (valueAt[c] != kAbsent) appendCellFromRaw(body, valueAt[c], text);
+    }
+    text.push_back('\n');
+  }
+
+  OutputWriter w(outputSettings().out);
+  alignColumns(text, w);
+  return w.finish();
+}
+
+}  // namespace tolvane::shell

@@ -1,0 +1,30 @@
+#include "shell/runtime/render.h"
+
+#include "platform/json/scan.h"
+#include "shell/output/output_writer.h"
+#include "shell/output/table.h"
+#include "shell/runtime/indented_stream.h"
+#include "shell/runtime/output_settings.h"
+
+namespace tolvane::shell {
+
+Status render(std::string_view body) {
+  const OutputSettings& settings = outputSettings();
+  if (settings.format == "table") return renderTable(body, splitColumns(settings.columns));
+  OutputWriter w(settings.out);
+  if (!json::validate(body).ok()) {
+    // Not JSON (empty, HTML, plain text): shown as the server sent it.
+    w.write(body);
+    w.write("\n");
+    return w.finish();
+  }
+  writeIndentedStream(body, w);
+  return w.finish();
+}
+
+Status respond(int status, std::string_view body) {
+  if (status < 400) return render(body);
+  return apiFailure(status, body);
+}
+
+}  // namespace tolvane::shell

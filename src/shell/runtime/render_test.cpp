@@ -1,0 +1,139 @@
+#include "shell/runtime/render.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <sstream>
+#include <string>
+
+#include "shell/output/table_reference.h"
+#include "shell/runtime/output_settings.h"
+
+namespace tolvane::shell {
+namespace {
+
+class RenderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_ = outputSettings();
+    outputSettings().out = &out_;
+  }
+  void TearDown() override { outputSettings() = saved_; }
+
+  std::string rendered(std::string_view body) {
+    out_.str("");
+    Status st = render(body);
+    EXPECT_TRUE(st.ok()) << body;
+    return out_.str();
+  }
+
+  OutputSettings saved_;
+  std::ostringstream out_;
+};
+
+TEST_F(RenderTest, JsonIsReencodedIndented) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"", "\n"},
+      {R"({"b":1,"a":"<x>"})", "{\n  \"a\": \"\\u003cx\\u003e\",\n  \"b\": 1\n}\n"},
+      {"[1.50, 1e2, 12345678901234567890, 1e21, 1e-7]",
+       "[\n  1.5,\n  100,\n  12345678901234567000,\n  1e+21,\n  1e-7\n]\n"},
+      {" {} ", "{}\n"},
+      {"[]", "[]\n"},
+      {"\"hello\"", "\"hello\"\n"},
+      {R"({"a":1,"a":2,"b":{"d":[],"c":{}}})",
+       "{\n  \"a\": 2,\n  \"b\": {\n    \"c\": {},\n    \"d\": []\n  }\n}\n"},
+      {"<html>Bad Gateway</html>", "<html>Bad Gateway</html>\n"},
+      {"{\"a\":1} trailing", "{\"a\":1} trailing\n"},
+      {"1e400", "1e400\n"},
+  };
+  for (const auto& [body, want] : cases) EXPECT_EQ(rendered(body), want) << body;
+}
+
+TEST_F(RenderTest, FormatSelectsTableOnlyWhenExactlyTable) {
+  const std::string body = R"([{"id":1,"name":"A"}])";
+  outputSettings().format = "table";
+  EXPECT_EQ(rendered(body), "id  name\n1   A\n");
+  outputSettings().columns = " name ,, ";
+  EXPECT_EQ(rendered(body), "name\nA\n");
+  outputSettings().columns = " , ";
+  EXPECT_EQ(rendered(body), "id  name\n1   A\n");
+  const std::string json = "[\n  {\n    \"id\": 1,\n    \"name\": \"A\"\n  }\n]\n";
+  for (const char* other : {"TABLE", "yaml", "", "table "}) {
+    outputSettings().format = other;
+    EXPECT_EQ(rendered(body), json) << other;
+  }
+}
+
+TEST_F(RenderTest, TableErrorsAndWriteFailuresComeBack) {
+  outputSettings().format = "table";
+  Status st = render(R"([{"nested":{"a":1}}])");
+  ASSERT_FALSE(st.ok());
+  EXPECT_EQ(st.error().msg, "no scalar fields to show as a table; use --format json");
+
+  outputSettings().format = "json";
+  out_.setstate(std::ios::failbit);
+  st = render("{\"a\":1}");
+  ASSERT_FALSE(st.ok());
+  EXPECT_EQ(st.error().msg.rfind("write output", 0), 0u);
+  st = render("not json");
+  EXPECT_FALSE(st.ok());
+}
+
+// Random documents with the features that stress the streaming writer: unsorted and
+// repeated names, escapes, odd numbers, nesting and white space.
+std::string randomDocument(std::mt19937& rng, int depth) {
+  static const char* names[] = {"a", "b", "B", "id", "\\u0061", "<x>", "\xC3\xA9", "a\\n", ""};
+  static const char* scalars[] = {"0",
+                                  "-0",
+                                  "1.50",
+                                  "1e2",
+                                  "12345678901234567890",
+                                  "1e-7",
+                                  "0.1e1",
+                                  "true",
+                                  "false",
+                                  "null",
+                                  "\"s\"",
+                                  "\"<&>\"",
+                                  "\"\\ud83d\"",
+                                  "\"\xE2\x80\xA8\"",
+                                  "\"\xFF\"",
+                                  "\"t\\u0041b\"",
+                                  "123.456e-3",
+                                  "-2.5E+30"};
+  const int pick = static_cast<int>(rng() % 10);
+  const char* ws[] = {"", " ", "\n\t", "\r\n  "};
+  auto space = [&] { return std::string(ws[rng() % 4]); };
+  if (depth > 4 || pick < 5) return scalars[rng() % std::size(scalars)];
+  const int n = static_cast<int>(rng() % 5);
+  std::string out = pick < 8 ? "{" : "[";
+  for (int i = 0; i < n; ++i) {
+    if (i > 0) out += ",";
+    out += space();
+    if (pick < 8) out += std::string("\"") + names[rng() % std::size(names)] + "\"" + space() + ":";
+    out += space() + randomDocument(rng, depth + 1) + space();
+  }
+  out += pick < 8 ? "}" : "]";
+  return out;
+}
+
+TEST_F(RenderTest, StreamingOutputEqualsReadingAndWritingValues) {
+  std::mt19937 rng(20240611);
+  for (int i = 0; i < 3000; ++i) {
+    std::string body = randomDocument(rng, 0);
+    if (i % 7 == 0) body = "[" + body + "," + randomDocument(rng, 0) + "]";
+    EXPECT_EQ(rendered(body), reference::indented(body)) << body;
+    outputSettings().format = "table";
+    out_.str("");
+    Status st = render(body);
+    auto ref = reference::table(body, std::nullopt);
+    ASSERT_EQ(st.ok(), ref.ok()) << body;
+    if (st.ok()) {
+      EXPECT_EQ(out_.str(), *ref) << body;
+    }
+    outputSettings().format = "json";
+  }
+}
+
+}  // namespace
+}  // namespace tolvane::shell
