@@ -1,0 +1,113 @@
+#include <gtest/gtest.h>
+
+#include "cli/completion.h"
+#include "cli/test_tree.h"
+
+namespace tolvane::cli {
+namespace {
+
+using testing::TestTree;
+
+TEST(HelpCommand, ShowsTheNamedCommandsHelp) {
+  TestTree t;
+  ASSERT_TRUE(t.run({"help", "sites", "get"}));
+  EXPECT_EQ(t.out.str(), t.get->helpText());
+  EXPECT_EQ(t.events, std::vector<std::string>{"init"});  // help has an action
+
+  TestTree root;
+  ASSERT_TRUE(root.run({"help"}));
+  EXPECT_EQ(root.out.str(), root.root->helpText());
+}
+
+TEST(HelpCommand, UnknownTopicGoesToStderrWithRootUsage) {
+  TestTree t;
+  ASSERT_TRUE(t.run({"help", "frobnicate", "x`y"}));
+  EXPECT_EQ(t.out.str(), "");
+  EXPECT_EQ(t.err.str(), "Unknown help topic [`frobnicate` \"x`y\"]\n" + t.root->usageText());
+}
+
+TEST(HelpCommand, HasItsOwnHelpTexts) {
+  TestTree t;
+  ASSERT_TRUE(t.run({"help", "help"}));
+  EXPECT_EQ(t.out.str().rfind("Help provides help for any command in the application.\n"
+                              "Simply type app help [path to command] for full details.\n\n"
+                              "Usage:\n  app help [command] [flags]\n",
+                              0),
+            0u);
+}
+
+TEST(CompletionCommand, EachShellPrintsItsScript) {
+  const struct {
+    const char* shell;
+    std::string (*script)(std::string_view, std::string_view);
+  } shells[] = {{"bash", bashScript},
+                {"zsh", zshScript},
+                {"fish", fishScript},
+                {"powershell", powershellScript}};
+  for (const auto& s : shells) {
+    TestTree t;
+    ASSERT_TRUE(t.run({"completion", s.shell}));
+    EXPECT_EQ(t.out.str(), s.script("app", "__complete")) << s.shell;
+    EXPECT_NE(t.out.str().find(" __complete "), std::string::npos) << s.shell;
+
+    TestTree plain;
+    ASSERT_TRUE(plain.run({"completion", s.shell, "--no-descriptions"}));
+    EXPECT_EQ(plain.out.str(), s.script("app", "__completeNoDesc")) << s.shell;
+    EXPECT_NE(plain.out.str().find(" __completeNoDesc "), std::string::npos) << s.shell;
+  }
+}
+
+TEST(CompletionCommand, RootHelpListsHelpAndCompletionButNotTheQueries) {
+  TestTree t;
+  ASSERT_TRUE(t.run({}));
+  const std::string help = t.out.str();
+  EXPECT_NE(help.find("\n  completion  Generate the autocompletion script for the specified "
+                      "shell\n  help        Help about any command\n  sites       Manage sites\n"),
+            std::string::npos)
+      << help;
+  EXPECT_EQ(help.find("__complete"), std::string::npos);
+}
+
+TEST(CompletionAnswer, OffersCommandsFlagsOrNothing) {
+  const struct {
+    std::vector<std::string> words;
+    bool descriptions;
+    std::string want;
+  } cases[] = {
+      {{""}, false, "sites\n:4\n"},
+      {{"s"}, true, "sites\tManage sites\n:4\n"},
+      {{"sites", "g"}, true, "get\tGet a site\n:4\n"},
+      {{"--format", "x", "sites", ""}, false, "create\nget\nlist\n:4\n"},
+      {{"sites", "list", "--p"}, true, "--page\tPage number\n:4\n"},
+      {{"sites", "list", "--s"}, true, "--sort\tSort as <field> asc or <field> desc\n:4\n"},
+      {{"sites", "list", "--f"}, false, "--filter\n--format\n:4\n"},
+      {{"sites", "--"}, false, "--config\n--format\n--help\n:4\n"},
+      {{"sites", "list", "--page", ""}, false, ":0\n"},  // a flag's value
+      {{"sites", "list", "--page=1"}, false, ":0\n"},
+      {{"frobnicate", ""}, false, ":4\n"},
+      {{"sites", "list", "--", "--p"}, false, ":4\n"},
+  };
+  for (const auto& c : cases) {
+    TestTree t;
+    EXPECT_EQ(completionAnswer(*t.root, c.words, c.descriptions), c.want)
+        << ::testing::PrintToString(c.words);
+  }
+}
+
+TEST(CompletionAnswer, QueryCommandsAnswerWithTheBuiltinCommandsInPlace) {
+  TestTree root;
+  ASSERT_TRUE(root.run({"__completeNoDesc", ""}));
+  EXPECT_EQ(root.out.str(), "completion\nhelp\nsites\n:4\n");
+
+  TestTree desc;
+  ASSERT_TRUE(desc.run({"__complete", "h"}));
+  EXPECT_EQ(desc.out.str(), "help\tHelp about any command\n:4\n");
+
+  TestTree t;
+  ASSERT_TRUE(t.run({"__completeNoDesc", "sites", "list", "--ac"}));
+  EXPECT_EQ(t.out.str(), "--active\n:4\n");
+  EXPECT_FALSE(t.list->lookupFlag("active")->changed());
+}
+
+}  // namespace
+}  // namespace tolvane::cli
