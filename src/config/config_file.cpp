@@ -39,6 +39,7 @@ Result<Entries> readConfigFile(const std::string& path, std::string_view format)
     return Error::plain("unsupported configuration type");
   }
   Result<Entries> (*reader)(std::string_view) = nullptr;
+  if (format == "json") reader = readJson;
   if (format == "toml") reader = readToml;
   if (format == "yaml" || format == "yml") reader = readYaml;
   if (format == "dotenv" || format == "env") reader = readDotenv;

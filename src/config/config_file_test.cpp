@@ -59,8 +59,9 @@ TEST(ReadConfigFile, DecodesByFormatName) {
   const auto yaml = dir.write("a", "api_url: y\n");
   const auto toml = dir.write("b", "api_url = \"t\"\n");
   const auto env = dir.write("c", "api_url=e\n");
+  const auto json = dir.write("d", R"({"api_url": "j"})");
   const std::pair<std::string, std::string> ok[] = {
-      {yaml, "yaml"}, {yaml, "yml"}, {toml, "toml"}, {env, "env"}, {env, "dotenv"}};
+      {yaml, "yaml"}, {yaml, "yml"}, {toml, "toml"}, {env, "env"}, {env, "dotenv"}, {json, "json"}};
   for (const auto& [path, format] : ok) {
     const auto got = readConfigFile(path, format);
     ASSERT_TRUE(got.ok()) << format;

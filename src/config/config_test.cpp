@@ -153,6 +153,7 @@ TEST_F(ConfigTest, ExplicitFileUsesItsExtensionAndIsShownAsPassed) {
   dir.write("settings.env", "export API_URL=https://env.test\nAPI_KEY='k'\n");
   dir.write("settings.toml", "api_url = \"https://toml.test\"\napi_key = \"k\"\n");
   dir.write("settings.ini", "api_url=https://ini.test\n");
+  dir.write("settings.json", R"({"API_URL": "https://json.test", "api_key": 42})");
   home.write(".tolvane-cli.yaml", "api_url: https://home.test\napi_key: k\n");
 
   const std::string asPassed = dir.path() + "/./settings.yml";
@@ -164,6 +165,10 @@ TEST_F(ConfigTest, ExplicitFileUsesItsExtensionAndIsShownAsPassed) {
   EXPECT_EQ(init(dir.path() + "/settings.toml"),
             "Using config file: " + dir.path() + "/settings.toml\n");
   EXPECT_EQ(loaded().APIURL, "https://toml.test");
+  EXPECT_EQ(init(dir.path() + "/settings.json"),
+            "Using config file: " + dir.path() + "/settings.json\n");
+  EXPECT_EQ(loaded().APIURL, "https://json.test");
+  EXPECT_EQ(loaded().APIKey, "42");
 
   // Ignored silently, and the home file is not searched instead.
   for (const char* name : {"settings.YML", "settings", "settings.ini", "missing.yaml"}) {

@@ -17,7 +17,11 @@ using Entries = std::vector<std::pair<std::string, std::string>>;
 // Scalars keep their text as written ("yes", "1.0", "0x10"); an empty document has no keys.
 Result<Entries> readYaml(std::string_view text);
 
-// Integers in decimal, floats in their shortest round-trip form, dates and times as TOML text.
+// Numbers in the shared JSON number form, booleans "true"/"false". A bare null sets nothing.
+Result<Entries> readJson(std::string_view text);
+
+// Integers in decimal, floats like JSON numbers (inf and nan as in TOML), dates and times as TOML
+// text.
 Result<Entries> readToml(std::string_view text);
 
 // NAME=value lines; see dotenv_reader.cpp for the accepted forms.

@@ -1,19 +1,22 @@
 #include <toml++/toml.h>
 
-#include <charconv>
+#include <cmath>
 #include <optional>
 #include <sstream>
 #include <string>
 
 #include "config/readers.h"
+#include "platform/json/json.h"
 
 namespace tolvane::config {
 namespace {
 
-std::string shortestFloat(double d) {
-  char buf[64];
-  const auto res = std::to_chars(buf, buf + sizeof buf, d);
-  return std::string(buf, res.ptr);
+// The JSON number form keeps a float the same in a TOML and a JSON file; it has no text for
+// the non-finite values, so those keep their TOML spelling.
+std::string floatText(double d) {
+  if (std::isnan(d)) return "nan";
+  if (std::isinf(d)) return d < 0 ? "-inf" : "inf";
+  return json::formatNumber(d);
 }
 
 template <typename T>
@@ -26,7 +29,7 @@ std::string streamed(const T& v) {
 std::optional<std::string> scalarText(const toml::node& node) {
   if (auto v = node.as_string()) return v->get();
   if (auto v = node.as_integer()) return std::to_string(v->get());
-  if (auto v = node.as_floating_point()) return shortestFloat(v->get());
+  if (auto v = node.as_floating_point()) return floatText(v->get());
   if (auto v = node.as_boolean()) return v->get() ? "true" : "false";
   if (auto v = node.as_date()) return streamed(v->get());
   if (auto v = node.as_time()) return streamed(v->get());

@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -69,6 +70,22 @@ TEST(HomeDir, FallsBackToPasswordEntryWhenHomeIsUnsetOrEmpty) {
     ASSERT_TRUE(home.ok());
     EXPECT_EQ(home.value(), pw->pw_dir);
   }
+}
+
+TEST(HomeDirDeathTest, FailsWhenNeitherHomeNorPasswordEntryGivesAFolder) {
+  constexpr uid_t kUidWithoutEntry = 54321;
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to become a user without a password entry";
+  if (getpwuid(kUidWithoutEntry) != nullptr) GTEST_SKIP() << "uid has a password entry here";
+  // The child switches user, so this process keeps its own identity.
+  EXPECT_EXIT(
+      {
+        unsetenv("HOME");
+        if (setuid(kUidWithoutEntry) != 0) _exit(2);
+        const auto home = homeDir();
+        std::fputs(home.ok() ? home.value().c_str() : home.error().msg.c_str(), stderr);
+        _exit(home.ok() ? 1 : 0);
+      },
+      ::testing::ExitedWithCode(0), "^\\$HOME is not defined$");
 }
 
 TEST(ExecutablePath, IsThisTestBinary) {
