@@ -1,0 +1,184 @@
+#include "shell/flags/flags.h"
+
+#include <utility>
+
+#include "platform/base/quote.h"
+
+namespace tolvane::shell {
+
+namespace {
+
+const std::string kTimeSuffix = " (RFC 3339, e.g. 2026-01-31T00:00:00Z)";
+
+std::string flagName(std::string_view name) {
+  return std::string(name);
+}
+
+std::string withSuffix(std::string_view help, const std::string& suffix) {
+  return std::string(help) + suffix;
+}
+
+// A binding that copies the flag's storage into the field unchanged.
+template <class T, class Field>
+binding copyInto(std::shared_ptr<T> storage, std::optional<Field>& field) {
+  return [storage, &field]() -> Status {
+    field = *storage;
+    return Status::success();
+  };
+}
+
+Result<time::Time> parseTimeFlag(std::string_view name, const std::string& text) {
+  auto parsed = time::parseRFC3339(text);
+  if (!parsed) {
+    return Error::plain("--" + flagName(name) + ": " + quote(text) +
+                        " is not an RFC 3339 timestamp");
+  }
+  return parsed.value();
+}
+
+std::string_view kindWords(const json::Value& v) {
+  switch (v.kind()) {
+    case json::Value::Kind::kNull:
+      return "null";
+    case json::Value::Kind::kBool:
+      return "a boolean";
+    case json::Value::Kind::kNumber:
+      return "a number";
+    case json::Value::Kind::kString:
+      return "a string";
+    case json::Value::Kind::kArray:
+      return "an array";
+    case json::Value::Kind::kObject:
+      return "an object";
+  }
+  return "a value";
+}
+
+}  // namespace
+
+std::map<const cli::Command*, std::vector<binding>>& bindings() {
+  static std::map<const cli::Command*, std::vector<binding>> table;
+  return table;
+}
+
+binding onSet(cli::Command& cmd, std::string_view name, binding inner) {
+  return [&cmd, name = std::string(name), inner = std::move(inner)]() -> Status {
+    const cli::Flag* flag = cmd.flags().lookup(name);
+    if (flag == nullptr || !flag->changed()) return Status::success();
+    return inner();
+  };
+}
+
+Status runBindings(cli::Command& cmd) {
+  auto found = bindings().find(&cmd);
+  if (found == bindings().end()) return Status::success();
+  for (const binding& b : found->second) {
+    if (Status s = b(); !s) return s;
+  }
+  return Status::success();
+}
+
+namespace detail {
+
+std::shared_ptr<std::string> textFlag(cli::Command& cmd, std::string_view name,
+                                      std::string_view help) {
+  auto storage = std::make_shared<std::string>();
+  cmd.flags().addString(std::string(name), storage.get(), "", std::string(help));
+  return storage;
+}
+
+void addBinding(cli::Command& cmd, binding b) {
+  bindings()[&cmd].push_back(std::move(b));
+}
+
+}  // namespace detail
+
+void optString(cli::Command& cmd, std::optional<std::string>& field, std::string_view name,
+               std::string_view help) {
+  auto storage = detail::textFlag(cmd, name, help);
+  detail::addBinding(cmd, onSet(cmd, name, copyInto(storage, field)));
+}
+
+void optInt32(cli::Command& cmd, std::optional<int32_t>& field, std::string_view name,
+              std::string_view help) {
+  auto storage = std::make_shared<int32_t>();
+  cmd.flags().addInt32(std::string(name), storage.get(), 0, std::string(help));
+  detail::addBinding(cmd, onSet(cmd, name, copyInto(storage, field)));
+}
+
+void optFloat32(cli::Command& cmd, std::optional<float>& field, std::string_view name,
+                std::string_view help) {
+  auto storage = std::make_shared<float>();
+  cmd.flags().addFloat32(std::string(name), storage.get(), 0, std::string(help));
+  detail::addBinding(cmd, onSet(cmd, name, copyInto(storage, field)));
+}
+
+void optBool(cli::Command& cmd, std::optional<bool>& field, std::string_view name,
+             std::string_view help) {
+  auto storage = std::make_shared<bool>();
+  std::string n(name);
+  cmd.flags().addBool(n, storage.get(), false,
+                      std::string(help) + " (--" + n + " or --" + n + "=false)");
+  detail::addBinding(cmd, onSet(cmd, name, copyInto(storage, field)));
+}
+
+void optTime(cli::Command& cmd, std::optional<time::Time>& field, std::string_view name,
+             std::string_view help) {
+  auto storage = detail::textFlag(cmd, name, withSuffix(help, kTimeSuffix));
+  detail::addBinding(cmd, onSet(cmd, name, [storage, &field, n = flagName(name)]() -> Status {
+                       auto parsed = parseTimeFlag(n, *storage);
+                       if (!parsed) return parsed.error();
+                       field = parsed.value();
+                       return Status::success();
+                     }));
+}
+
+void optStringSlice(cli::Command& cmd, std::optional<std::vector<std::string>>& field,
+                    std::string_view name, std::string_view help) {
+  auto storage = std::make_shared<std::vector<std::string>>();
+  cmd.flags().addStringArray(std::string(name), storage.get(), {},
+                             withSuffix(help, " (repeat the flag for several values)"));
+  detail::addBinding(cmd, onSet(cmd, name, copyInto(storage, field)));
+}
+
+void optJSONMap(cli::Command& cmd, std::optional<json::Value>& field, std::string_view name,
+                std::string_view help) {
+  auto storage = detail::textFlag(cmd, name, withSuffix(help, " (JSON object)"));
+  detail::addBinding(
+      cmd, onSet(cmd, name, [storage, &field, n = flagName(name)]() -> Status {
+        const std::string prefix = "--" + n + ": ";
+        auto parsed = json::parse(*storage);
+        if (!parsed) return parsed.error().wrapped(prefix);
+        json::Value& v = parsed.value();
+        if (!v.isObject() && !v.isNull()) {
+          return Error::plain(prefix + "expected a JSON object, got " + std::string(kindWords(v)));
+        }
+        field = std::move(v);
+        return Status::success();
+      }));
+}
+
+void reqString(cli::Command& cmd, std::string& field, std::string_view name,
+               std::string_view help) {
+  cmd.flags().addString(std::string(name), &field, "", std::string(help)).markRequired();
+}
+
+void reqInt32(cli::Command& cmd, int32_t& field, std::string_view name, std::string_view help) {
+  cmd.flags().addInt32(std::string(name), &field, 0, std::string(help)).markRequired();
+}
+
+void reqTime(cli::Command& cmd, time::Time& field, std::string_view name, std::string_view help) {
+  auto storage = std::make_shared<std::string>();
+  cmd.flags()
+      .addString(std::string(name), storage.get(), "", withSuffix(help, kTimeSuffix))
+      .markRequired();
+  // Unwrapped: the parser has already made sure the flag was given.
+  detail::addBinding(cmd, [storage, &field, n = flagName(name)]() -> Status {
+    auto parsed = parseTimeFlag(n, *storage);
+    if (!parsed) return parsed.error();
+    field = parsed.value();
+    return Status::success();
+  });
+}
+
+}  // namespace tolvane::shell
