@@ -9,6 +9,7 @@
 #include "shell/commands/commands.h"
 #include "shell/root/startup_guard.h"
 #include "shell/runtime/output_settings.h"
+#include "shell/update/update.h"
 #include "shell/version/version_command.h"
 
 namespace tolvane::shell {
@@ -64,7 +65,7 @@ std::unique_ptr<cli::Command> newRootCommand() {
   bindToConfig("api_url", apiURL);
   bindToConfig("api_key", apiKey);
 
-  // `update` joins here, before `version`.
+  addUpdateCommand(*root);
   root->addCommand(newVersionCommand());
   return root;
 }
