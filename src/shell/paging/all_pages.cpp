@@ -1,0 +1,117 @@
+// --all: walk the listing from page 1 along X-Next-Page, then print one combined array.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "platform/base/quote.h"
+#include "platform/json/json.h"
+#include "shell/paging/paging.h"
+#include "shell/runtime/render.h"
+
+namespace tolvane::shell {
+
+namespace {
+
+std::string_view trimmed(std::string_view s) {
+  constexpr std::string_view kSpace = " \t\r\n\v\f";
+  const auto first = s.find_first_not_of(kSpace);
+  if (first == std::string_view::npos) return {};
+  return s.substr(first, s.find_last_not_of(kSpace) - first + 1);
+}
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+// Decimal digits with an optional sign, nothing else, within 32 bits.
+std::optional<int32_t> pageNumber(std::string_view text) {
+  std::string_view digits = text;
+  bool negative = false;
+  if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) {
+    negative = digits.front() == '-';
+    digits.remove_prefix(1);
+  }
+  if (digits.empty()) return std::nullopt;
+  int64_t value = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+    if (value > int64_t{INT32_MAX} + 1) return std::nullopt;
+  }
+  if (negative) value = -value;
+  if (value < INT32_MIN || value > INT32_MAX) return std::nullopt;
+  return static_cast<int32_t>(value);
+}
+
+Error truncatedListing(std::size_t fetched) {
+  return Error::exit(1,
+                     "the search index stopped collecting candidates before the other filters "
+                     "ran, so this listing is incomplete however far it pages (" +
+                         std::to_string(fetched) +
+                         " records fetched). Narrow the search term rather than paging on.");
+}
+
+}  // namespace
+
+Result<Drained> drain(http::Response response) {
+  return Drained{response.status, std::move(response.headers), std::move(response.body)};
+}
+
+Status appendPage(CombinedList& list, std::string_view body) {
+  auto elements = json::splitArray(body);
+  if (!elements) {
+    return elements.error().wrapped("--all expects a list, and this response is not one: ");
+  }
+  for (std::string_view element : elements.value()) list.emplace_back(element);
+  return Status::success();
+}
+
+bool truncated(const Headers& headers) {
+  return equalsIgnoringCase(trimmed(headers.get("X-Search-Truncated")), "true");
+}
+
+Status emit(CombinedList&& list) {
+  CombinedList elements = std::move(list);
+  std::size_t size = 2 + (elements.empty() ? 0 : elements.size() - 1);
+  for (const std::string& e : elements) size += e.size();
+  std::string array;
+  array.reserve(size);
+  array += '[';
+  for (std::size_t i = 0; i < elements.size(); ++i) {
+    if (i > 0) array += ',';
+    array += elements[i];
+    std::string().swap(elements[i]);  // the array now holds it: keep one copy at a time
+  }
+  array += ']';
+  return render(array);
+}
+
+Status allPages(const PageFetcher& fetch) {
+  CombinedList list;
+  int32_t page = 1;
+  for (;;) {
+    auto response = fetch(page);
+    if (!response) return response.error();
+    auto drained = drain(std::move(response.value()));
+    if (!drained) return drained.error();
+    const Drained& d = drained.value();
+    if (d.status >= 400) return apiFailure(d.status, d.body);
+    if (Status appended = appendPage(list, d.body); !appended) return appended;
+    if (truncated(d.headers)) return truncatedListing(list.size());
+    const std::string next(trimmed(d.headers.get("X-Next-Page")));
+    if (next.empty()) return emit(std::move(list));
+    const auto number = pageNumber(next);
+    if (!number) {
+      return Error::plain("X-Next-Page was " + quote(next) + ", which is not a page number");
+    }
+    page = *number;
+  }
+}
+
+}  // namespace tolvane::shell
