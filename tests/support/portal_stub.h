@@ -51,15 +51,15 @@ struct RecordedRequest {
 struct StubResponse {
   int status = 200;
   // Reason phrase; absent: the standard text for the status; "" sends none.
-  std::optional<std::string> reason;
-  std::vector<std::pair<std::string, std::string>> headers;
-  std::string body;
+  std::optional<std::string> reason{};
+  std::vector<std::pair<std::string, std::string>> headers{};
+  std::string body{};
   // Content-Length is added from the body unless `headers` has one (or Transfer-Encoding),
   // or `declaredLength` overrides it. Announcing more than the body and then closing
   // makes a body cut off mid-way.
-  std::optional<std::size_t> declaredLength;
+  std::optional<std::size_t> declaredLength{};
   // Lines written verbatim after the headers (no CRLF needed), e.g. a line with no colon.
-  std::vector<std::string> rawHeaderLines;
+  std::vector<std::string> rawHeaderLines{};
 
   std::chrono::milliseconds delayBeforeHeaders{0};
   std::chrono::milliseconds delayMidBody{0};  // pause after the first half of the body

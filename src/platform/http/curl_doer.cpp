@@ -1,0 +1,248 @@
+#include <curl/curl.h>
+
+#include <cctype>
+#include <chrono>
+#include <cstdlib>
+#include <mutex>
+#include <optional>
+
+#include "platform/base/quote.h"
+#include "platform/http/http.h"
+#include "platform/http/redirect.h"
+#include "platform/http/response_head.h"
+#include "platform/url/url.h"
+
+namespace tolvane::http {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kMaxRedirects = 10;
+
+void initCurlOnce() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+// "Get" for GET: how messages name the operation.
+std::string operationName(std::string_view method) {
+  if (method.empty()) return "Get";
+  std::string out(method);
+  for (std::size_t i = 1; i < out.size(); ++i) {
+    out[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(out[i])));
+  }
+  return out;
+}
+
+struct Transfer {
+  detail::ResponseHead head;
+  std::string body;
+  std::uint64_t maxBody = 0;
+  bool tooLarge = false;
+};
+
+std::size_t onHeaderLine(char* data, std::size_t size, std::size_t count, void* user) {
+  auto* t = static_cast<Transfer*>(user);
+  std::size_t length = size * count;
+  return t->head.feed(std::string_view(data, length)) ? length : 0;
+}
+
+std::size_t onBodyData(char* data, std::size_t size, std::size_t count, void* user) {
+  auto* t = static_cast<Transfer*>(user);
+  std::size_t length = size * count;
+  if (t->body.size() + length > t->maxBody) {
+    t->tooLarge = true;
+    return 0;  // makes libcurl abort the transfer
+  }
+  t->body.append(data, length);
+  return length;
+}
+
+class HeaderList {
+ public:
+  HeaderList() = default;
+  ~HeaderList() { curl_slist_free_all(list_); }
+  HeaderList(const HeaderList&) = delete;
+  HeaderList& operator=(const HeaderList&) = delete;
+
+  bool append(const std::string& line) {
+    curl_slist* grown = curl_slist_append(list_, line.c_str());
+    if (grown == nullptr) return false;
+    list_ = grown;
+    return true;
+  }
+  curl_slist* get() const { return list_; }
+
+ private:
+  curl_slist* list_ = nullptr;
+};
+
+// What `url::parse` says after its `parse "<text>": ` prefix, which may hold user-info.
+std::string parseReason(const Error& error, std::string_view text) {
+  std::string prefix = "parse " + quote(text) + ": ";
+  if (error.msg.compare(0, prefix.size(), prefix) == 0) return error.msg.substr(prefix.size());
+  return "malformed URL";
+}
+
+Status checkHeaders(const Headers& headers) {
+  for (const auto& [name, value] : headers.all()) {
+    if (!detail::isToken(name)) return Error::plain("invalid header field name " + quote(name));
+    // A line break would let a value smuggle in header lines of its own.
+    if (value.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos) {
+      return Error::plain("invalid header field value for " + quote(name));
+    }
+  }
+  return Status::success();
+}
+
+class CurlDoer final : public Doer {
+ public:
+  explicit CurlDoer(const DoerOptions& options) : options_(options), handle_(curl_easy_init()) {}
+  ~CurlDoer() override {
+    if (handle_ != nullptr) curl_easy_cleanup(handle_);
+  }
+  CurlDoer(const CurlDoer&) = delete;
+  CurlDoer& operator=(const CurlDoer&) = delete;
+
+  Result<Response> Do(const Request& request) override {
+    std::optional<Clock::time_point> deadline;
+    if (options_.timeout.count() > 0) deadline = Clock::now() + options_.timeout;
+    // Messages name the caller's method and the URL of the hop that failed.
+    auto fail = [&](const Request& hop, const std::string& detail) {
+      return Error::plain(operationName(request.method) + " " + quote(url::redact(hop.url)) + ": " +
+                          detail);
+    };
+
+    Request hop = request;
+    for (int redirects = 0;; ++redirects) {
+      Result<Response> response = transfer(hop, deadline);
+      if (!response) return fail(hop, response.error().msg);
+      int status = response->status;
+      std::string location = response->headers.get("Location");
+      if (!detail::isRedirect(status) || location.empty()) return response;
+      if (redirects == kMaxRedirects) {
+        return fail(hop, "stopped after " + std::to_string(kMaxRedirects) + " redirects");
+      }
+      Result<Request> next = detail::redirectedRequest(hop, status, location);
+      if (!next) return fail(hop, next.error().msg);
+      hop = std::move(next.value());
+    }
+  }
+
+ private:
+  Status checkUrl(const std::string& text) const {
+    Result<url::Url> u = url::parse(text);
+    if (!u) return Error::plain("invalid URL: " + parseReason(u.error(), text));
+    const std::string& scheme = u->scheme;
+    if (scheme != "http" && scheme != "https") {
+      return Error::plain("unsupported protocol scheme " + quote(scheme));
+    }
+    if (options_.httpsOnly && scheme != "https") {
+      return Error::plain("refusing a URL that is not https");
+    }
+    if (u->hostname().empty()) return Error::plain("no Host in request URL");
+    return Status::success();
+  }
+
+  // One exchange, no redirects followed. Errors carry only the reason.
+  Result<Response> transfer(const Request& hop, std::optional<Clock::time_point> deadline) {
+    if (handle_ == nullptr) return Error::plain("libcurl could not be initialised");
+    if (Status s = checkUrl(hop.url); !s) return s.error();
+    if (Status s = checkHeaders(hop.headers); !s) return s.error();
+
+    long timeoutMs = 0;
+    if (deadline) {
+      auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now());
+      if (left.count() <= 0) {
+        return Error::plain("time limit of " + std::to_string(options_.timeout.count()) +
+                            " ms exceeded");
+      }
+      timeoutMs = static_cast<long>(left.count());
+    }
+
+    CURL* h = handle_;
+    curl_easy_reset(h);  // keeps the connection pool, forgets the previous request
+    Transfer t;
+    t.maxBody = options_.maxBodyBytes;
+    char errorText[CURL_ERROR_SIZE] = {};
+
+    curl_easy_setopt(h, CURLOPT_URL, hop.url.c_str());
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, options_.httpsOnly ? "https" : "http,https");
+    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);  // Do follows, to control credentials
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (const char* caFile = std::getenv("SSL_CERT_FILE"); caFile != nullptr && *caFile != 0) {
+      curl_easy_setopt(h, CURLOPT_CAINFO, caFile);
+    }
+    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, timeoutMs);
+    curl_easy_setopt(h, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorText);
+    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, onHeaderLine);
+    curl_easy_setopt(h, CURLOPT_HEADERDATA, &t);
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, onBodyData);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &t);
+
+    const std::string method = hop.method.empty() ? "GET" : hop.method;
+    // POST, PUT and PATCH announce an empty body rather than none, as servers expect.
+    bool sendsBody =
+        hop.body.has_value() || method == "POST" || method == "PUT" || method == "PATCH";
+    if (method == "HEAD") {
+      curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
+    } else if (sendsBody) {
+      // libcurl reads the body during perform: point into `hop`, which outlives it.
+      const char* data = hop.body ? hop.body->data() : "";
+      std::size_t size = hop.body ? hop.body->size() : 0;
+      curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(size));
+      curl_easy_setopt(h, CURLOPT_POSTFIELDS, data);
+      if (method != "POST") curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, method.c_str());
+    } else if (method != "GET") {
+      curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, method.c_str());
+    }
+
+    HeaderList lines;
+    bool listOk = true;
+    for (const auto& [name, value] : hop.headers.all()) {
+      // "Name;" is libcurl's way to send a header with an empty value.
+      listOk &= lines.append(value.empty() ? name + ";" : name + ": " + value);
+    }
+    // Without these libcurl would add a form content type and a 100-continue wait.
+    if (sendsBody && !hop.headers.has("Content-Type")) listOk &= lines.append("Content-Type:");
+    if (!hop.headers.has("Expect")) listOk &= lines.append("Expect:");
+    if (!listOk) return Error::plain("out of memory");
+    curl_easy_setopt(h, CURLOPT_HTTPHEADER, lines.get());
+
+    CURLcode rc = curl_easy_perform(h);
+    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, nullptr);  // errorText goes out of scope
+
+    if (!t.head.error().empty()) return Error::plain(t.head.error());
+    if (t.tooLarge) {
+      return Error::plain("response body exceeds the limit of " +
+                          std::to_string(options_.maxBodyBytes) + " bytes");
+    }
+    if (rc != CURLE_OK) {
+      return Error::plain(errorText[0] != 0 ? errorText : curl_easy_strerror(rc));
+    }
+    if (!t.head.complete()) return Error::plain("incomplete response head");
+
+    Response response;
+    response.status = t.head.status();
+    response.statusText = t.head.statusText();
+    response.headers = t.head.headers();
+    response.body = std::move(t.body);
+    return response;
+  }
+
+  const DoerOptions options_;
+  CURL* handle_;
+};
+
+}  // namespace
+
+std::unique_ptr<Doer> newCurlDoer(const DoerOptions& options) {
+  initCurlOnce();
+  return std::make_unique<CurlDoer>(options);
+}
+
+}  // namespace tolvane::http
