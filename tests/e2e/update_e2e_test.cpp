@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,9 +29,13 @@ const std::string kNewProgramSha256 =
     "a5eab65b1f8d6a1a3da322d71d507d59637b3a795a76f431b8bde5baa6f86c2a";
 
 std::string readAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  // In one read: the program under test is tens of megabytes.
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
   if (!in) return "<cannot read " + path + ">";
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  std::string content(static_cast<size_t>(in.tellg()), '\0');
+  in.seekg(0);
+  in.read(content.data(), static_cast<std::streamsize>(content.size()));
+  return in ? content : "<cannot read " + path + ">";
 }
 
 class UpdateE2E : public ::testing::Test {
