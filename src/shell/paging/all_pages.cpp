@@ -59,6 +59,20 @@ Error truncatedListing(std::size_t fetched) {
 
 }  // namespace
 
+void CombinedList::append(std::string_view element) {
+  if (count_ > 0) text_ += ',';
+  text_ += element;
+  ++count_;
+}
+
+std::string CombinedList::takeArray() {
+  std::string array = std::move(text_);
+  array += ']';
+  text_ = "[";
+  count_ = 0;
+  return array;
+}
+
 Result<Drained> drain(http::Response response) {
   return Drained{response.status, std::move(response.headers), std::move(response.body)};
 }
@@ -68,7 +82,7 @@ Status appendPage(CombinedList& list, std::string_view body) {
   if (!elements) {
     return elements.error().wrapped("--all expects a list, and this response is not one: ");
   }
-  for (std::string_view element : elements.value()) list.emplace_back(element);
+  for (std::string_view element : elements.value()) list.append(element);
   return Status::success();
 }
 
@@ -77,19 +91,7 @@ bool truncated(const Headers& headers) {
 }
 
 Status emit(CombinedList&& list) {
-  CombinedList elements = std::move(list);
-  std::size_t size = 2 + (elements.empty() ? 0 : elements.size() - 1);
-  for (const std::string& e : elements) size += e.size();
-  std::string array;
-  array.reserve(size);
-  array += '[';
-  for (std::size_t i = 0; i < elements.size(); ++i) {
-    if (i > 0) array += ',';
-    array += elements[i];
-    std::string().swap(elements[i]);  // the array now holds it: keep one copy at a time
-  }
-  array += ']';
-  return render(array);
+  return render(list.takeArray());
 }
 
 Status allPages(const PageFetcher& fetch) {

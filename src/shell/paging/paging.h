@@ -2,11 +2,11 @@
 // predicates and a raw sort order into the query of any request.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "api/core.h"
 #include "cli/command.h"
@@ -39,8 +39,20 @@ struct Drained {
 };
 Result<Drained> drain(http::Response response);
 
-// The elements of every page so far, each kept as its raw JSON text, in page then element order.
-using CombinedList = std::vector<std::string>;
+// The elements of every page so far, each kept as its raw JSON text, in page then element
+// order. They are held as the text of one JSON array still open at the end, so a listing of
+// many pages costs about its own size in memory and emitting it copies nothing.
+class CombinedList {
+ public:
+  void append(std::string_view element);
+  std::size_t size() const { return count_; }
+  // The closed array text; the list is left empty.
+  std::string takeArray();
+
+ private:
+  std::string text_ = "[";
+  std::size_t count_ = 0;
+};
 
 // Appends the elements of one page's body, or fails when the body is not a JSON array.
 Status appendPage(CombinedList& list, std::string_view body);
@@ -48,7 +60,7 @@ Status appendPage(CombinedList& list, std::string_view body);
 // The server's warning that its search index stopped early: X-Search-Truncated is "true".
 bool truncated(const Headers& headers);
 
-// Renders the list as one JSON array, as `render` would; releases the elements as it goes.
+// Renders the list as one JSON array through `render`.
 Status emit(CombinedList&& list);
 
 // The per-call editor adding --filter values as q[<field>_<predicate>] and --sort as q[s].
