@@ -2,25 +2,16 @@
 
 #include <array>
 
+#include "platform/json/byte_search.h"
 #include "platform/json/escape.h"
 #include "platform/json/utf8.h"
 
 namespace tolvane::json {
 namespace {
 
-const unsigned char* bytes(std::string_view t) {
+const unsigned char* raw(std::string_view t) {
   return reinterpret_cast<const unsigned char*>(t.data());
 }
-
-// Bytes a decoder copies unchanged inside a validated string: everything but the closing
-// quote, an escape and non-ASCII bytes (which need a UTF-8 check).
-constexpr std::array<bool, 256> kDecodePlain = [] {
-  std::array<bool, 256> t{};
-  for (int c = 0; c < 0x80; ++c) t[c] = true;
-  t['"'] = false;
-  t['\\'] = false;
-  return t;
-}();
 
 uint32_t hex4(const unsigned char* p) {
   uint32_t v = 0;
@@ -79,24 +70,33 @@ std::size_t escapeAt(const unsigned char* p, uint32_t& cp) {
 }  // namespace
 
 std::size_t skipSpace(std::string_view text, std::size_t pos) {
-  const unsigned char* t = bytes(text);
+  const unsigned char* t = raw(text);
   const std::size_t n = text.size();
   while (pos < n && (t[pos] == ' ' || t[pos] == '\n' || t[pos] == '\r' || t[pos] == '\t')) ++pos;
   return pos;
 }
 
 std::size_t skipString(std::string_view text, std::size_t pos) {
-  const unsigned char* t = bytes(text);
-  ++pos;
+  const unsigned char* t = raw(text);
+  const unsigned char* end = t + text.size();
+  const unsigned char* p = t + pos + 1;
   for (;;) {
-    const unsigned char c = t[pos];
-    if (c == '"') return pos + 1;
-    pos += c == '\\' ? 2 : 1;
+    p = bytes::findStringStop(p, end);
+    if (*p == '"') return static_cast<std::size_t>(p - t) + 1;
+    p += 2;  // an escape; control characters cannot occur in validated text
   }
 }
 
+std::size_t skipStringPlain(std::string_view text, std::size_t pos, bool& plain) {
+  const unsigned char* t = raw(text);
+  const unsigned char* end = t + text.size();
+  const unsigned char* p = bytes::findNotPlain(t + pos + 1, end, escape::kPlain);
+  plain = *p == '"';
+  return plain ? static_cast<std::size_t>(p - t) + 1 : skipString(text, pos);
+}
+
 std::size_t skipNumber(std::string_view text, std::size_t pos) {
-  const unsigned char* t = bytes(text);
+  const unsigned char* t = raw(text);
   const std::size_t n = text.size();
   while (pos < n) {
     const unsigned char c = t[pos];
@@ -110,7 +110,7 @@ std::size_t skipNumber(std::string_view text, std::size_t pos) {
 }
 
 std::size_t skipValue(std::string_view text, std::size_t pos) {
-  const unsigned char* t = bytes(text);
+  const unsigned char* t = raw(text);
   switch (t[pos]) {
     case '"':
       return skipString(text, pos);
@@ -142,12 +142,12 @@ std::size_t skipValue(std::string_view text, std::size_t pos) {
 }
 
 std::size_t decodeString(std::string_view text, std::size_t pos, std::string& out) {
-  const unsigned char* t = bytes(text);
+  const unsigned char* t = raw(text);
   const unsigned char* end = t + text.size();
   std::size_t i = pos + 1;
   for (;;) {
     const std::size_t run = i;
-    while (kDecodePlain[t[i]]) ++i;
+    i = static_cast<std::size_t>(bytes::findNotPlain(t + i, end, escape::kPlain) - t);
     out.append(text.data() + run, i - run);
     const unsigned char c = t[i];
     if (c == '"') return i + 1;
@@ -155,6 +155,11 @@ std::size_t decodeString(std::string_view text, std::size_t pos, std::string& ou
       uint32_t cp = 0;
       i += escapeAt(t + i, cp);
       utf8::append(cp, out);
+      continue;
+    }
+    if (c < 0x80) {  // <, > or &: nothing to decode
+      out.push_back(static_cast<char>(c));
+      ++i;
       continue;
     }
     bool valid = false;
@@ -169,13 +174,13 @@ std::size_t decodeString(std::string_view text, std::size_t pos, std::string& ou
 }
 
 std::size_t requoteString(std::string_view text, std::size_t pos, std::string& out) {
-  const unsigned char* t = bytes(text);
+  const unsigned char* t = raw(text);
   const unsigned char* end = t + text.size();
   std::size_t i = pos + 1;
   out.push_back('"');
   for (;;) {
     const std::size_t run = i;
-    while (escape::kPlain[t[i]]) ++i;
+    i = static_cast<std::size_t>(bytes::findNotPlain(t + i, end, escape::kPlain) - t);
     out.append(text.data() + run, i - run);
     const unsigned char c = t[i];
     if (c == '"') {
@@ -207,11 +212,8 @@ std::size_t requoteString(std::string_view text, std::size_t pos, std::string& o
 }
 
 bool isPlainString(std::string_view text, std::size_t pos, std::size_t end) {
-  const unsigned char* t = bytes(text);
-  for (std::size_t i = pos + 1; i + 1 < end; ++i) {
-    if (!escape::kPlain[t[i]]) return false;
-  }
-  return true;
+  const unsigned char* t = raw(text);
+  return bytes::findNotPlain(t + pos + 1, t + end - 1, escape::kPlain) == t + end - 1;
 }
 
 }  // namespace tolvane::json

@@ -20,6 +20,8 @@ std::size_t skipSpace(std::string_view text, std::size_t pos);
 std::size_t skipValue(std::string_view text, std::size_t pos);
 std::size_t skipString(std::string_view text, std::size_t pos);
 std::size_t skipNumber(std::string_view text, std::size_t pos);
+// skipString that also tells whether the literal is plain (see isPlainString).
+std::size_t skipStringPlain(std::string_view text, std::size_t pos, bool& plain);
 
 // Appends the decoded content of the string literal at `pos` (its opening quote);
 // returns the position after the closing quote. Invalid UTF-8 becomes U+FFFD.

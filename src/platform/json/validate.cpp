@@ -6,21 +6,13 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/json/byte_search.h"
 #include "platform/json/json.h"
 #include "platform/json/number_literal.h"
 #include "platform/json/scan.h"
 
 namespace tolvane::json {
 namespace {
-
-// Bytes a string scan must stop at: the closing quote, an escape, a control character.
-constexpr std::array<bool, 256> kStringStop = [] {
-  std::array<bool, 256> t{};
-  for (int c = 0; c < 0x20; ++c) t[c] = true;
-  t['"'] = true;
-  t['\\'] = true;
-  return t;
-}();
 
 bool isDigit(unsigned char c) {
   return c >= '0' && c <= '9';
@@ -148,7 +140,7 @@ class Validator {
   Result<std::size_t> string(std::size_t i) {
     ++i;
     for (;;) {
-      while (i < n_ && !kStringStop[t_[i]]) ++i;
+      i = static_cast<std::size_t>(bytes::findStringStop(t_ + i, t_ + n_) - t_);
       if (i >= n_) return endOfInput();
       const unsigned char c = t_[i];
       if (c == '"') return i + 1;

@@ -1,14 +1,12 @@
 #include "shell/output/column_aligner.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <cstring>
-#include <vector>
 
 namespace tolvane::shell {
 namespace {
 
-constexpr std::size_t kPadding = 2;
+constexpr uint32_t kPadding = 2;
 
 // Length of the valid UTF-8 character at p, or 1 for a byte that does not start one.
 std::size_t charLength(const unsigned char* p, const unsigned char* end) {
@@ -38,119 +36,101 @@ std::size_t charLength(const unsigned char* p, const unsigned char* end) {
   return need + 1;
 }
 
-// One line of the text: where it starts and its cells' widths, as an index range into
-// the shared cell arrays.
-struct Line {
-  std::size_t start;
-  std::size_t end;  // the "\n" or the end of the text
-  std::size_t firstCell;
-  std::size_t cells;
-  bool terminated;  // ended by "\n"
-};
-
-// The next tab or line break at or after pos, or the text's end.
-std::size_t nextStop(std::string_view text, std::size_t pos) {
-  const char* p = text.data();
-  const std::size_t n = text.size();
-  while (pos < n && p[pos] != '\t' && p[pos] != '\n') ++pos;
-  return pos;
-}
-
 }  // namespace
 
 std::size_t displayWidth(std::string_view s) {
   const auto* p = reinterpret_cast<const unsigned char*>(s.data());
   const auto* end = p + s.size();
-  std::size_t n = 0;
+  // ASCII, the usual content, is one column per byte: check eight bytes at a time.
+  while (end - p >= 8) {
+    uint64_t word;
+    std::memcpy(&word, p, 8);
+    if (word & 0x8080808080808080ULL) break;
+    p += 8;
+  }
+  std::size_t n = static_cast<std::size_t>(p - reinterpret_cast<const unsigned char*>(s.data()));
   while (p < end) {
-    if (*p < 0x80) {
-      ++p;
-    } else {
-      p += charLength(p, end);
-    }
+    p += *p < 0x80 ? 1 : charLength(p, end);
     ++n;
   }
   return n;
 }
 
-void alignColumns(std::string_view text, OutputWriter& out) {
-  // Split into lines and cells, measuring each cell.
-  std::vector<Line> lines;
-  std::vector<uint32_t> width;  // per cell: its own width, later the padded width
-  std::vector<uint32_t> own;    // per cell: its own width
+template <typename F>
+void ColumnAligner::forEachLine(std::string_view chunk, F f) {
+  const char* t = chunk.data();
+  const std::size_t n = chunk.size();
   std::size_t pos = 0;
-  while (pos < text.size()) {
-    Line line{pos, 0, own.size(), 0, false};
-    std::size_t cellStart = pos;
+  while (pos < n) {
+    cells_.clear();
+    std::size_t start = pos;
     for (;;) {
-      const std::size_t stop = nextStop(text, cellStart);
-      own.push_back(static_cast<uint32_t>(displayWidth(text.substr(cellStart, stop - cellStart))));
-      ++line.cells;
-      if (stop == text.size()) {
+      std::size_t stop = start;
+      while (stop < n && t[stop] != '\t' && t[stop] != '\n') ++stop;
+      const auto width = static_cast<uint32_t>(displayWidth(chunk.substr(start, stop - start)));
+      if (stop == n) {
         // A last line without "\n": an empty final cell does not count.
-        if (stop == cellStart) {
-          own.pop_back();
-          --line.cells;
-        }
-        line.end = stop;
-        pos = stop;
-        break;
+        if (stop > start) cells_.push_back({start, stop, width});
+        f(cells_, false);
+        return;
       }
-      if (text[stop] == '\n') {
-        line.terminated = true;
-        line.end = stop;
+      cells_.push_back({start, stop, width});
+      if (t[stop] == '\n') {
+        f(cells_, true);
         pos = stop + 1;
         break;
       }
-      cellStart = stop + 1;
-    }
-    lines.push_back(line);
-  }
-  width.assign(own.size(), 0);
-
-  // Column blocks: column j of a line takes part when the line has a cell after it. Walk
-  // the lines keeping the open blocks (always columns 0..open-1) and close a block when a
-  // line lacks its column, giving all its cells the block's width.
-  std::vector<std::size_t> blockStart;
-  std::vector<uint32_t> blockWidth;
-  const auto close = [&](std::size_t column, std::size_t endLine) {
-    for (std::size_t l = blockStart[column]; l < endLine; ++l) {
-      width[lines[l].firstCell + column] = blockWidth[column];
-    }
-  };
-  for (std::size_t l = 0; l <= lines.size(); ++l) {
-    const std::size_t columns = l < lines.size() && lines[l].cells > 0 ? lines[l].cells - 1 : 0;
-    while (blockStart.size() > columns) {
-      close(blockStart.size() - 1, l);
-      blockStart.pop_back();
-      blockWidth.pop_back();
-    }
-    if (l == lines.size()) break;
-    while (blockStart.size() < columns) {
-      blockStart.push_back(l);
-      blockWidth.push_back(0);
-    }
-    for (std::size_t j = 0; j < columns; ++j) {
-      const uint32_t w = own[lines[l].firstCell + j] + kPadding;
-      if (w > blockWidth[j]) blockWidth[j] = w;
+      start = stop + 1;
     }
   }
+}
 
-  // Write: each cell but the last of a line padded to its block width.
+void ColumnAligner::measure(std::string_view chunk) {
+  forEachLine(chunk, [&](const std::vector<Cell>& cells, bool) {
+    // Column j takes part in a block when a cell follows it on the line.
+    const std::size_t columns = cells.empty() ? 0 : cells.size() - 1;
+    while (open_.size() > columns) {
+      blockWidths_[open_.size() - 1].push_back(open_.back());
+      open_.pop_back();
+    }
+    if (blockWidths_.size() < columns) blockWidths_.resize(columns);
+    open_.resize(std::max(open_.size(), columns), 0);
+    for (std::size_t j = 0; j < columns; ++j)
+      open_[j] = std::max(open_[j], cells[j].width + kPadding);
+  });
+}
+
+void ColumnAligner::write(std::string_view chunk, OutputWriter& out) {
+  if (!measured_) {
+    // The measuring is over: close the blocks still open.
+    while (!open_.empty()) {
+      blockWidths_[open_.size() - 1].push_back(open_.back());
+      open_.pop_back();
+    }
+    nextBlock_.assign(blockWidths_.size(), 0);
+    measured_ = true;
+  }
   std::string& buf = out.buffer();
-  for (const Line& line : lines) {
-    std::size_t cellStart = line.start;
-    for (std::size_t j = 0; j < line.cells; ++j) {
-      const std::size_t c = line.firstCell + j;
-      const bool last = j + 1 == line.cells;
-      const std::size_t cellEnd = std::min(nextStop(text, cellStart), line.end);
-      buf.append(text.data() + cellStart, cellEnd - cellStart);
-      if (!last) buf.append(width[c] - own[c], ' ');
-      cellStart = cellEnd + 1;
+  forEachLine(chunk, [&](const std::vector<Cell>& cells, bool terminated) {
+    const std::size_t columns = cells.empty() ? 0 : cells.size() - 1;
+    if (current_.size() > columns) current_.resize(columns);
+    while (current_.size() < columns) {
+      const std::size_t j = current_.size();
+      current_.push_back(blockWidths_[j][nextBlock_[j]++]);
     }
-    if (line.terminated) buf.push_back('\n');
+    for (std::size_t j = 0; j < cells.size(); ++j) {
+      buf.append(chunk.data() + cells[j].start, cells[j].end - cells[j].start);
+      if (j < columns) buf.append(current_[j] - cells[j].width, ' ');
+    }
+    if (terminated) buf.push_back('\n');
     out.flushIfFull();
-  }
+  });
+}
+
+void alignColumns(std::string_view text, OutputWriter& out) {
+  ColumnAligner aligner;
+  aligner.measure(text);
+  aligner.write(text, out);
 }
 
 }  // namespace tolvane::shell

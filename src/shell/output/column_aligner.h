@@ -4,13 +4,44 @@
 // followed by a tab. Widths count code points.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "shell/output/output_writer.h"
 
 namespace tolvane::shell {
 
-// Appends the aligned form of `text` (lines ended by "\n") to `out`.
+// Aligns text in two passes over the same chunks, so that a large table never has to
+// exist as one text: measure() every chunk, then write() the same chunks in the same
+// order. A chunk holds whole lines ended by "\n"; only the very last chunk may end in a
+// line without one.
+class ColumnAligner {
+ public:
+  void measure(std::string_view chunk);
+  void write(std::string_view chunk, OutputWriter& out);
+
+ private:
+  struct Cell {
+    std::size_t start, end;
+    uint32_t width;
+  };
+  // Splits the chunk into lines and calls f(cells, terminated) for each.
+  template <typename F>
+  void forEachLine(std::string_view chunk, F f);
+
+  std::vector<Cell> cells_;
+  // Measuring: the widths of the blocks open at the current line, by column; closed
+  // blocks' widths go to blockWidths_, by column in line order.
+  std::vector<uint32_t> open_;
+  std::vector<std::vector<uint32_t>> blockWidths_;
+  bool measured_ = false;
+  // Writing: the width of each open block, and the next block of each column.
+  std::vector<uint32_t> current_;
+  std::vector<std::size_t> nextBlock_;
+};
+
+// Appends the aligned form of the whole text to `out`.
 void alignColumns(std::string_view text, OutputWriter& out);
 
 // Code points in s, each byte of an invalid sequence counting as one.

@@ -18,6 +18,7 @@ namespace tolvane::shell {
 namespace {
 
 constexpr char kNoScalarColumns[] = "no scalar fields to show as a table; use --format json";
+constexpr std::size_t kAbsent = static_cast<std::size_t>(-1);
 
 struct StringHash {
   using is_transparent = void;
@@ -46,9 +47,10 @@ class RowReader {
     pos = json::skipSpace(body_, pos + 1);
     if (body_[pos] == '}') return members_;
     for (;;) {
-      const std::size_t nameEnd = json::skipString(body_, pos);
+      bool plain = false;
+      const std::size_t nameEnd = json::skipStringPlain(body_, pos, plain);
       RowMember m{pos + 1, nameEnd - pos - 2, false, 0};
-      if (!json::isPlainString(body_, pos, nameEnd)) {
+      if (!plain) {
         m.nameStart = scratch_.size();
         json::decodeString(body_, pos, scratch_);
         m.nameLength = scratch_.size() - m.nameStart;
@@ -67,10 +69,30 @@ class RowReader {
     return (m.decoded ? std::string_view(scratch_) : body_).substr(m.nameStart, m.nameLength);
   }
 
+  // Whether the row just read has exactly the names of the row read before it, all
+  // standing plainly in the body. Rows of a listing usually do, which spares looking
+  // their names up again.
+  bool sameNamesAsLast() {
+    bool same = members_.size() == lastNames_.size();
+    bool allPlain = true;
+    for (std::size_t i = 0; i < members_.size(); ++i) {
+      allPlain = allPlain && !members_[i].decoded;
+      same = same && allPlain && name(members_[i]) == lastNames_[i];
+    }
+    if (!same) {
+      lastNames_.clear();
+      if (allPlain) {
+        for (const RowMember& m : members_) lastNames_.push_back(name(m));
+      }
+    }
+    return same && !members_.empty();
+  }
+
  private:
   std::string_view body_;
   std::vector<RowMember> members_;
   std::string scratch_;
+  std::vector<std::string_view> lastNames_;
 };
 
 bool isScalarStart(char c) {
@@ -86,20 +108,28 @@ std::vector<std::string> scalarColumnsOf(std::string_view body,
   std::vector<std::size_t> seenInRow;  // row number + 1 that last touched the id
   std::vector<bool> lastScalar;
   std::vector<std::size_t> touched;
+  std::vector<std::size_t> memberIds;  // ids of the last row's members, by position
   RowReader reader(body);
   for (std::size_t r = 0; r < rows.size(); ++r) {
     touched.clear();
-    for (const RowMember& m : reader.read(rows[r])) {
-      const std::string_view name = reader.name(m);
-      auto it = ids.find(name);
-      if (it == ids.end()) {
-        it = ids.emplace(std::string(name), names.size()).first;
-        names.push_back(it->first);
-        everScalar.push_back(false);
-        seenInRow.push_back(0);
-        lastScalar.push_back(false);
+    const auto& members = reader.read(rows[r]);
+    const bool same = reader.sameNamesAsLast();
+    if (!same) memberIds.clear();
+    for (std::size_t k = 0; k < members.size(); ++k) {
+      const RowMember& m = members[k];
+      if (!same) {
+        const std::string_view name = reader.name(m);
+        auto it = ids.find(name);
+        if (it == ids.end()) {
+          it = ids.emplace(std::string(name), names.size()).first;
+          names.push_back(it->first);
+          everScalar.push_back(false);
+          seenInRow.push_back(0);
+          lastScalar.push_back(false);
+        }
+        memberIds.push_back(it->second);
       }
-      const std::size_t id = it->second;
+      const std::size_t id = memberIds[k];
       if (seenInRow[id] != r + 1) {
         seenInRow[id] = r + 1;
         touched.push_back(id);
@@ -224,36 +254,53 @@ Status renderTable(std::string_view body, const std::optional<std::vector<std::s
   const std::vector<std::string> cols = columns ? *columns : scalarColumnsOf(body, rows);
   if (cols.empty()) return Error::plain(kNoScalarColumns);
 
-  // Each name maps to the columns showing it (a name may be asked for twice).
-  NameMap<std::vector<std::size_t>> columnsByName;
-  for (std::size_t c = 0; c < cols.size(); ++c) columnsByName[cols[c]].push_back(c);
-
-  std::string text;
-  for (std::size_t c = 0; c < cols.size(); ++c) {
-    if (c > 0) text.push_back('\t');
-    text += cols[c];
+  // The table's text is made row by row, twice: once to measure the columns and once
+  // to write them, so that it never has to be held whole.
+  const std::size_t ncols = cols.size();
+  NameMap<std::vector<std::size_t>> columnsByName;  // a name may be asked for twice
+  for (std::size_t c = 0; c < ncols; ++c) columnsByName[cols[c]].push_back(c);
+  std::string header;
+  for (std::size_t c = 0; c < ncols; ++c) {
+    if (c > 0) header.push_back('\t');
+    header += cols[c];
   }
-  text.push_back('\n');
-  constexpr std::size_t kAbsent = static_cast<std::size_t>(-1);
-  std::vector<std::size_t> valueAt(cols.size());
+  header.push_back('\n');
+
+  static const std::vector<std::size_t> kNoColumns;
+  std::vector<const std::vector<std::size_t>*> memberColumns;  // by member position
+  std::vector<std::size_t> valueAt(ncols);
   RowReader reader(body);
-  for (std::size_t row : rows) {
+  std::string line;
+  // The text of row r: its cells joined by tabs, ended by a line break.
+  const auto rowText = [&](std::size_t r) -> std::string_view {
+    const auto& members = reader.read(rows[r]);
+    if (!reader.sameNamesAsLast()) {
+      memberColumns.clear();
+      for (const RowMember& m : members) {
+        auto it = columnsByName.find(reader.name(m));
+        memberColumns.push_back(it == columnsByName.end() ? &kNoColumns : &it->second);
+      }
+    }
     std::fill(valueAt.begin(), valueAt.end(), kAbsent);
-    for (const RowMember& m : reader.read(row)) {
-      auto it = columnsByName.find(reader.name(m));
-      if (it == columnsByName.end()) continue;
-      for (std::size_t c : it->second) valueAt[c] = m.value;  // the last repeat wins
+    for (std::size_t k = 0; k < members.size(); ++k) {
+      for (std::size_t c : *memberColumns[k]) valueAt[c] = members[k].value;  // last repeat wins
     }
-    for (std::size_t c = 0; c < cols.size(); ++c) {
-      if (c > 0) text.push_back('\t');
-      if (valueAt[c] != kAbsent) appendCellFromRaw(body, valueAt[c], text);
+    line.clear();
+    for (std::size_t c = 0; c < ncols; ++c) {
+      if (c > 0) line.push_back('\t');
+      if (valueAt[c] != kAbsent) appendCellFromRaw(body, valueAt[c], line);
     }
-    text.push_back('\n');
-  }
+    line.push_back('\n');
+    return line;
+  };
 
-  OutputWriter w(outputSettings().out);
-  alignColumns(text, w);
-  return w.finish();
+  ColumnAligner aligner;
+  aligner.measure(header);
+  for (std::size_t r = 0; r < rows.size(); ++r) aligner.measure(rowText(r));
+  OutputWriter out(outputSettings().out);
+  aligner.write(header, out);
+  for (std::size_t r = 0; r < rows.size(); ++r) aligner.write(rowText(r), out);
+  return out.finish();
 }
 
 }  // namespace tolvane::shell

@@ -12,15 +12,22 @@
 namespace tolvane::shell {
 namespace {
 
-// An object member as found in the body: its decoded name (in the body when the name is
-// written as it stands, else in the level's scratch text) and where its value starts.
+// An object member: its decoded name (in the body when the name is written as it stands,
+// else in the level's scratch text), and either where its value starts in the body or
+// where the member's text lies in the output buffer.
 struct MemberRef {
   std::size_t nameStart;
   uint32_t nameLength;
   bool plain;
-  std::size_t value;
+  std::size_t start;
+  std::size_t end;
 };
 
+// Objects are written in the body's member order and then, when the names are not
+// already ascending and unique, their members' texts are reordered in the buffer. The
+// buffer cannot be flushed while such an object is open, so the top-level object, which
+// may be the whole answer, is instead written by listing its members first and writing
+// them in order, which lets the output stream out.
 class Emitter {
  public:
   Emitter(std::string_view body, OutputWriter& out) : t_(body), w_(out), buf_(out.buffer()) {}
@@ -28,7 +35,11 @@ class Emitter {
   void value(std::size_t& pos, int depth) {
     switch (t_[pos]) {
       case '{':
-        object(pos, depth);
+        if (depth == 0) {
+          topObject(pos);
+        } else {
+          object(pos, depth);
+        }
         return;
       case '[':
         array(pos, depth);
@@ -62,15 +73,59 @@ class Emitter {
     std::vector<MemberRef> members;
     std::vector<uint32_t> order;
     std::string scratch;
+    // The previous object at this depth, when all its names stood plainly in the body:
+    // a listing's records usually share their names and order, and so their sorting.
+    std::vector<std::string_view> lastNames;
+    std::vector<uint32_t> lastOrder;
+    bool lastSorted = false;
   };
 
-  std::string_view name(const Level& level, const MemberRef& m) const {
-    return (m.plain ? t_ : std::string_view(level.scratch)).substr(m.nameStart, m.nameLength);
+  Level& level(int depth) {
+    while (levels_.size() <= static_cast<std::size_t>(depth)) levels_.emplace_back();
+    Level& l = levels_[static_cast<std::size_t>(depth)];
+    l.members.clear();
+    l.scratch.clear();
+    return l;
+  }
+
+  std::string_view name(const Level& l, const MemberRef& m) const {
+    return (m.plain ? t_ : std::string_view(l.scratch)).substr(m.nameStart, m.nameLength);
   }
 
   void indent(int depth) {
     buf_.push_back('\n');
     buf_.append(static_cast<std::size_t>(depth) * 2, ' ');
+  }
+
+  void flushIfAllowed() {
+    if (openObjects_ == 0) w_.flushIfFull();
+  }
+
+  // Reads the member name at pos into m; returns the position of its value.
+  std::size_t memberName(Level& l, std::size_t pos, MemberRef& m) {
+    bool plain = false;
+    const std::size_t nameEnd = json::skipStringPlain(t_, pos, plain);
+    m.plain = plain;
+    if (plain) {
+      m.nameStart = pos + 1;
+      m.nameLength = static_cast<uint32_t>(nameEnd - pos - 2);
+    } else {
+      m.nameStart = l.scratch.size();
+      json::decodeString(t_, pos, l.scratch);
+      m.nameLength = static_cast<uint32_t>(l.scratch.size() - m.nameStart);
+    }
+    return json::skipSpace(t_, json::skipSpace(t_, nameEnd) + 1);
+  }
+
+  void writeName(const Level& l, const MemberRef& m) {
+    if (m.plain) {
+      buf_.push_back('"');
+      buf_.append(t_.data() + m.nameStart, m.nameLength);
+      buf_ += "\": ";
+    } else {
+      json::appendQuoted(name(l, m), buf_);
+      buf_ += ": ";
+    }
   }
 
   void array(std::size_t& pos, int depth) {
@@ -84,7 +139,7 @@ class Emitter {
     for (;;) {
       indent(depth + 1);
       value(pos, depth + 1);
-      w_.flushIfFull();
+      flushIfAllowed();
       pos = json::skipSpace(t_, pos);
       if (t_[pos++] == ']') break;
       buf_.push_back(',');
@@ -101,73 +156,132 @@ class Emitter {
       ++pos;
       return;
     }
-    while (levels_.size() <= static_cast<std::size_t>(depth)) levels_.emplace_back();
-    Level& level = levels_[static_cast<std::size_t>(depth)];
-    level.members.clear();
-    level.scratch.clear();
-    for (;;) {
-      const std::size_t nameEnd = json::skipString(t_, pos);
-      MemberRef m{pos + 1, static_cast<uint32_t>(nameEnd - pos - 2), true, 0};
-      if (!json::isPlainString(t_, pos, nameEnd)) {
-        m.plain = false;
-        m.nameStart = level.scratch.size();
-        json::decodeString(t_, pos, level.scratch);
-        m.nameLength = static_cast<uint32_t>(level.scratch.size() - m.nameStart);
-      }
-      pos = json::skipSpace(t_, json::skipSpace(t_, nameEnd) + 1);
-      m.value = pos;
-      level.members.push_back(m);
-      pos = json::skipSpace(t_, json::skipValue(t_, pos));
+    Level& l = level(depth);
+    ++openObjects_;
+    const std::size_t open = buf_.size();
+    buf_.push_back('{');
+    for (bool first = true;; first = false) {
+      if (!first) buf_.push_back(',');
+      indent(depth + 1);
+      MemberRef m{};
+      pos = memberName(l, pos, m);
+      m.start = buf_.size();
+      writeName(l, m);
+      value(pos, depth + 1);
+      m.end = buf_.size();
+      l.members.push_back(m);
+      pos = json::skipSpace(t_, pos);
       if (t_[pos++] == '}') break;
       pos = json::skipSpace(t_, pos);
     }
-    sortMembers(level);
-    buf_.push_back('{');
+    indent(depth);
+    buf_.push_back('}');
+    --openObjects_;
+    if (sortMembers(l)) return;
+    // Rewrite the object's text with the members in order.
+    reorder_.assign(buf_, open, std::string::npos);
+    buf_.resize(open + 1);
     bool first = true;
-    for (uint32_t i : level.order) {
-      const MemberRef& m = level.members[i];
+    for (uint32_t i : l.order) {
+      const MemberRef& m = l.members[i];
       if (!first) buf_.push_back(',');
       first = false;
       indent(depth + 1);
-      if (m.plain) {
-        buf_.push_back('"');
-        buf_.append(t_.data() + m.nameStart, m.nameLength);
-        buf_.push_back('"');
-      } else {
-        json::appendQuoted(name(level, m), buf_);
-      }
-      buf_ += ": ";
-      std::size_t at = m.value;
-      value(at, depth + 1);
-      w_.flushIfFull();
+      buf_.append(reorder_, m.start - open, m.end - m.start);
     }
     indent(depth);
     buf_.push_back('}');
   }
 
-  // Fills level.order with the members to write: ascending names, and of a repeated name
-  // only its last occurrence.
-  void sortMembers(Level& level) {
-    const auto& ms = level.members;
-    level.order.resize(ms.size());
-    for (uint32_t i = 0; i < ms.size(); ++i) level.order[i] = i;
+  void topObject(std::size_t& pos) {
+    pos = json::skipSpace(t_, pos + 1);
+    if (t_[pos] == '}') {
+      buf_ += "{}";
+      ++pos;
+      return;
+    }
+    Level& l = level(0);
+    for (;;) {
+      MemberRef m{};
+      pos = memberName(l, pos, m);
+      m.start = pos;
+      l.members.push_back(m);
+      pos = json::skipSpace(t_, json::skipValue(t_, pos));
+      if (t_[pos++] == '}') break;
+      pos = json::skipSpace(t_, pos);
+    }
+    sortMembers(l);
+    buf_.push_back('{');
+    bool first = true;
+    for (uint32_t i : l.order) {
+      const MemberRef& m = l.members[i];
+      if (!first) buf_.push_back(',');
+      first = false;
+      indent(1);
+      writeName(l, m);
+      std::size_t at = m.start;
+      value(at, 1);
+      flushIfAllowed();
+    }
+    indent(0);
+    buf_.push_back('}');
+  }
+
+  // Fills l.order with the members to write: ascending names, and of a repeated name
+  // only its last occurrence. Returns true, leaving l.order as the identity, when the
+  // members already stand so.
+  bool sortMembers(Level& l) {
+    const auto& ms = l.members;
+    bool allPlain = true;
+    bool sameAsLast = ms.size() == l.lastNames.size();
+    for (std::size_t i = 0; i < ms.size() && allPlain; ++i) {
+      allPlain = ms[i].plain;
+      sameAsLast = sameAsLast && allPlain && name(l, ms[i]) == l.lastNames[i];
+    }
+    if (sameAsLast) {
+      l.order = l.lastOrder;
+      return l.lastSorted;
+    }
+    const bool sorted = sortMembersAfresh(l);
+    l.lastNames.clear();
+    if (allPlain) {
+      for (const MemberRef& m : ms) l.lastNames.push_back(name(l, m));
+      l.lastOrder = l.order;
+      l.lastSorted = sorted;
+    }
+    return sorted;
+  }
+
+  bool sortMembersAfresh(Level& l) {
+    const auto& ms = l.members;
+    l.order.resize(ms.size());
+    for (uint32_t i = 0; i < ms.size(); ++i) l.order[i] = i;
     bool ascending = true;
     for (std::size_t i = 1; i < ms.size() && ascending; ++i) {
-      ascending = name(level, ms[i - 1]) < name(level, ms[i]);
+      ascending = name(l, ms[i - 1]) < name(l, ms[i]);
     }
-    if (ascending) return;
-    std::stable_sort(level.order.begin(), level.order.end(), [&](uint32_t a, uint32_t b) {
-      return name(level, ms[a]) < name(level, ms[b]);
-    });
+    if (ascending) return true;
+    const auto less = [&](uint32_t a, uint32_t b) { return name(l, ms[a]) < name(l, ms[b]); };
+    if (l.order.size() <= 32) {
+      // Insertion sort: stable, and no allocation for the usual handful of members.
+      for (std::size_t i = 1; i < l.order.size(); ++i) {
+        const uint32_t v = l.order[i];
+        std::size_t j = i;
+        for (; j > 0 && less(v, l.order[j - 1]); --j) l.order[j] = l.order[j - 1];
+        l.order[j] = v;
+      }
+    } else {
+      std::stable_sort(l.order.begin(), l.order.end(), less);
+    }
     std::size_t kept = 0;
-    for (std::size_t i = 0; i < level.order.size(); ++i) {
-      if (i + 1 < level.order.size() &&
-          name(level, ms[level.order[i]]) == name(level, ms[level.order[i + 1]])) {
+    for (std::size_t i = 0; i < l.order.size(); ++i) {
+      if (i + 1 < l.order.size() && name(l, ms[l.order[i]]) == name(l, ms[l.order[i + 1]])) {
         continue;
       }
-      level.order[kept++] = level.order[i];
+      l.order[kept++] = l.order[i];
     }
-    level.order.resize(kept);
+    l.order.resize(kept);
+    return false;
   }
 
   std::string_view t_;
@@ -175,6 +289,8 @@ class Emitter {
   std::string& buf_;
   // Per nesting depth, so that a member list survives the writing of nested values.
   std::deque<Level> levels_;
+  int openObjects_ = 0;
+  std::string reorder_;
 };
 
 }  // namespace
