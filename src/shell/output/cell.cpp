@@ -19,18 +19,20 @@ void appendGeneralNumber(double n, std::string& out) {
   // buf holds [-]d[.ddd]e(+|-)XX: split into digits and exponent.
   const char* p = buf;
   if (*p == '-') out.push_back(*p++);
-  std::string digits;
+  char digitBuf[32];
+  int nd = 0;
   for (; *p != 'e'; ++p) {
-    if (*p != '.') digits.push_back(*p);
+    if (*p != '.') digitBuf[nd++] = *p;
   }
+  const std::string_view digits(digitBuf, static_cast<std::size_t>(nd));
   const char* expText = p + 1;
   int exp = 0;
   std::from_chars(expText[0] == '+' ? expText + 1 : expText, res.ptr, exp);
   if (exp < -4 || exp >= 6) {
     out.push_back(digits[0]);
-    if (digits.size() > 1) {
+    if (nd > 1) {
       out.push_back('.');
-      out.append(digits, 1);
+      out.append(digits.substr(1));
     }
     out.push_back('e');
     out.push_back(exp < 0 ? '-' : '+');
@@ -40,7 +42,6 @@ void appendGeneralNumber(double n, std::string& out) {
     return;
   }
   const int point = exp + 1;
-  const int nd = static_cast<int>(digits.size());
   if (point <= 0) {
     out += "0.";
     out.append(static_cast<std::size_t>(-point), '0');
@@ -49,9 +50,9 @@ void appendGeneralNumber(double n, std::string& out) {
     out += digits;
     out.append(static_cast<std::size_t>(point - nd), '0');
   } else {
-    out.append(digits, 0, static_cast<std::size_t>(point));
+    out.append(digits.substr(0, static_cast<std::size_t>(point)));
     out.push_back('.');
-    out.append(digits, static_cast<std::size_t>(point));
+    out.append(digits.substr(static_cast<std::size_t>(point)));
   }
 }
 
@@ -126,6 +127,32 @@ std::string cell(const json::Value* v) {
   return out;
 }
 
+namespace {
+
+// Whether a number literal is already its own cell text: an integer of up to 15 digits
+// (exact, so printed as written; "-0" reads as 0), or a fraction of up to 15 significant
+// digits without trailing zeros or exponent whose decimal exponent lies in [-4, 6).
+bool isOwnCellText(std::string_view lit) {
+  std::size_t i = lit[0] == '-' ? 1 : 0;
+  const std::size_t intStart = i;
+  while (i < lit.size() && lit[i] >= '0' && lit[i] <= '9') ++i;
+  const std::size_t intDigits = i - intStart;
+  if (i == lit.size()) return intDigits <= 15 && lit != "-0";
+  if (lit[i] != '.' || lit.back() == '0') return false;
+  const std::size_t fracStart = ++i;
+  while (i < lit.size() && lit[i] >= '0' && lit[i] <= '9') ++i;
+  if (i != lit.size()) return false;  // an exponent
+  const std::size_t fracDigits = i - fracStart;
+  if (intDigits == 1 && lit[intStart] == '0') {
+    std::size_t zeros = 0;
+    while (lit[fracStart + zeros] == '0') ++zeros;
+    return zeros <= 3 && fracDigits - zeros <= 15;
+  }
+  return intDigits <= 6 && intDigits + fracDigits <= 15;
+}
+
+}  // namespace
+
 void appendCellFromRaw(std::string_view text, std::size_t pos, std::string& out) {
   switch (text[pos]) {
     case '"':
@@ -151,9 +178,7 @@ void appendCellFromRaw(std::string_view text, std::size_t pos, std::string& out)
   }
   const std::size_t end = json::skipNumber(text, pos);
   const std::string_view lit = text.substr(pos, end - pos);
-  // Integer literals short enough to be exact are their own cell text ("-0" reads as 0).
-  const std::size_t digits = lit.size() - (lit[0] == '-' ? 1 : 0);
-  if (digits <= 15 && lit.find_first_of(".eE") == std::string_view::npos && lit != "-0") {
+  if (isOwnCellText(lit)) {
     out += lit;
     return;
   }

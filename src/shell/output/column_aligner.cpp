@@ -87,20 +87,25 @@ void ColumnAligner::forEachLine(std::string_view chunk, F f) {
 
 void ColumnAligner::measure(std::string_view chunk) {
   forEachLine(chunk, [&](const std::vector<Cell>& cells, bool) {
-    // Column j takes part in a block when a cell follows it on the line.
-    const std::size_t columns = cells.empty() ? 0 : cells.size() - 1;
-    while (open_.size() > columns) {
-      blockWidths_[open_.size() - 1].push_back(open_.back());
-      open_.pop_back();
-    }
-    if (blockWidths_.size() < columns) blockWidths_.resize(columns);
-    open_.resize(std::max(open_.size(), columns), 0);
-    for (std::size_t j = 0; j < columns; ++j)
-      open_[j] = std::max(open_[j], cells[j].width + kPadding);
+    widths_.clear();
+    for (const Cell& c : cells) widths_.push_back(c.width);
+    measureLine(widths_.data(), widths_.size());
   });
 }
 
-void ColumnAligner::write(std::string_view chunk, OutputWriter& out) {
+void ColumnAligner::measureLine(const uint32_t* widths, std::size_t cells) {
+  // Column j takes part in a block when a cell follows it on the line.
+  const std::size_t columns = cells == 0 ? 0 : cells - 1;
+  while (open_.size() > columns) {
+    blockWidths_[open_.size() - 1].push_back(open_.back());
+    open_.pop_back();
+  }
+  if (blockWidths_.size() < columns) blockWidths_.resize(columns);
+  open_.resize(std::max(open_.size(), columns), 0);
+  for (std::size_t j = 0; j < columns; ++j) open_[j] = std::max(open_[j], widths[j] + kPadding);
+}
+
+const uint32_t* ColumnAligner::beginLine(std::size_t cells) {
   if (!measured_) {
     // The measuring is over: close the blocks still open.
     while (!open_.empty()) {
@@ -110,17 +115,22 @@ void ColumnAligner::write(std::string_view chunk, OutputWriter& out) {
     nextBlock_.assign(blockWidths_.size(), 0);
     measured_ = true;
   }
+  const std::size_t columns = cells == 0 ? 0 : cells - 1;
+  if (current_.size() > columns) current_.resize(columns);
+  while (current_.size() < columns) {
+    const std::size_t j = current_.size();
+    current_.push_back(blockWidths_[j][nextBlock_[j]++]);
+  }
+  return current_.data();
+}
+
+void ColumnAligner::write(std::string_view chunk, OutputWriter& out) {
   std::string& buf = out.buffer();
   forEachLine(chunk, [&](const std::vector<Cell>& cells, bool terminated) {
-    const std::size_t columns = cells.empty() ? 0 : cells.size() - 1;
-    if (current_.size() > columns) current_.resize(columns);
-    while (current_.size() < columns) {
-      const std::size_t j = current_.size();
-      current_.push_back(blockWidths_[j][nextBlock_[j]++]);
-    }
+    const uint32_t* widths = beginLine(cells.size());
     for (std::size_t j = 0; j < cells.size(); ++j) {
       buf.append(chunk.data() + cells[j].start, cells[j].end - cells[j].start);
-      if (j < columns) buf.append(current_[j] - cells[j].width, ' ');
+      if (j + 1 < cells.size()) buf.append(widths[j] - cells[j].width, ' ');
     }
     if (terminated) buf.push_back('\n');
     out.flushIfFull();

@@ -19,7 +19,12 @@ namespace tolvane::shell {
 class ColumnAligner {
  public:
   void measure(std::string_view chunk);
+  // measure() of one line whose cells' widths are known and hold no tab or line break.
+  void measureLine(const uint32_t* widths, std::size_t cells);
   void write(std::string_view chunk, OutputWriter& out);
+  // For writing one line of `cells` cells without write(): the padded widths of its
+  // cells but the last, in the order measure() saw the line.
+  const uint32_t* beginLine(std::size_t cells);
 
  private:
   struct Cell {
@@ -31,6 +36,7 @@ class ColumnAligner {
   void forEachLine(std::string_view chunk, F f);
 
   std::vector<Cell> cells_;
+  std::vector<uint32_t> widths_;
   // Measuring: the widths of the blocks open at the current line, by column; closed
   // blocks' widths go to blockWidths_, by column in line order.
   std::vector<uint32_t> open_;

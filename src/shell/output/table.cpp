@@ -3,6 +3,7 @@
 #include "shell/output/table.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <unordered_map>
@@ -19,6 +20,45 @@ namespace {
 
 constexpr char kNoScalarColumns[] = "no scalar fields to show as a table; use --format json";
 constexpr std::size_t kAbsent = static_cast<std::size_t>(-1);
+
+// The width of a cell, made without writing its text where that is plain to see (a plain
+// string, a short integer, a literal, an absent value) and in `scratch` otherwise.
+// Returns false when the text holds a tab or line break, which splits the cell.
+bool cellWidth(std::string_view body, std::size_t pos, std::string& scratch, uint32_t& width) {
+  if (pos == kAbsent) {
+    width = 0;
+    return true;
+  }
+  switch (body[pos]) {
+    case '"': {
+      bool plain = false;
+      const std::size_t end = json::skipStringPlain(body, pos, plain);
+      if (plain) {
+        width = static_cast<uint32_t>(end - pos - 2);
+        return true;
+      }
+      break;
+    }
+    case 't':
+      width = 4;
+      return true;
+    case 'f':
+      width = 5;
+      return true;
+    case 'n':
+      width = 0;
+      return true;
+    default:
+      break;
+  }
+  scratch.clear();
+  appendCellFromRaw(body, pos, scratch);
+  for (char c : scratch) {
+    if (c == '\t' || c == '\n') return false;
+  }
+  width = static_cast<uint32_t>(displayWidth(scratch));
+  return true;
+}
 
 struct StringHash {
   using is_transparent = void;
@@ -270,9 +310,8 @@ Status renderTable(std::string_view body, const std::optional<std::vector<std::s
   std::vector<const std::vector<std::size_t>*> memberColumns;  // by member position
   std::vector<std::size_t> valueAt(ncols);
   RowReader reader(body);
-  std::string line;
-  // The text of row r: its cells joined by tabs, ended by a line break.
-  const auto rowText = [&](std::size_t r) -> std::string_view {
+  // Finds where row r's cells' values start, kAbsent for a member the row lacks.
+  const auto readRow = [&](std::size_t r) {
     const auto& members = reader.read(rows[r]);
     if (!reader.sameNamesAsLast()) {
       memberColumns.clear();
@@ -285,6 +324,10 @@ Status renderTable(std::string_view body, const std::optional<std::vector<std::s
     for (std::size_t k = 0; k < members.size(); ++k) {
       for (std::size_t c : *memberColumns[k]) valueAt[c] = members[k].value;  // last repeat wins
     }
+  };
+  // The row's text: its cells joined by tabs, ended by a line break.
+  std::string line;
+  const auto rowText = [&]() -> std::string_view {
     line.clear();
     for (std::size_t c = 0; c < ncols; ++c) {
       if (c > 0) line.push_back('\t');
@@ -294,12 +337,47 @@ Status renderTable(std::string_view body, const std::optional<std::vector<std::s
     return line;
   };
 
+  // Measure. A row whose cells hold no tab or line break is one line of the table's
+  // cells, measured and later written without making its text first.
   ColumnAligner aligner;
   aligner.measure(header);
-  for (std::size_t r = 0; r < rows.size(); ++r) aligner.measure(rowText(r));
+  std::vector<bool> simpleRow(rows.size());
+  std::vector<uint32_t> widths(ncols);
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    readRow(r);
+    bool simple = true;
+    for (std::size_t c = 0; c < ncols && simple; ++c) {
+      simple = cellWidth(body, valueAt[c], line, widths[c]);
+    }
+    simpleRow[r] = simple;
+    if (simple) {
+      aligner.measureLine(widths.data(), ncols);
+    } else {
+      aligner.measure(rowText());
+    }
+  }
+
   OutputWriter out(outputSettings().out);
   aligner.write(header, out);
-  for (std::size_t r = 0; r < rows.size(); ++r) aligner.write(rowText(r), out);
+  std::string& buf = out.buffer();
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    readRow(r);
+    if (!simpleRow[r]) {
+      aligner.write(rowText(), out);
+      continue;
+    }
+    const uint32_t* padded = aligner.beginLine(ncols);
+    for (std::size_t c = 0; c < ncols; ++c) {
+      const std::size_t start = buf.size();
+      if (valueAt[c] != kAbsent) appendCellFromRaw(body, valueAt[c], buf);
+      if (c + 1 < ncols) {
+        const std::size_t w = displayWidth(std::string_view(buf).substr(start));
+        buf.append(padded[c] - w, ' ');
+      }
+    }
+    buf.push_back('\n');
+    out.flushIfFull();
+  }
   return out.finish();
 }
 
