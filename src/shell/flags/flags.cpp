@@ -10,10 +10,6 @@ namespace {
 
 const std::string kTimeSuffix = " (RFC 3339, e.g. 2026-01-31T00:00:00Z)";
 
-std::string flagName(std::string_view name) {
-  return std::string(name);
-}
-
 std::string withSuffix(std::string_view help, const std::string& suffix) {
   return std::string(help) + suffix;
 }
@@ -27,13 +23,17 @@ binding copyInto(std::shared_ptr<T> storage, std::optional<Field>& field) {
   };
 }
 
-Result<time::Time> parseTimeFlag(std::string_view name, const std::string& text) {
-  auto parsed = time::parseRFC3339(text);
-  if (!parsed) {
-    return Error::plain("--" + flagName(name) + ": " + quote(text) +
-                        " is not an RFC 3339 timestamp");
-  }
-  return parsed.value();
+// A binding that parses the flag's text as RFC 3339 into the field (a time or an optional one).
+template <class Field>
+binding parseTimeInto(std::shared_ptr<std::string> storage, Field& field, std::string_view name) {
+  return [storage, &field, name = std::string(name)]() -> Status {
+    auto parsed = time::parseRFC3339(*storage);
+    if (!parsed) {
+      return Error::plain("--" + name + ": " + quote(*storage) + " is not an RFC 3339 timestamp");
+    }
+    field = parsed.value();
+    return Status::success();
+  };
 }
 
 std::string_view kindWords(const json::Value& v) {
@@ -125,12 +125,7 @@ void optBool(cli::Command& cmd, std::optional<bool>& field, std::string_view nam
 void optTime(cli::Command& cmd, std::optional<time::Time>& field, std::string_view name,
              std::string_view help) {
   auto storage = detail::textFlag(cmd, name, withSuffix(help, kTimeSuffix));
-  detail::addBinding(cmd, onSet(cmd, name, [storage, &field, n = flagName(name)]() -> Status {
-                       auto parsed = parseTimeFlag(n, *storage);
-                       if (!parsed) return parsed.error();
-                       field = parsed.value();
-                       return Status::success();
-                     }));
+  detail::addBinding(cmd, onSet(cmd, name, parseTimeInto(storage, field, name)));
 }
 
 void optStringSlice(cli::Command& cmd, std::optional<std::vector<std::string>>& field,
@@ -145,7 +140,7 @@ void optJSONMap(cli::Command& cmd, std::optional<json::Value>& field, std::strin
                 std::string_view help) {
   auto storage = detail::textFlag(cmd, name, withSuffix(help, " (JSON object)"));
   detail::addBinding(
-      cmd, onSet(cmd, name, [storage, &field, n = flagName(name)]() -> Status {
+      cmd, onSet(cmd, name, [storage, &field, n = std::string(name)]() -> Status {
         const std::string prefix = "--" + n + ": ";
         auto parsed = json::parse(*storage);
         if (!parsed) return parsed.error().wrapped(prefix);
@@ -172,13 +167,8 @@ void reqTime(cli::Command& cmd, time::Time& field, std::string_view name, std::s
   cmd.flags()
       .addString(std::string(name), storage.get(), "", withSuffix(help, kTimeSuffix))
       .markRequired();
-  // Unwrapped: the parser has already made sure the flag was given.
-  detail::addBinding(cmd, [storage, &field, n = flagName(name)]() -> Status {
-    auto parsed = parseTimeFlag(n, *storage);
-    if (!parsed) return parsed.error();
-    field = parsed.value();
-    return Status::success();
-  });
+  // Not wrapped in onSet: the parser has already made sure the flag was given.
+  detail::addBinding(cmd, parseTimeInto(storage, field, name));
 }
 
 }  // namespace tolvane::shell
