@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
 
+#include "tests/support/portal_stub.h"
 #include "tests/support/run_cli.h"
 
 namespace tolvane::testing {
@@ -124,6 +128,125 @@ TEST(ConfigFileE2E, BrokenFileIsSilentAndNeverEchoed) {
   EXPECT_EQ(r.out, kVersionLine);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.status, 0);
+}
+
+// Which source won shows on the wire: each source points at its own path on the stand-in
+// ("/env", "/file", "/flag") and carries its own key.
+class ConfigPrecedenceE2E : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    stub.handle([](const RecordedRequest&) { return StubResponse{.status = 200, .body = "[]"}; });
+  }
+
+  std::string url(const std::string& source) const { return stub.baseUrl() + "/" + source; }
+
+  void writeHomeFile(const std::string& urlKey = "api_url", const std::string& keyKey = "api_key") {
+    home.write(".tolvane-cli.yaml", urlKey + ": " + url("file") + "\n" + keyKey + ": file-key\n");
+  }
+
+  // Runs `sites list` and returns the path prefix and key the portal saw.
+  std::pair<std::string, std::string> sentTo(const std::vector<std::string>& args,
+                                             const std::string& wantErr) {
+    const auto r = runCli(args, opts);
+    EXPECT_EQ(r.err, wantErr);
+    EXPECT_EQ(r.out, "[]\n");
+    EXPECT_EQ(r.status, 0);
+    const auto got = stub.requests();
+    if (got.size() != 1) {
+      ADD_FAILURE() << "requests sent: " << got.size();
+      return {};
+    }
+    const std::string path = got[0].path();
+    const auto end = path.find("/rest/v1/sites");
+    return {path.substr(0, end), got[0].header("Authorization")};
+  }
+
+  std::string homeFileLine() const { return usingLine(home.path() + "/.tolvane-cli.yaml"); }
+
+  PortalStub stub;
+  TempDir home;
+  RunOptions opts = inHome(home);
+};
+
+TEST_F(ConfigPrecedenceE2E, MissingValuesNameApiUrlFirst) {
+  const std::string urlMsg =
+      "api_url is required (set TOLVANE_API_URL or api_url in ~/.tolvane-cli.yaml)";
+  const std::string keyMsg =
+      "api_key is required (set TOLVANE_API_KEY or api_key in ~/.tolvane-cli.yaml)";
+  struct Case {
+    const char* name;
+    std::map<std::string, std::string> env;
+    std::vector<std::string> extraArgs;
+    std::string msg;
+  };
+  const Case cases[] = {
+      {"nothing configured", {}, {}, urlMsg},
+      {"only the key", {{"TOLVANE_API_KEY", "k"}}, {}, urlMsg},
+      {"only the url", {{"TOLVANE_API_URL", url("env")}}, {}, keyMsg},
+      {"empty url flag hides the environment",
+       {{"TOLVANE_API_URL", url("env")}, {"TOLVANE_API_KEY", "k"}},
+       {"--api-url", ""},
+       urlMsg},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto runOpts = opts;
+    for (const auto& [k, v] : c.env) runOpts.env[k] = v;
+    std::vector<std::string> args{"sites", "list"};
+    args.insert(args.end(), c.extraArgs.begin(), c.extraArgs.end());
+    const auto r = runCli(args, runOpts);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.rfind("Error: " + c.msg + "\n", 0), 0u) << r.err;
+    EXPECT_TRUE(r.err.ends_with("\n" + c.msg + "\n")) << r.err;
+    EXPECT_EQ(r.status, 1);
+  }
+  EXPECT_TRUE(stub.requests().empty());
+}
+
+TEST_F(ConfigPrecedenceE2E, EnvironmentBeatsFileWhichIsStillAnnounced) {
+  writeHomeFile();
+  opts.env["TOLVANE_API_URL"] = url("env");
+  EXPECT_EQ(sentTo({"sites", "list"}, homeFileLine()),
+            (std::pair<std::string, std::string>{"/env", "Bearer file-key"}));
+}
+
+TEST_F(ConfigPrecedenceE2E, FlagBeatsEnvironmentAndFileAfterTheCommandWords) {
+  writeHomeFile();
+  opts.env["TOLVANE_API_URL"] = url("env");
+  opts.env["TOLVANE_API_KEY"] = "env-key";
+  EXPECT_EQ(
+      sentTo({"sites", "list", "--api-url", url("flag"), "--api-key=flag-key"}, homeFileLine()),
+      (std::pair<std::string, std::string>{"/flag", "Bearer flag-key"}));
+}
+
+TEST_F(ConfigPrecedenceE2E, EmptyKeyVariableLeavesTheFileKey) {
+  writeHomeFile();
+  opts.env["TOLVANE_API_KEY"] = "";
+  EXPECT_EQ(sentTo({"sites", "list"}, homeFileLine()),
+            (std::pair<std::string, std::string>{"/file", "Bearer file-key"}));
+}
+
+TEST_F(ConfigPrecedenceE2E, UpperCaseFileKeysServe) {
+  writeHomeFile("API_URL", "Api_Key");
+  EXPECT_EQ(sentTo({"sites", "list"}, homeFileLine()),
+            (std::pair<std::string, std::string>{"/file", "Bearer file-key"}));
+}
+
+TEST_F(ConfigPrecedenceE2E, ExplicitJsonDotenvAndTomlFilesAreReadByTheirFormat) {
+  TempDir work;
+  opts.cwd = work.path();
+  const std::pair<const char*, std::string> files[] = {
+      {"s.json", R"({"api_url": ")" + url("file") + R"(", "API_KEY": "file-key"})"},
+      {"s.env", "export API_URL=" + url("file") + "\nAPI_KEY=\"file-key\" # from the vault\n"},
+      {"s.toml", "api_url = \"" + url("file") + "\"\napi_key = 'file-key'\n"},
+  };
+  for (const auto& [name, content] : files) {
+    SCOPED_TRACE(name);
+    work.write(name, content);
+    stub.clearRequests();
+    EXPECT_EQ(sentTo({"sites", "list", "--config", name}, usingLine(name)),
+              (std::pair<std::string, std::string>{"/file", "Bearer file-key"}));
+  }
 }
 
 }  // namespace
