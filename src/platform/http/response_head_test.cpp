@@ -8,7 +8,7 @@ namespace {
 using Fields = std::vector<Headers::Field>;
 
 // Feeds the lines; returns the error, or "" when every line was accepted.
-std::string feedAll(ResponseHead& head, std::initializer_list<std::string_view> lines) {
+std::string feedAll(ResponseHead& head, const std::vector<std::string_view>& lines) {
   for (std::string_view line : lines) {
     if (!head.feed(line)) return head.error();
   }
@@ -52,7 +52,7 @@ TEST(ResponseHead, KeepsOnlyTheFinalResponseAndIgnoresTrailers) {
 }
 
 TEST(ResponseHead, RefusesLinesItCannotRead) {
-  const std::pair<std::initializer_list<std::string_view>, std::string> cases[] = {
+  const std::pair<std::vector<std::string_view>, std::string> cases[] = {
       {{"HTTP/1.1 200 OK\r\n", "no colon here\r\n"}, "malformed header line \"no colon here\""},
       {{"HTTP/1.1 200 OK\r\n", "Bad Name: x\r\n"}, "malformed header line \"Bad Name: x\""},
       {{"HTTP/1.1 200 OK\r\n", ": x\r\n"}, "malformed header line \": x\""},
