@@ -67,6 +67,7 @@ Status initConfig(const std::string& configFlag, std::ostream& err) {
 
   const auto entries = readConfigFile(path, format);
   if (!entries.ok()) return Status::success();  // an unreadable file is as good as none
+  // Keys match without regard to case; of two spellings of one key the last one read wins.
   for (const auto& [key, value] : entries.value()) store().file[lowered(key)] = value;
   err << "Using config file: " << path << "\n";
   return Status::success();
