@@ -105,6 +105,20 @@ TEST(ShellRootE2E, MisspelledCommandGetsSuggestion) {
   }
 }
 
+TEST(ShellRootE2E, UnknownWordBelowRootShowsGroupHelp) {
+  const auto r = runCli({"sites", "frobnicate", "--format", "table"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, runCli({"sites", "--help"}).out);
+  EXPECT_EQ(r.out.rfind("Manage sites\n\nUsage:\n  tolvane-cli sites [command]\n", 0), 0u) << r.out;
+
+  const auto typo = runCli({"sitse"});
+  EXPECT_EQ(typo.status, 1);
+  const std::string msg =
+      "unknown command \"sitse\" for \"tolvane-cli\"\n\nDid you mean this?\n\tsites\n";
+  EXPECT_EQ(typo.err, "Error: " + msg + "\nRun 'tolvane-cli --help' for usage.\n" + msg + "\n");
+}
+
 TEST(ShellRootE2E, HelpCommand) {
   const auto unknown = runCli({"help", "frobnicate"});
   EXPECT_EQ(unknown.status, 0);
