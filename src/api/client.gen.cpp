@@ -760,6 +760,206 @@ std::optional<std::string> encode(const GetRestV1VisitsAggregateParams* p) {
   return q.str();
 }
 
+std::optional<std::string> encode(const GetRestV1LocksParams* p) {
+  if (p == nullptr) return std::nullopt;
+  Query q;
+  q.add("page", p->Page);
+  q.add("per_page", p->PerPage);
+  q.add("offset", p->Offset);
+  q.add("q[entrance_id_eq]", p->QEntranceIdEq);
+  q.add("q[last_active_at_gteq]", p->QLastActiveAtGteq);
+  q.add("q[last_active_at_lteq]", p->QLastActiveAtLteq);
+  q.add("q[lock_state_eq]", p->QLockStateEq);
+  q.add("q[door_state_eq]", p->QDoorStateEq);
+  q.add("q[cable_state_eq]", p->QCableStateEq);
+  q.add("q[s]", p->QS);
+  return q.str();
+}
+
+std::optional<std::string> encode(const GetRestV1LocksAggregateParams* p) {
+  if (p == nullptr) return std::nullopt;
+  Query q;
+  q.add("group_by", p->GroupBy);
+  q.add("aggregate", p->Aggregate);
+  q.add("range_from", p->RangeFrom);
+  q.add("range_to", p->RangeTo);
+  q.add("q[entrance_id_eq]", p->QEntranceIdEq);
+  q.add("q[last_active_at_gteq]", p->QLastActiveAtGteq);
+  q.add("q[last_active_at_lteq]", p->QLastActiveAtLteq);
+  q.add("q[lock_state_eq]", p->QLockStateEq);
+  q.add("q[door_state_eq]", p->QDoorStateEq);
+  q.add("q[cable_state_eq]", p->QCableStateEq);
+  q.add("q[s]", p->QS);
+  return q.str();
+}
+
+std::optional<std::string> encode(const GetRestV1SitesSiteIdLocksParams* p) {
+  if (p == nullptr) return std::nullopt;
+  Query q;
+  q.add("page", p->Page);
+  q.add("per_page", p->PerPage);
+  q.add("offset", p->Offset);
+  q.add("q[entrance_id_eq]", p->QEntranceIdEq);
+  q.add("q[last_active_at_gteq]", p->QLastActiveAtGteq);
+  q.add("q[last_active_at_lteq]", p->QLastActiveAtLteq);
+  q.add("q[lock_state_eq]", p->QLockStateEq);
+  q.add("q[door_state_eq]", p->QDoorStateEq);
+  q.add("q[cable_state_eq]", p->QCableStateEq);
+  q.add("q[s]", p->QS);
+  return q.str();
+}
+
+std::optional<std::string> encode(const GetRestV1SitesSiteIdLocksAggregateParams* p) {
+  if (p == nullptr) return std::nullopt;
+  Query q;
+  q.add("group_by", p->GroupBy);
+  q.add("aggregate", p->Aggregate);
+  q.add("range_from", p->RangeFrom);
+  q.add("range_to", p->RangeTo);
+  q.add("q[entrance_id_eq]", p->QEntranceIdEq);
+  q.add("q[last_active_at_gteq]", p->QLastActiveAtGteq);
+  q.add("q[last_active_at_lteq]", p->QLastActiveAtLteq);
+  q.add("q[lock_state_eq]", p->QLockStateEq);
+  q.add("q[door_state_eq]", p->QDoorStateEq);
+  q.add("q[cable_state_eq]", p->QCableStateEq);
+  q.add("q[s]", p->QS);
+  return q.str();
+}
+
+std::optional<std::string> encode(const GetRestV1LockControllersParams* p) {
+  if (p == nullptr) return std::nullopt;
+  Query q;
+  q.add("page", p->Page);
+  q.add("per_page", p->PerPage);
+  q.add("offset", p->Offset);
+  q.add("q[site_id_eq]", p->QSiteIdEq);
+  q.add("q[building_id_eq]", p->QBuildingIdEq);
+  q.add("q[mac_address_cont]", p->QMacAddressCont);
+  q.add("q[mac_address_eq]", p->QMacAddressEq);
+  q.add("q[ip_address_cont]", p->QIpAddressCont);
+  q.add("q[ip_address_eq]", p->QIpAddressEq);
+  q.add("q[description_cont]", p->QDescriptionCont);
+  q.add("q[description_eq]", p->QDescriptionEq);
+  q.add("q[notes_cont]", p->QNotesCont);
+  q.add("q[notes_eq]", p->QNotesEq);
+  q.add("q[state_eq]", p->QStateEq);
+  q.add("q[last_active_at_gteq]", p->QLastActiveAtGteq);
+  q.add("q[last_active_at_lteq]", p->QLastActiveAtLteq);
+  q.add("q[last_active_at_building_gteq]", p->QLastActiveAtBuildingGteq);
+  q.add("q[last_active_at_building_lteq]", p->QLastActiveAtBuildingLteq);
+  q.add("q[last_active_at_cloud_gteq]", p->QLastActiveAtCloudGteq);
+  q.add("q[last_active_at_cloud_lteq]", p->QLastActiveAtCloudLteq);
+  q.add("q[battery_state_eq]", p->QBatteryStateEq);
+  q.add("q[sabotage_detected_at_gteq]", p->QSabotageDetectedAtGteq);
+  q.add("q[sabotage_detected_at_lteq]", p->QSabotageDetectedAtLteq);
+  q.add("q[locks_count_eq]", p->QLocksCountEq);
+  q.add("q[firmware_version_cont]", p->QFirmwareVersionCont);
+  q.add("q[firmware_version_eq]", p->QFirmwareVersionEq);
+  q.add("q[s]", p->QS);
+  return q.str();
+}
+
+std::optional<std::string> encode(const GetRestV1LockControllersAggregateParams* p) {
+  if (p == nullptr) return std::nullopt;
+  Query q;
+  q.add("group_by", p->GroupBy);
+  q.add("aggregate", p->Aggregate);
+  q.add("range_from", p->RangeFrom);
+  q.add("range_to", p->RangeTo);
+  q.add("q[site_id_eq]", p->QSiteIdEq);
+  q.add("q[building_id_eq]", p->QBuildingIdEq);
+  q.add("q[mac_address_cont]", p->QMacAddressCont);
+  q.add("q[mac_address_eq]", p->QMacAddressEq);
+  q.add("q[ip_address_cont]", p->QIpAddressCont);
+  q.add("q[ip_address_eq]", p->QIpAddressEq);
+  q.add("q[description_cont]", p->QDescriptionCont);
+  q.add("q[description_eq]", p->QDescriptionEq);
+  q.add("q[notes_cont]", p->QNotesCont);
+  q.add("q[notes_eq]", p->QNotesEq);
+  q.add("q[state_eq]", p->QStateEq);
+  q.add("q[last_active_at_gteq]", p->QLastActiveAtGteq);
+  q.add("q[last_active_at_lteq]", p->QLastActiveAtLteq);
+  q.add("q[last_active_at_building_gteq]", p->QLastActiveAtBuildingGteq);
+  q.add("q[last_active_at_building_lteq]", p->QLastActiveAtBuildingLteq);
+  q.add("q[last_active_at_cloud_gteq]", p->QLastActiveAtCloudGteq);
+  q.add("q[last_active_at_cloud_lteq]", p->QLastActiveAtCloudLteq);
+  q.add("q[battery_state_eq]", p->QBatteryStateEq);
+  q.add("q[sabotage_detected_at_gteq]", p->QSabotageDetectedAtGteq);
+  q.add("q[sabotage_detected_at_lteq]", p->QSabotageDetectedAtLteq);
+  q.add("q[locks_count_eq]", p->QLocksCountEq);
+  q.add("q[firmware_version_cont]", p->QFirmwareVersionCont);
+  q.add("q[firmware_version_eq]", p->QFirmwareVersionEq);
+  q.add("q[s]", p->QS);
+  return q.str();
+}
+
+std::optional<std::string> encode(const GetRestV1SitesSiteIdLockControllersParams* p) {
+  if (p == nullptr) return std::nullopt;
+  Query q;
+  q.add("page", p->Page);
+  q.add("per_page", p->PerPage);
+  q.add("offset", p->Offset);
+  q.add("q[site_id_eq]", p->QSiteIdEq);
+  q.add("q[building_id_eq]", p->QBuildingIdEq);
+  q.add("q[mac_address_cont]", p->QMacAddressCont);
+  q.add("q[mac_address_eq]", p->QMacAddressEq);
+  q.add("q[ip_address_cont]", p->QIpAddressCont);
+  q.add("q[ip_address_eq]", p->QIpAddressEq);
+  q.add("q[description_cont]", p->QDescriptionCont);
+  q.add("q[description_eq]", p->QDescriptionEq);
+  q.add("q[notes_cont]", p->QNotesCont);
+  q.add("q[notes_eq]", p->QNotesEq);
+  q.add("q[state_eq]", p->QStateEq);
+  q.add("q[last_active_at_gteq]", p->QLastActiveAtGteq);
+  q.add("q[last_active_at_lteq]", p->QLastActiveAtLteq);
+  q.add("q[last_active_at_building_gteq]", p->QLastActiveAtBuildingGteq);
+  q.add("q[last_active_at_building_lteq]", p->QLastActiveAtBuildingLteq);
+  q.add("q[last_active_at_cloud_gteq]", p->QLastActiveAtCloudGteq);
+  q.add("q[last_active_at_cloud_lteq]", p->QLastActiveAtCloudLteq);
+  q.add("q[battery_state_eq]", p->QBatteryStateEq);
+  q.add("q[sabotage_detected_at_gteq]", p->QSabotageDetectedAtGteq);
+  q.add("q[sabotage_detected_at_lteq]", p->QSabotageDetectedAtLteq);
+  q.add("q[locks_count_eq]", p->QLocksCountEq);
+  q.add("q[firmware_version_cont]", p->QFirmwareVersionCont);
+  q.add("q[firmware_version_eq]", p->QFirmwareVersionEq);
+  q.add("q[s]", p->QS);
+  return q.str();
+}
+
+std::optional<std::string> encode(const GetRestV1SitesSiteIdLockControllersAggregateParams* p) {
+  if (p == nullptr) return std::nullopt;
+  Query q;
+  q.add("group_by", p->GroupBy);
+  q.add("aggregate", p->Aggregate);
+  q.add("range_from", p->RangeFrom);
+  q.add("range_to", p->RangeTo);
+  q.add("q[site_id_eq]", p->QSiteIdEq);
+  q.add("q[building_id_eq]", p->QBuildingIdEq);
+  q.add("q[mac_address_cont]", p->QMacAddressCont);
+  q.add("q[mac_address_eq]", p->QMacAddressEq);
+  q.add("q[ip_address_cont]", p->QIpAddressCont);
+  q.add("q[ip_address_eq]", p->QIpAddressEq);
+  q.add("q[description_cont]", p->QDescriptionCont);
+  q.add("q[description_eq]", p->QDescriptionEq);
+  q.add("q[notes_cont]", p->QNotesCont);
+  q.add("q[notes_eq]", p->QNotesEq);
+  q.add("q[state_eq]", p->QStateEq);
+  q.add("q[last_active_at_gteq]", p->QLastActiveAtGteq);
+  q.add("q[last_active_at_lteq]", p->QLastActiveAtLteq);
+  q.add("q[last_active_at_building_gteq]", p->QLastActiveAtBuildingGteq);
+  q.add("q[last_active_at_building_lteq]", p->QLastActiveAtBuildingLteq);
+  q.add("q[last_active_at_cloud_gteq]", p->QLastActiveAtCloudGteq);
+  q.add("q[last_active_at_cloud_lteq]", p->QLastActiveAtCloudLteq);
+  q.add("q[battery_state_eq]", p->QBatteryStateEq);
+  q.add("q[sabotage_detected_at_gteq]", p->QSabotageDetectedAtGteq);
+  q.add("q[sabotage_detected_at_lteq]", p->QSabotageDetectedAtLteq);
+  q.add("q[locks_count_eq]", p->QLocksCountEq);
+  q.add("q[firmware_version_cont]", p->QFirmwareVersionCont);
+  q.add("q[firmware_version_eq]", p->QFirmwareVersionEq);
+  q.add("q[s]", p->QS);
+  return q.str();
+}
+
 }  // namespace
 
 Result<http::Request> NewGetRestV1AccountsRequest(const std::string& server,
@@ -1358,6 +1558,69 @@ Result<http::Request> NewGetRestV1VisitsAggregateRequest(
   return newRequest("GET", server, "/rest/v1/visits/aggregate", encode(params));
 }
 
+Result<http::Request> NewGetRestV1LocksRequest(const std::string& server,
+                                               const GetRestV1LocksParams* params) {
+  return newRequest("GET", server, "/rest/v1/locks", encode(params));
+}
+
+Result<http::Request> NewGetRestV1LocksAggregateRequest(
+    const std::string& server, const GetRestV1LocksAggregateParams* params) {
+  return newRequest("GET", server, "/rest/v1/locks/aggregate", encode(params));
+}
+
+Result<http::Request> NewGetRestV1SitesSiteIdLocksRequest(
+    const std::string& server, const std::string& siteId,
+    const GetRestV1SitesSiteIdLocksParams* params) {
+  return newRequest("GET", server, "/rest/v1/sites/" + pathParam(siteId) + "/locks",
+                    encode(params));
+}
+
+Result<http::Request> NewGetRestV1SitesSiteIdLocksAggregateRequest(
+    const std::string& server, const std::string& siteId,
+    const GetRestV1SitesSiteIdLocksAggregateParams* params) {
+  return newRequest("GET", server, "/rest/v1/sites/" + pathParam(siteId) + "/locks/aggregate",
+                    encode(params));
+}
+
+Result<http::Request> NewGetRestV1SitesSiteIdLocksIdRequest(const std::string& server,
+                                                            const std::string& siteId,
+                                                            const std::string& id) {
+  return newRequest("GET", server,
+                    "/rest/v1/sites/" + pathParam(siteId) + "/locks/" + pathParam(id));
+}
+
+Result<http::Request> NewGetRestV1LockControllersRequest(
+    const std::string& server, const GetRestV1LockControllersParams* params) {
+  return newRequest("GET", server, "/rest/v1/lock_controllers", encode(params));
+}
+
+Result<http::Request> NewGetRestV1LockControllersAggregateRequest(
+    const std::string& server, const GetRestV1LockControllersAggregateParams* params) {
+  return newRequest("GET", server, "/rest/v1/lock_controllers/aggregate", encode(params));
+}
+
+Result<http::Request> NewGetRestV1SitesSiteIdLockControllersRequest(
+    const std::string& server, const std::string& siteId,
+    const GetRestV1SitesSiteIdLockControllersParams* params) {
+  return newRequest("GET", server, "/rest/v1/sites/" + pathParam(siteId) + "/lock_controllers",
+                    encode(params));
+}
+
+Result<http::Request> NewGetRestV1SitesSiteIdLockControllersAggregateRequest(
+    const std::string& server, const std::string& siteId,
+    const GetRestV1SitesSiteIdLockControllersAggregateParams* params) {
+  return newRequest("GET", server,
+                    "/rest/v1/sites/" + pathParam(siteId) + "/lock_controllers/aggregate",
+                    encode(params));
+}
+
+Result<http::Request> NewGetRestV1SitesSiteIdLockControllersIdRequest(const std::string& server,
+                                                                      const std::string& siteId,
+                                                                      const std::string& id) {
+  return newRequest("GET", server,
+                    "/rest/v1/sites/" + pathParam(siteId) + "/lock_controllers/" + pathParam(id));
+}
+
 Result<http::Response> Client::DeleteRestV1RentalAgreementsId(const Context& ctx,
                                                               const std::string& id,
                                                               const RequestEditorFns& editors) {
@@ -1463,6 +1726,30 @@ Result<http::Response> Client::GetRestV1FloorsAggregate(
   return send(ctx, NewGetRestV1FloorsAggregateRequest(Server, params), editors);
 }
 
+Result<http::Response> Client::GetRestV1LockControllers(
+    const Context& ctx, const GetRestV1LockControllersParams* params,
+    const RequestEditorFns& editors) {
+  return send(ctx, NewGetRestV1LockControllersRequest(Server, params), editors);
+}
+
+Result<http::Response> Client::GetRestV1LockControllersAggregate(
+    const Context& ctx, const GetRestV1LockControllersAggregateParams* params,
+    const RequestEditorFns& editors) {
+  return send(ctx, NewGetRestV1LockControllersAggregateRequest(Server, params), editors);
+}
+
+Result<http::Response> Client::GetRestV1Locks(const Context& ctx,
+                                              const GetRestV1LocksParams* params,
+                                              const RequestEditorFns& editors) {
+  return send(ctx, NewGetRestV1LocksRequest(Server, params), editors);
+}
+
+Result<http::Response> Client::GetRestV1LocksAggregate(const Context& ctx,
+                                                       const GetRestV1LocksAggregateParams* params,
+                                                       const RequestEditorFns& editors) {
+  return send(ctx, NewGetRestV1LocksAggregateRequest(Server, params), editors);
+}
+
 Result<http::Response> Client::GetRestV1RentalAgreements(
     const Context& ctx, const GetRestV1RentalAgreementsParams* params,
     const RequestEditorFns& editors) {
@@ -1554,6 +1841,45 @@ Result<http::Response> Client::GetRestV1SitesSiteIdFloorsId(const Context& ctx,
                                                             const std::string& id,
                                                             const RequestEditorFns& editors) {
   return send(ctx, NewGetRestV1SitesSiteIdFloorsIdRequest(Server, siteId, id), editors);
+}
+
+Result<http::Response> Client::GetRestV1SitesSiteIdLockControllers(
+    const Context& ctx, const std::string& siteId,
+    const GetRestV1SitesSiteIdLockControllersParams* params, const RequestEditorFns& editors) {
+  return send(ctx, NewGetRestV1SitesSiteIdLockControllersRequest(Server, siteId, params), editors);
+}
+
+Result<http::Response> Client::GetRestV1SitesSiteIdLockControllersAggregate(
+    const Context& ctx, const std::string& siteId,
+    const GetRestV1SitesSiteIdLockControllersAggregateParams* params,
+    const RequestEditorFns& editors) {
+  return send(ctx, NewGetRestV1SitesSiteIdLockControllersAggregateRequest(Server, siteId, params),
+              editors);
+}
+
+Result<http::Response> Client::GetRestV1SitesSiteIdLockControllersId(
+    const Context& ctx, const std::string& siteId, const std::string& id,
+    const RequestEditorFns& editors) {
+  return send(ctx, NewGetRestV1SitesSiteIdLockControllersIdRequest(Server, siteId, id), editors);
+}
+
+Result<http::Response> Client::GetRestV1SitesSiteIdLocks(
+    const Context& ctx, const std::string& siteId, const GetRestV1SitesSiteIdLocksParams* params,
+    const RequestEditorFns& editors) {
+  return send(ctx, NewGetRestV1SitesSiteIdLocksRequest(Server, siteId, params), editors);
+}
+
+Result<http::Response> Client::GetRestV1SitesSiteIdLocksAggregate(
+    const Context& ctx, const std::string& siteId,
+    const GetRestV1SitesSiteIdLocksAggregateParams* params, const RequestEditorFns& editors) {
+  return send(ctx, NewGetRestV1SitesSiteIdLocksAggregateRequest(Server, siteId, params), editors);
+}
+
+Result<http::Response> Client::GetRestV1SitesSiteIdLocksId(const Context& ctx,
+                                                           const std::string& siteId,
+                                                           const std::string& id,
+                                                           const RequestEditorFns& editors) {
+  return send(ctx, NewGetRestV1SitesSiteIdLocksIdRequest(Server, siteId, id), editors);
 }
 
 Result<http::Response> Client::GetRestV1SitesSiteIdUnits(

@@ -807,6 +807,270 @@ struct GetRestV1VisitsAggregateParams {
   std::optional<bool> Active;
 };
 
+struct GetRestV1LocksParamsQLockStateEq {
+  std::string value;
+};
+
+struct GetRestV1LocksParamsQDoorStateEq {
+  std::string value;
+};
+
+struct GetRestV1LocksParamsQCableStateEq {
+  std::string value;
+};
+
+// Query of GET /rest/v1/locks
+struct GetRestV1LocksParams {
+  std::optional<std::int32_t> Page;
+  std::optional<std::int32_t> PerPage;
+  std::optional<std::int32_t> Offset;
+  std::optional<std::string> QEntranceIdEq;
+  std::optional<time::Time> QLastActiveAtGteq;
+  std::optional<time::Time> QLastActiveAtLteq;
+  std::optional<GetRestV1LocksParamsQLockStateEq> QLockStateEq;
+  std::optional<GetRestV1LocksParamsQDoorStateEq> QDoorStateEq;
+  std::optional<GetRestV1LocksParamsQCableStateEq> QCableStateEq;
+  std::optional<std::string> QS;
+};
+
+struct GetRestV1LocksAggregateParamsQLockStateEq {
+  std::string value;
+};
+
+struct GetRestV1LocksAggregateParamsQDoorStateEq {
+  std::string value;
+};
+
+struct GetRestV1LocksAggregateParamsQCableStateEq {
+  std::string value;
+};
+
+// Query of GET /rest/v1/locks/aggregate
+struct GetRestV1LocksAggregateParams {
+  std::optional<std::string> GroupBy;
+  std::optional<std::string> Aggregate;
+  std::optional<time::Time> RangeFrom;
+  std::optional<time::Time> RangeTo;
+  std::optional<std::string> QEntranceIdEq;
+  std::optional<time::Time> QLastActiveAtGteq;
+  std::optional<time::Time> QLastActiveAtLteq;
+  std::optional<GetRestV1LocksAggregateParamsQLockStateEq> QLockStateEq;
+  std::optional<GetRestV1LocksAggregateParamsQDoorStateEq> QDoorStateEq;
+  std::optional<GetRestV1LocksAggregateParamsQCableStateEq> QCableStateEq;
+  std::optional<std::string> QS;
+};
+
+struct GetRestV1SitesSiteIdLocksParamsQLockStateEq {
+  std::string value;
+};
+
+struct GetRestV1SitesSiteIdLocksParamsQDoorStateEq {
+  std::string value;
+};
+
+struct GetRestV1SitesSiteIdLocksParamsQCableStateEq {
+  std::string value;
+};
+
+// Query of GET /rest/v1/sites/{site_id}/locks
+struct GetRestV1SitesSiteIdLocksParams {
+  std::optional<std::int32_t> Page;
+  std::optional<std::int32_t> PerPage;
+  std::optional<std::int32_t> Offset;
+  std::optional<std::string> QEntranceIdEq;
+  std::optional<time::Time> QLastActiveAtGteq;
+  std::optional<time::Time> QLastActiveAtLteq;
+  std::optional<GetRestV1SitesSiteIdLocksParamsQLockStateEq> QLockStateEq;
+  std::optional<GetRestV1SitesSiteIdLocksParamsQDoorStateEq> QDoorStateEq;
+  std::optional<GetRestV1SitesSiteIdLocksParamsQCableStateEq> QCableStateEq;
+  std::optional<std::string> QS;
+};
+
+struct GetRestV1SitesSiteIdLocksAggregateParamsQLockStateEq {
+  std::string value;
+};
+
+struct GetRestV1SitesSiteIdLocksAggregateParamsQDoorStateEq {
+  std::string value;
+};
+
+struct GetRestV1SitesSiteIdLocksAggregateParamsQCableStateEq {
+  std::string value;
+};
+
+// Query of GET /rest/v1/sites/{site_id}/locks/aggregate
+struct GetRestV1SitesSiteIdLocksAggregateParams {
+  std::optional<std::string> GroupBy;
+  std::optional<std::string> Aggregate;
+  std::optional<time::Time> RangeFrom;
+  std::optional<time::Time> RangeTo;
+  std::optional<std::string> QEntranceIdEq;
+  std::optional<time::Time> QLastActiveAtGteq;
+  std::optional<time::Time> QLastActiveAtLteq;
+  std::optional<GetRestV1SitesSiteIdLocksAggregateParamsQLockStateEq> QLockStateEq;
+  std::optional<GetRestV1SitesSiteIdLocksAggregateParamsQDoorStateEq> QDoorStateEq;
+  std::optional<GetRestV1SitesSiteIdLocksAggregateParamsQCableStateEq> QCableStateEq;
+  std::optional<std::string> QS;
+};
+
+struct GetRestV1LockControllersParamsQStateEq {
+  std::string value;
+};
+
+struct GetRestV1LockControllersParamsQBatteryStateEq {
+  std::string value;
+};
+
+// Query of GET /rest/v1/lock_controllers
+struct GetRestV1LockControllersParams {
+  std::optional<std::int32_t> Page;
+  std::optional<std::int32_t> PerPage;
+  std::optional<std::int32_t> Offset;
+  std::optional<std::string> QSiteIdEq;
+  std::optional<std::string> QBuildingIdEq;
+  std::optional<std::string> QMacAddressCont;
+  std::optional<std::string> QMacAddressEq;
+  std::optional<std::string> QIpAddressCont;
+  std::optional<std::string> QIpAddressEq;
+  std::optional<std::string> QDescriptionCont;
+  std::optional<std::string> QDescriptionEq;
+  std::optional<std::string> QNotesCont;
+  std::optional<std::string> QNotesEq;
+  std::optional<GetRestV1LockControllersParamsQStateEq> QStateEq;
+  std::optional<time::Time> QLastActiveAtGteq;
+  std::optional<time::Time> QLastActiveAtLteq;
+  std::optional<time::Time> QLastActiveAtBuildingGteq;
+  std::optional<time::Time> QLastActiveAtBuildingLteq;
+  std::optional<time::Time> QLastActiveAtCloudGteq;
+  std::optional<time::Time> QLastActiveAtCloudLteq;
+  std::optional<GetRestV1LockControllersParamsQBatteryStateEq> QBatteryStateEq;
+  std::optional<time::Time> QSabotageDetectedAtGteq;
+  std::optional<time::Time> QSabotageDetectedAtLteq;
+  std::optional<std::int32_t> QLocksCountEq;
+  std::optional<std::string> QFirmwareVersionCont;
+  std::optional<std::string> QFirmwareVersionEq;
+  std::optional<std::string> QS;
+};
+
+struct GetRestV1LockControllersAggregateParamsQStateEq {
+  std::string value;
+};
+
+struct GetRestV1LockControllersAggregateParamsQBatteryStateEq {
+  std::string value;
+};
+
+// Query of GET /rest/v1/lock_controllers/aggregate
+struct GetRestV1LockControllersAggregateParams {
+  std::optional<std::string> GroupBy;
+  std::optional<std::string> Aggregate;
+  std::optional<time::Time> RangeFrom;
+  std::optional<time::Time> RangeTo;
+  std::optional<std::string> QSiteIdEq;
+  std::optional<std::string> QBuildingIdEq;
+  std::optional<std::string> QMacAddressCont;
+  std::optional<std::string> QMacAddressEq;
+  std::optional<std::string> QIpAddressCont;
+  std::optional<std::string> QIpAddressEq;
+  std::optional<std::string> QDescriptionCont;
+  std::optional<std::string> QDescriptionEq;
+  std::optional<std::string> QNotesCont;
+  std::optional<std::string> QNotesEq;
+  std::optional<GetRestV1LockControllersAggregateParamsQStateEq> QStateEq;
+  std::optional<time::Time> QLastActiveAtGteq;
+  std::optional<time::Time> QLastActiveAtLteq;
+  std::optional<time::Time> QLastActiveAtBuildingGteq;
+  std::optional<time::Time> QLastActiveAtBuildingLteq;
+  std::optional<time::Time> QLastActiveAtCloudGteq;
+  std::optional<time::Time> QLastActiveAtCloudLteq;
+  std::optional<GetRestV1LockControllersAggregateParamsQBatteryStateEq> QBatteryStateEq;
+  std::optional<time::Time> QSabotageDetectedAtGteq;
+  std::optional<time::Time> QSabotageDetectedAtLteq;
+  std::optional<std::int32_t> QLocksCountEq;
+  std::optional<std::string> QFirmwareVersionCont;
+  std::optional<std::string> QFirmwareVersionEq;
+  std::optional<std::string> QS;
+};
+
+struct GetRestV1SitesSiteIdLockControllersParamsQStateEq {
+  std::string value;
+};
+
+struct GetRestV1SitesSiteIdLockControllersParamsQBatteryStateEq {
+  std::string value;
+};
+
+// Query of GET /rest/v1/sites/{site_id}/lock_controllers
+struct GetRestV1SitesSiteIdLockControllersParams {
+  std::optional<std::int32_t> Page;
+  std::optional<std::int32_t> PerPage;
+  std::optional<std::int32_t> Offset;
+  std::optional<std::string> QSiteIdEq;
+  std::optional<std::string> QBuildingIdEq;
+  std::optional<std::string> QMacAddressCont;
+  std::optional<std::string> QMacAddressEq;
+  std::optional<std::string> QIpAddressCont;
+  std::optional<std::string> QIpAddressEq;
+  std::optional<std::string> QDescriptionCont;
+  std::optional<std::string> QDescriptionEq;
+  std::optional<std::string> QNotesCont;
+  std::optional<std::string> QNotesEq;
+  std::optional<GetRestV1SitesSiteIdLockControllersParamsQStateEq> QStateEq;
+  std::optional<time::Time> QLastActiveAtGteq;
+  std::optional<time::Time> QLastActiveAtLteq;
+  std::optional<time::Time> QLastActiveAtBuildingGteq;
+  std::optional<time::Time> QLastActiveAtBuildingLteq;
+  std::optional<time::Time> QLastActiveAtCloudGteq;
+  std::optional<time::Time> QLastActiveAtCloudLteq;
+  std::optional<GetRestV1SitesSiteIdLockControllersParamsQBatteryStateEq> QBatteryStateEq;
+  std::optional<time::Time> QSabotageDetectedAtGteq;
+  std::optional<time::Time> QSabotageDetectedAtLteq;
+  std::optional<std::int32_t> QLocksCountEq;
+  std::optional<std::string> QFirmwareVersionCont;
+  std::optional<std::string> QFirmwareVersionEq;
+  std::optional<std::string> QS;
+};
+
+struct GetRestV1SitesSiteIdLockControllersAggregateParamsQStateEq {
+  std::string value;
+};
+
+struct GetRestV1SitesSiteIdLockControllersAggregateParamsQBatteryStateEq {
+  std::string value;
+};
+
+// Query of GET /rest/v1/sites/{site_id}/lock_controllers/aggregate
+struct GetRestV1SitesSiteIdLockControllersAggregateParams {
+  std::optional<std::string> GroupBy;
+  std::optional<std::string> Aggregate;
+  std::optional<time::Time> RangeFrom;
+  std::optional<time::Time> RangeTo;
+  std::optional<std::string> QSiteIdEq;
+  std::optional<std::string> QBuildingIdEq;
+  std::optional<std::string> QMacAddressCont;
+  std::optional<std::string> QMacAddressEq;
+  std::optional<std::string> QIpAddressCont;
+  std::optional<std::string> QIpAddressEq;
+  std::optional<std::string> QDescriptionCont;
+  std::optional<std::string> QDescriptionEq;
+  std::optional<std::string> QNotesCont;
+  std::optional<std::string> QNotesEq;
+  std::optional<GetRestV1SitesSiteIdLockControllersAggregateParamsQStateEq> QStateEq;
+  std::optional<time::Time> QLastActiveAtGteq;
+  std::optional<time::Time> QLastActiveAtLteq;
+  std::optional<time::Time> QLastActiveAtBuildingGteq;
+  std::optional<time::Time> QLastActiveAtBuildingLteq;
+  std::optional<time::Time> QLastActiveAtCloudGteq;
+  std::optional<time::Time> QLastActiveAtCloudLteq;
+  std::optional<GetRestV1SitesSiteIdLockControllersAggregateParamsQBatteryStateEq> QBatteryStateEq;
+  std::optional<time::Time> QSabotageDetectedAtGteq;
+  std::optional<time::Time> QSabotageDetectedAtLteq;
+  std::optional<std::int32_t> QLocksCountEq;
+  std::optional<std::string> QFirmwareVersionCont;
+  std::optional<std::string> QFirmwareVersionEq;
+  std::optional<std::string> QS;
+};
+
 // Request builders: encode the arguments, send nothing.
 Result<http::Request> NewGetRestV1AccountsRequest(const std::string& server,
                                                   const GetRestV1AccountsParams* params);
@@ -1045,6 +1309,32 @@ Result<http::Request> NewGetRestV1VisitsRequest(const std::string& server,
                                                 const GetRestV1VisitsParams* params);
 Result<http::Request> NewGetRestV1VisitsAggregateRequest(
     const std::string& server, const GetRestV1VisitsAggregateParams* params);
+Result<http::Request> NewGetRestV1LocksRequest(const std::string& server,
+                                               const GetRestV1LocksParams* params);
+Result<http::Request> NewGetRestV1LocksAggregateRequest(
+    const std::string& server, const GetRestV1LocksAggregateParams* params);
+Result<http::Request> NewGetRestV1SitesSiteIdLocksRequest(
+    const std::string& server, const std::string& siteId,
+    const GetRestV1SitesSiteIdLocksParams* params);
+Result<http::Request> NewGetRestV1SitesSiteIdLocksAggregateRequest(
+    const std::string& server, const std::string& siteId,
+    const GetRestV1SitesSiteIdLocksAggregateParams* params);
+Result<http::Request> NewGetRestV1SitesSiteIdLocksIdRequest(const std::string& server,
+                                                            const std::string& siteId,
+                                                            const std::string& id);
+Result<http::Request> NewGetRestV1LockControllersRequest(
+    const std::string& server, const GetRestV1LockControllersParams* params);
+Result<http::Request> NewGetRestV1LockControllersAggregateRequest(
+    const std::string& server, const GetRestV1LockControllersAggregateParams* params);
+Result<http::Request> NewGetRestV1SitesSiteIdLockControllersRequest(
+    const std::string& server, const std::string& siteId,
+    const GetRestV1SitesSiteIdLockControllersParams* params);
+Result<http::Request> NewGetRestV1SitesSiteIdLockControllersAggregateRequest(
+    const std::string& server, const std::string& siteId,
+    const GetRestV1SitesSiteIdLockControllersAggregateParams* params);
+Result<http::Request> NewGetRestV1SitesSiteIdLockControllersIdRequest(const std::string& server,
+                                                                      const std::string& siteId,
+                                                                      const std::string& id);
 
 // Every operation of the API; `Client` sends them, tests may stand in for it.
 class ClientInterface {
@@ -1097,6 +1387,18 @@ class ClientInterface {
   virtual Result<http::Response> GetRestV1FloorsAggregate(
       const Context& ctx, const GetRestV1FloorsAggregateParams* params,
       const RequestEditorFns& editors = {}) = 0;
+  virtual Result<http::Response> GetRestV1LockControllers(
+      const Context& ctx, const GetRestV1LockControllersParams* params,
+      const RequestEditorFns& editors = {}) = 0;
+  virtual Result<http::Response> GetRestV1LockControllersAggregate(
+      const Context& ctx, const GetRestV1LockControllersAggregateParams* params,
+      const RequestEditorFns& editors = {}) = 0;
+  virtual Result<http::Response> GetRestV1Locks(const Context& ctx,
+                                                const GetRestV1LocksParams* params,
+                                                const RequestEditorFns& editors = {}) = 0;
+  virtual Result<http::Response> GetRestV1LocksAggregate(
+      const Context& ctx, const GetRestV1LocksAggregateParams* params,
+      const RequestEditorFns& editors = {}) = 0;
   virtual Result<http::Response> GetRestV1RentalAgreements(
       const Context& ctx, const GetRestV1RentalAgreementsParams* params,
       const RequestEditorFns& editors = {}) = 0;
@@ -1141,6 +1443,27 @@ class ClientInterface {
       const GetRestV1SitesSiteIdFloorsAggregateParams* params,
       const RequestEditorFns& editors = {}) = 0;
   virtual Result<http::Response> GetRestV1SitesSiteIdFloorsId(
+      const Context& ctx, const std::string& siteId, const std::string& id,
+      const RequestEditorFns& editors = {}) = 0;
+  virtual Result<http::Response> GetRestV1SitesSiteIdLockControllers(
+      const Context& ctx, const std::string& siteId,
+      const GetRestV1SitesSiteIdLockControllersParams* params,
+      const RequestEditorFns& editors = {}) = 0;
+  virtual Result<http::Response> GetRestV1SitesSiteIdLockControllersAggregate(
+      const Context& ctx, const std::string& siteId,
+      const GetRestV1SitesSiteIdLockControllersAggregateParams* params,
+      const RequestEditorFns& editors = {}) = 0;
+  virtual Result<http::Response> GetRestV1SitesSiteIdLockControllersId(
+      const Context& ctx, const std::string& siteId, const std::string& id,
+      const RequestEditorFns& editors = {}) = 0;
+  virtual Result<http::Response> GetRestV1SitesSiteIdLocks(
+      const Context& ctx, const std::string& siteId, const GetRestV1SitesSiteIdLocksParams* params,
+      const RequestEditorFns& editors = {}) = 0;
+  virtual Result<http::Response> GetRestV1SitesSiteIdLocksAggregate(
+      const Context& ctx, const std::string& siteId,
+      const GetRestV1SitesSiteIdLocksAggregateParams* params,
+      const RequestEditorFns& editors = {}) = 0;
+  virtual Result<http::Response> GetRestV1SitesSiteIdLocksId(
       const Context& ctx, const std::string& siteId, const std::string& id,
       const RequestEditorFns& editors = {}) = 0;
   virtual Result<http::Response> GetRestV1SitesSiteIdUnits(
@@ -1361,6 +1684,17 @@ struct Client : ClientInterface {
   Result<http::Response> GetRestV1FloorsAggregate(const Context& ctx,
                                                   const GetRestV1FloorsAggregateParams* params,
                                                   const RequestEditorFns& editors = {}) override;
+  Result<http::Response> GetRestV1LockControllers(const Context& ctx,
+                                                  const GetRestV1LockControllersParams* params,
+                                                  const RequestEditorFns& editors = {}) override;
+  Result<http::Response> GetRestV1LockControllersAggregate(
+      const Context& ctx, const GetRestV1LockControllersAggregateParams* params,
+      const RequestEditorFns& editors = {}) override;
+  Result<http::Response> GetRestV1Locks(const Context& ctx, const GetRestV1LocksParams* params,
+                                        const RequestEditorFns& editors = {}) override;
+  Result<http::Response> GetRestV1LocksAggregate(const Context& ctx,
+                                                 const GetRestV1LocksAggregateParams* params,
+                                                 const RequestEditorFns& editors = {}) override;
   Result<http::Response> GetRestV1RentalAgreements(const Context& ctx,
                                                    const GetRestV1RentalAgreementsParams* params,
                                                    const RequestEditorFns& editors = {}) override;
@@ -1407,6 +1741,27 @@ struct Client : ClientInterface {
   Result<http::Response> GetRestV1SitesSiteIdFloorsId(
       const Context& ctx, const std::string& siteId, const std::string& id,
       const RequestEditorFns& editors = {}) override;
+  Result<http::Response> GetRestV1SitesSiteIdLockControllers(
+      const Context& ctx, const std::string& siteId,
+      const GetRestV1SitesSiteIdLockControllersParams* params,
+      const RequestEditorFns& editors = {}) override;
+  Result<http::Response> GetRestV1SitesSiteIdLockControllersAggregate(
+      const Context& ctx, const std::string& siteId,
+      const GetRestV1SitesSiteIdLockControllersAggregateParams* params,
+      const RequestEditorFns& editors = {}) override;
+  Result<http::Response> GetRestV1SitesSiteIdLockControllersId(
+      const Context& ctx, const std::string& siteId, const std::string& id,
+      const RequestEditorFns& editors = {}) override;
+  Result<http::Response> GetRestV1SitesSiteIdLocks(const Context& ctx, const std::string& siteId,
+                                                   const GetRestV1SitesSiteIdLocksParams* params,
+                                                   const RequestEditorFns& editors = {}) override;
+  Result<http::Response> GetRestV1SitesSiteIdLocksAggregate(
+      const Context& ctx, const std::string& siteId,
+      const GetRestV1SitesSiteIdLocksAggregateParams* params,
+      const RequestEditorFns& editors = {}) override;
+  Result<http::Response> GetRestV1SitesSiteIdLocksId(const Context& ctx, const std::string& siteId,
+                                                     const std::string& id,
+                                                     const RequestEditorFns& editors = {}) override;
   Result<http::Response> GetRestV1SitesSiteIdUnits(const Context& ctx, const std::string& siteId,
                                                    const GetRestV1SitesSiteIdUnitsParams* params,
                                                    const RequestEditorFns& editors = {}) override;

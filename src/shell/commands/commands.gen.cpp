@@ -43,6 +43,8 @@ constexpr const char* kSiteIdHelp = "site id (required)";
 std::string sitesAreasSiteId;
 std::string sitesBuildingsSiteId;
 std::string sitesFloorsSiteId;
+std::string sitesLockControllersSiteId;
+std::string sitesLocksSiteId;
 std::string sitesUnitsSiteId;
 std::string sitesZonesSiteId;
 
@@ -1454,6 +1456,369 @@ void addGetRestV1VisitsAggregate(cli::Command& group) {
   });
 }
 
+// locks list: GET /rest/v1/locks
+void addGetRestV1Locks(cli::Command& group) {
+  static api::GetRestV1LocksParams params;
+  auto& cmd = addLeaf(group, "list", "List locks");
+  optInt32(cmd, params.Page, "page", kPageHelp);
+  optInt32(cmd, params.PerPage, "per-page", kPerPageHelp);
+  optInt32(cmd, params.Offset, "offset", kOffsetHelp);
+  optString(cmd, params.QEntranceIdEq, "entrance-id-eq", "Entrance ID equals");
+  optTime(cmd, params.QLastActiveAtGteq, "last-active-at-gteq", "Last active at on or after");
+  optTime(cmd, params.QLastActiveAtLteq, "last-active-at-lteq", "Last active at on or before");
+  optEnum<api::GetRestV1LocksParamsQLockStateEq>(cmd, params.QLockStateEq, "lock-state-eq",
+                                                 "Lock state equals");
+  optEnum<api::GetRestV1LocksParamsQDoorStateEq>(cmd, params.QDoorStateEq, "door-state-eq",
+                                                 "Door state equals");
+  optEnum<api::GetRestV1LocksParamsQCableStateEq>(cmd, params.QCableStateEq, "cable-state-eq",
+                                                  "Cable state equals");
+  optString(cmd, params.QS, "s",
+            "Sort as `<field> asc` or `<field> desc`. Sortable: entrance_id, last_active_at, "
+            "lock_state, door_state, cable_state.");
+  listFlags(cmd, true);
+  cmd.setAction([](cli::Command& c, const Args&) {
+    return runList(c, [](Api& api, const Ctx& ctx, Page page, Editors editors) {
+      auto p = params;
+      if (page) p.Page = *page;
+      return api.GetRestV1Locks(ctx, &p, editors);
+    });
+  });
+}
+
+// locks aggregate: GET /rest/v1/locks/aggregate
+void addGetRestV1LocksAggregate(cli::Command& group) {
+  static api::GetRestV1LocksAggregateParams params;
+  auto& cmd = addLeaf(group, "aggregate", "Aggregate locks");
+  optString(cmd, params.GroupBy, "group-by", kGroupByHelp);
+  optString(cmd, params.Aggregate, "aggregate", kAggregateHelp);
+  optTime(cmd, params.RangeFrom, "range-from", kRangeFromHelp);
+  optTime(cmd, params.RangeTo, "range-to", kRangeToHelp);
+  optString(cmd, params.QEntranceIdEq, "entrance-id-eq", "Entrance ID equals");
+  optTime(cmd, params.QLastActiveAtGteq, "last-active-at-gteq", "Last active at on or after");
+  optTime(cmd, params.QLastActiveAtLteq, "last-active-at-lteq", "Last active at on or before");
+  optEnum<api::GetRestV1LocksAggregateParamsQLockStateEq>(cmd, params.QLockStateEq, "lock-state-eq",
+                                                          "Lock state equals");
+  optEnum<api::GetRestV1LocksAggregateParamsQDoorStateEq>(cmd, params.QDoorStateEq, "door-state-eq",
+                                                          "Door state equals");
+  optEnum<api::GetRestV1LocksAggregateParamsQCableStateEq>(cmd, params.QCableStateEq,
+                                                           "cable-state-eq", "Cable state equals");
+  optString(cmd, params.QS, "s",
+            "Sort as `<field> asc` or `<field> desc`. Sortable: entrance_id, last_active_at, "
+            "lock_state, door_state, cable_state.");
+  listFlags(cmd, false);
+  cmd.setAction([](cli::Command& c, const Args&) {
+    return runLeaf(c, [](Api& api, const Ctx& ctx, Editors editors) {
+      return api.GetRestV1LocksAggregate(ctx, &params, editors);
+    });
+  });
+}
+
+// sites locks list: GET /rest/v1/sites/{site_id}/locks
+void addGetRestV1SitesSiteIdLocks(cli::Command& group) {
+  static api::GetRestV1SitesSiteIdLocksParams params;
+  auto& cmd = addLeaf(group, "list", "List locks");
+  optInt32(cmd, params.Page, "page", kPageHelp);
+  optInt32(cmd, params.PerPage, "per-page", kPerPageHelp);
+  optInt32(cmd, params.Offset, "offset", kOffsetHelp);
+  optString(cmd, params.QEntranceIdEq, "entrance-id-eq", "Entrance ID equals");
+  optTime(cmd, params.QLastActiveAtGteq, "last-active-at-gteq", "Last active at on or after");
+  optTime(cmd, params.QLastActiveAtLteq, "last-active-at-lteq", "Last active at on or before");
+  optEnum<api::GetRestV1SitesSiteIdLocksParamsQLockStateEq>(cmd, params.QLockStateEq,
+                                                            "lock-state-eq", "Lock state equals");
+  optEnum<api::GetRestV1SitesSiteIdLocksParamsQDoorStateEq>(cmd, params.QDoorStateEq,
+                                                            "door-state-eq", "Door state equals");
+  optEnum<api::GetRestV1SitesSiteIdLocksParamsQCableStateEq>(cmd, params.QCableStateEq,
+                                                             "cable-state-eq",
+                                                             "Cable state equals");
+  optString(cmd, params.QS, "s",
+            "Sort as `<field> asc` or `<field> desc`. Sortable: entrance_id, last_active_at, "
+            "lock_state, door_state, cable_state.");
+  listFlags(cmd, true);
+  reqString(cmd, sitesLocksSiteId, "site-id", kSiteIdHelp);
+  cmd.setAction([](cli::Command& c, const Args&) {
+    return runList(c, [](Api& api, const Ctx& ctx, Page page, Editors editors) {
+      auto p = params;
+      if (page) p.Page = *page;
+      return api.GetRestV1SitesSiteIdLocks(ctx, sitesLocksSiteId, &p, editors);
+    });
+  });
+}
+
+// sites locks aggregate: GET /rest/v1/sites/{site_id}/locks/aggregate
+void addGetRestV1SitesSiteIdLocksAggregate(cli::Command& group) {
+  static api::GetRestV1SitesSiteIdLocksAggregateParams params;
+  auto& cmd = addLeaf(group, "aggregate", "Aggregate locks");
+  optString(cmd, params.GroupBy, "group-by", kGroupByHelp);
+  optString(cmd, params.Aggregate, "aggregate", kAggregateHelp);
+  optTime(cmd, params.RangeFrom, "range-from", kRangeFromHelp);
+  optTime(cmd, params.RangeTo, "range-to", kRangeToHelp);
+  optString(cmd, params.QEntranceIdEq, "entrance-id-eq", "Entrance ID equals");
+  optTime(cmd, params.QLastActiveAtGteq, "last-active-at-gteq", "Last active at on or after");
+  optTime(cmd, params.QLastActiveAtLteq, "last-active-at-lteq", "Last active at on or before");
+  optEnum<api::GetRestV1SitesSiteIdLocksAggregateParamsQLockStateEq>(cmd, params.QLockStateEq,
+                                                                     "lock-state-eq",
+                                                                     "Lock state equals");
+  optEnum<api::GetRestV1SitesSiteIdLocksAggregateParamsQDoorStateEq>(cmd, params.QDoorStateEq,
+                                                                     "door-state-eq",
+                                                                     "Door state equals");
+  optEnum<api::GetRestV1SitesSiteIdLocksAggregateParamsQCableStateEq>(cmd, params.QCableStateEq,
+                                                                      "cable-state-eq",
+                                                                      "Cable state equals");
+  optString(cmd, params.QS, "s",
+            "Sort as `<field> asc` or `<field> desc`. Sortable: entrance_id, last_active_at, "
+            "lock_state, door_state, cable_state.");
+  listFlags(cmd, false);
+  reqString(cmd, sitesLocksSiteId, "site-id", kSiteIdHelp);
+  cmd.setAction([](cli::Command& c, const Args&) {
+    return runLeaf(c, [](Api& api, const Ctx& ctx, Editors editors) {
+      return api.GetRestV1SitesSiteIdLocksAggregate(ctx, sitesLocksSiteId, &params, editors);
+    });
+  });
+}
+
+// sites locks get <id>: GET /rest/v1/sites/{site_id}/locks/{id}
+void addGetRestV1SitesSiteIdLocksId(cli::Command& group) {
+  auto& cmd = addLeaf(group, "get <id>", "Get a lock");
+  cmd.setExactArgs(1);
+  reqString(cmd, sitesLocksSiteId, "site-id", kSiteIdHelp);
+  cmd.setAction([](cli::Command& c, const Args& args) {
+    return runLeaf(c, [&args](Api& api, const Ctx& ctx, Editors editors) {
+      return api.GetRestV1SitesSiteIdLocksId(ctx, sitesLocksSiteId, args[0], editors);
+    });
+  });
+}
+
+// lock-controllers list: GET /rest/v1/lock_controllers
+void addGetRestV1LockControllers(cli::Command& group) {
+  static api::GetRestV1LockControllersParams params;
+  auto& cmd = addLeaf(group, "list", "List lock controllers");
+  optInt32(cmd, params.Page, "page", kPageHelp);
+  optInt32(cmd, params.PerPage, "per-page", kPerPageHelp);
+  optInt32(cmd, params.Offset, "offset", kOffsetHelp);
+  optString(cmd, params.QSiteIdEq, "site-id-eq", "Site ID equals");
+  optString(cmd, params.QBuildingIdEq, "building-id-eq", "Building ID equals");
+  optString(cmd, params.QMacAddressCont, "mac-address-cont", "Mac address contains");
+  optString(cmd, params.QMacAddressEq, "mac-address-eq", "Mac address equals");
+  optString(cmd, params.QIpAddressCont, "ip-address-cont", "Ip address contains");
+  optString(cmd, params.QIpAddressEq, "ip-address-eq", "Ip address equals");
+  optString(cmd, params.QDescriptionCont, "description-cont", "Description contains");
+  optString(cmd, params.QDescriptionEq, "description-eq", "Description equals");
+  optString(cmd, params.QNotesCont, "notes-cont", "Notes contains");
+  optString(cmd, params.QNotesEq, "notes-eq", "Notes equals");
+  optEnum<api::GetRestV1LockControllersParamsQStateEq>(cmd, params.QStateEq, "state-eq",
+                                                       "State equals");
+  optTime(cmd, params.QLastActiveAtGteq, "last-active-at-gteq", "Last active at on or after");
+  optTime(cmd, params.QLastActiveAtLteq, "last-active-at-lteq", "Last active at on or before");
+  optTime(cmd, params.QLastActiveAtBuildingGteq, "last-active-at-building-gteq",
+          "Last active at building on or after");
+  optTime(cmd, params.QLastActiveAtBuildingLteq, "last-active-at-building-lteq",
+          "Last active at building on or before");
+  optTime(cmd, params.QLastActiveAtCloudGteq, "last-active-at-cloud-gteq",
+          "Last active at cloud on or after");
+  optTime(cmd, params.QLastActiveAtCloudLteq, "last-active-at-cloud-lteq",
+          "Last active at cloud on or before");
+  optEnum<api::GetRestV1LockControllersParamsQBatteryStateEq>(cmd, params.QBatteryStateEq,
+                                                              "battery-state-eq",
+                                                              "Battery state equals");
+  optTime(cmd, params.QSabotageDetectedAtGteq, "sabotage-detected-at-gteq",
+          "Sabotage detected at on or after");
+  optTime(cmd, params.QSabotageDetectedAtLteq, "sabotage-detected-at-lteq",
+          "Sabotage detected at on or before");
+  optInt32(cmd, params.QLocksCountEq, "locks-count-eq", "Locks count equals");
+  optString(cmd, params.QFirmwareVersionCont, "firmware-version-cont", "Firmware version contains");
+  optString(cmd, params.QFirmwareVersionEq, "firmware-version-eq", "Firmware version equals");
+  optString(cmd, params.QS, "s",
+            "Sort as `<field> asc` or `<field> desc`. Sortable: site_id, building_id, "
+            "mac_address, ip_address, description, notes, state, last_active_at, "
+            "last_active_at_building, last_active_at_cloud, battery_state, "
+            "sabotage_detected_at, locks_count, firmware_version.");
+  listFlags(cmd, true);
+  cmd.setAction([](cli::Command& c, const Args&) {
+    return runList(c, [](Api& api, const Ctx& ctx, Page page, Editors editors) {
+      auto p = params;
+      if (page) p.Page = *page;
+      return api.GetRestV1LockControllers(ctx, &p, editors);
+    });
+  });
+}
+
+// lock-controllers aggregate: GET /rest/v1/lock_controllers/aggregate
+void addGetRestV1LockControllersAggregate(cli::Command& group) {
+  static api::GetRestV1LockControllersAggregateParams params;
+  auto& cmd = addLeaf(group, "aggregate", "Aggregate lock controllers");
+  optString(cmd, params.GroupBy, "group-by", kGroupByHelp);
+  optString(cmd, params.Aggregate, "aggregate", kAggregateHelp);
+  optTime(cmd, params.RangeFrom, "range-from", kRangeFromHelp);
+  optTime(cmd, params.RangeTo, "range-to", kRangeToHelp);
+  optString(cmd, params.QSiteIdEq, "site-id-eq", "Site ID equals");
+  optString(cmd, params.QBuildingIdEq, "building-id-eq", "Building ID equals");
+  optString(cmd, params.QMacAddressCont, "mac-address-cont", "Mac address contains");
+  optString(cmd, params.QMacAddressEq, "mac-address-eq", "Mac address equals");
+  optString(cmd, params.QIpAddressCont, "ip-address-cont", "Ip address contains");
+  optString(cmd, params.QIpAddressEq, "ip-address-eq", "Ip address equals");
+  optString(cmd, params.QDescriptionCont, "description-cont", "Description contains");
+  optString(cmd, params.QDescriptionEq, "description-eq", "Description equals");
+  optString(cmd, params.QNotesCont, "notes-cont", "Notes contains");
+  optString(cmd, params.QNotesEq, "notes-eq", "Notes equals");
+  optEnum<api::GetRestV1LockControllersAggregateParamsQStateEq>(cmd, params.QStateEq, "state-eq",
+                                                                "State equals");
+  optTime(cmd, params.QLastActiveAtGteq, "last-active-at-gteq", "Last active at on or after");
+  optTime(cmd, params.QLastActiveAtLteq, "last-active-at-lteq", "Last active at on or before");
+  optTime(cmd, params.QLastActiveAtBuildingGteq, "last-active-at-building-gteq",
+          "Last active at building on or after");
+  optTime(cmd, params.QLastActiveAtBuildingLteq, "last-active-at-building-lteq",
+          "Last active at building on or before");
+  optTime(cmd, params.QLastActiveAtCloudGteq, "last-active-at-cloud-gteq",
+          "Last active at cloud on or after");
+  optTime(cmd, params.QLastActiveAtCloudLteq, "last-active-at-cloud-lteq",
+          "Last active at cloud on or before");
+  optEnum<api::GetRestV1LockControllersAggregateParamsQBatteryStateEq>(cmd, params.QBatteryStateEq,
+                                                                       "battery-state-eq",
+                                                                       "Battery state equals");
+  optTime(cmd, params.QSabotageDetectedAtGteq, "sabotage-detected-at-gteq",
+          "Sabotage detected at on or after");
+  optTime(cmd, params.QSabotageDetectedAtLteq, "sabotage-detected-at-lteq",
+          "Sabotage detected at on or before");
+  optInt32(cmd, params.QLocksCountEq, "locks-count-eq", "Locks count equals");
+  optString(cmd, params.QFirmwareVersionCont, "firmware-version-cont", "Firmware version contains");
+  optString(cmd, params.QFirmwareVersionEq, "firmware-version-eq", "Firmware version equals");
+  optString(cmd, params.QS, "s",
+            "Sort as `<field> asc` or `<field> desc`. Sortable: site_id, building_id, "
+            "mac_address, ip_address, description, notes, state, last_active_at, "
+            "last_active_at_building, last_active_at_cloud, battery_state, "
+            "sabotage_detected_at, locks_count, firmware_version.");
+  listFlags(cmd, false);
+  cmd.setAction([](cli::Command& c, const Args&) {
+    return runLeaf(c, [](Api& api, const Ctx& ctx, Editors editors) {
+      return api.GetRestV1LockControllersAggregate(ctx, &params, editors);
+    });
+  });
+}
+
+// sites lock-controllers list: GET /rest/v1/sites/{site_id}/lock_controllers
+void addGetRestV1SitesSiteIdLockControllers(cli::Command& group) {
+  static api::GetRestV1SitesSiteIdLockControllersParams params;
+  auto& cmd = addLeaf(group, "list", "List lock-controllers");
+  optInt32(cmd, params.Page, "page", kPageHelp);
+  optInt32(cmd, params.PerPage, "per-page", kPerPageHelp);
+  optInt32(cmd, params.Offset, "offset", kOffsetHelp);
+  optString(cmd, params.QSiteIdEq, "site-id-eq", "Site ID equals");
+  optString(cmd, params.QBuildingIdEq, "building-id-eq", "Building ID equals");
+  optString(cmd, params.QMacAddressCont, "mac-address-cont", "Mac address contains");
+  optString(cmd, params.QMacAddressEq, "mac-address-eq", "Mac address equals");
+  optString(cmd, params.QIpAddressCont, "ip-address-cont", "Ip address contains");
+  optString(cmd, params.QIpAddressEq, "ip-address-eq", "Ip address equals");
+  optString(cmd, params.QDescriptionCont, "description-cont", "Description contains");
+  optString(cmd, params.QDescriptionEq, "description-eq", "Description equals");
+  optString(cmd, params.QNotesCont, "notes-cont", "Notes contains");
+  optString(cmd, params.QNotesEq, "notes-eq", "Notes equals");
+  optEnum<api::GetRestV1SitesSiteIdLockControllersParamsQStateEq>(cmd, params.QStateEq, "state-eq",
+                                                                  "State equals");
+  optTime(cmd, params.QLastActiveAtGteq, "last-active-at-gteq", "Last active at on or after");
+  optTime(cmd, params.QLastActiveAtLteq, "last-active-at-lteq", "Last active at on or before");
+  optTime(cmd, params.QLastActiveAtBuildingGteq, "last-active-at-building-gteq",
+          "Last active at building on or after");
+  optTime(cmd, params.QLastActiveAtBuildingLteq, "last-active-at-building-lteq",
+          "Last active at building on or before");
+  optTime(cmd, params.QLastActiveAtCloudGteq, "last-active-at-cloud-gteq",
+          "Last active at cloud on or after");
+  optTime(cmd, params.QLastActiveAtCloudLteq, "last-active-at-cloud-lteq",
+          "Last active at cloud on or before");
+  optEnum<api::GetRestV1SitesSiteIdLockControllersParamsQBatteryStateEq>(cmd,
+                                                                         params.QBatteryStateEq,
+                                                                         "battery-state-eq",
+                                                                         "Battery state equals");
+  optTime(cmd, params.QSabotageDetectedAtGteq, "sabotage-detected-at-gteq",
+          "Sabotage detected at on or after");
+  optTime(cmd, params.QSabotageDetectedAtLteq, "sabotage-detected-at-lteq",
+          "Sabotage detected at on or before");
+  optInt32(cmd, params.QLocksCountEq, "locks-count-eq", "Locks count equals");
+  optString(cmd, params.QFirmwareVersionCont, "firmware-version-cont", "Firmware version contains");
+  optString(cmd, params.QFirmwareVersionEq, "firmware-version-eq", "Firmware version equals");
+  optString(cmd, params.QS, "s",
+            "Sort as `<field> asc` or `<field> desc`. Sortable: site_id, building_id, "
+            "mac_address, ip_address, description, notes, state, last_active_at, "
+            "last_active_at_building, last_active_at_cloud, battery_state, "
+            "sabotage_detected_at, locks_count, firmware_version.");
+  listFlags(cmd, true);
+  reqString(cmd, sitesLockControllersSiteId, "site-id", kSiteIdHelp);
+  cmd.setAction([](cli::Command& c, const Args&) {
+    return runList(c, [](Api& api, const Ctx& ctx, Page page, Editors editors) {
+      auto p = params;
+      if (page) p.Page = *page;
+      return api.GetRestV1SitesSiteIdLockControllers(ctx, sitesLockControllersSiteId, &p, editors);
+    });
+  });
+}
+
+// sites lock-controllers aggregate: GET /rest/v1/sites/{site_id}/lock_controllers/aggregate
+void addGetRestV1SitesSiteIdLockControllersAggregate(cli::Command& group) {
+  static api::GetRestV1SitesSiteIdLockControllersAggregateParams params;
+  auto& cmd = addLeaf(group, "aggregate", "Aggregate lock-controllers");
+  optString(cmd, params.GroupBy, "group-by", kGroupByHelp);
+  optString(cmd, params.Aggregate, "aggregate", kAggregateHelp);
+  optTime(cmd, params.RangeFrom, "range-from", kRangeFromHelp);
+  optTime(cmd, params.RangeTo, "range-to", kRangeToHelp);
+  optString(cmd, params.QSiteIdEq, "site-id-eq", "Site ID equals");
+  optString(cmd, params.QBuildingIdEq, "building-id-eq", "Building ID equals");
+  optString(cmd, params.QMacAddressCont, "mac-address-cont", "Mac address contains");
+  optString(cmd, params.QMacAddressEq, "mac-address-eq", "Mac address equals");
+  optString(cmd, params.QIpAddressCont, "ip-address-cont", "Ip address contains");
+  optString(cmd, params.QIpAddressEq, "ip-address-eq", "Ip address equals");
+  optString(cmd, params.QDescriptionCont, "description-cont", "Description contains");
+  optString(cmd, params.QDescriptionEq, "description-eq", "Description equals");
+  optString(cmd, params.QNotesCont, "notes-cont", "Notes contains");
+  optString(cmd, params.QNotesEq, "notes-eq", "Notes equals");
+  optEnum<api::GetRestV1SitesSiteIdLockControllersAggregateParamsQStateEq>(cmd, params.QStateEq,
+                                                                           "state-eq",
+                                                                           "State equals");
+  optTime(cmd, params.QLastActiveAtGteq, "last-active-at-gteq", "Last active at on or after");
+  optTime(cmd, params.QLastActiveAtLteq, "last-active-at-lteq", "Last active at on or before");
+  optTime(cmd, params.QLastActiveAtBuildingGteq, "last-active-at-building-gteq",
+          "Last active at building on or after");
+  optTime(cmd, params.QLastActiveAtBuildingLteq, "last-active-at-building-lteq",
+          "Last active at building on or before");
+  optTime(cmd, params.QLastActiveAtCloudGteq, "last-active-at-cloud-gteq",
+          "Last active at cloud on or after");
+  optTime(cmd, params.QLastActiveAtCloudLteq, "last-active-at-cloud-lteq",
+          "Last active at cloud on or before");
+  optEnum<api::GetRestV1SitesSiteIdLockControllersAggregateParamsQBatteryStateEq>(
+      cmd, params.QBatteryStateEq, "battery-state-eq", "Battery state equals");
+  optTime(cmd, params.QSabotageDetectedAtGteq, "sabotage-detected-at-gteq",
+          "Sabotage detected at on or after");
+  optTime(cmd, params.QSabotageDetectedAtLteq, "sabotage-detected-at-lteq",
+          "Sabotage detected at on or before");
+  optInt32(cmd, params.QLocksCountEq, "locks-count-eq", "Locks count equals");
+  optString(cmd, params.QFirmwareVersionCont, "firmware-version-cont", "Firmware version contains");
+  optString(cmd, params.QFirmwareVersionEq, "firmware-version-eq", "Firmware version equals");
+  optString(cmd, params.QS, "s",
+            "Sort as `<field> asc` or `<field> desc`. Sortable: site_id, building_id, "
+            "mac_address, ip_address, description, notes, state, last_active_at, "
+            "last_active_at_building, last_active_at_cloud, battery_state, "
+            "sabotage_detected_at, locks_count, firmware_version.");
+  listFlags(cmd, false);
+  reqString(cmd, sitesLockControllersSiteId, "site-id", kSiteIdHelp);
+  cmd.setAction([](cli::Command& c, const Args&) {
+    return runLeaf(c, [](Api& api, const Ctx& ctx, Editors editors) {
+      return api.GetRestV1SitesSiteIdLockControllersAggregate(ctx, sitesLockControllersSiteId,
+                                                              &params, editors);
+    });
+  });
+}
+
+// sites lock-controllers get <id>: GET /rest/v1/sites/{site_id}/lock_controllers/{id}
+void addGetRestV1SitesSiteIdLockControllersId(cli::Command& group) {
+  auto& cmd = addLeaf(group, "get <id>", "Get a lock-controller");
+  cmd.setExactArgs(1);
+  reqString(cmd, sitesLockControllersSiteId, "site-id", kSiteIdHelp);
+  cmd.setAction([](cli::Command& c, const Args& args) {
+    return runLeaf(c, [&args](Api& api, const Ctx& ctx, Editors editors) {
+      return api.GetRestV1SitesSiteIdLockControllersId(ctx, sitesLockControllersSiteId, args[0],
+                                                       editors);
+    });
+  });
+}
+
 std::unique_ptr<cli::Command> sitesAreasGroup() {
   auto group = std::make_unique<cli::Command>("areas", "Manage areas");
   addGetRestV1SitesSiteIdAreasAggregate(*group);
@@ -1484,6 +1849,22 @@ std::unique_ptr<cli::Command> sitesFloorsGroup() {
   addGetRestV1SitesSiteIdFloorsId(*group);
   addPutRestV1SitesSiteIdFloorsId(*group);
   addDeleteRestV1SitesSiteIdFloorsId(*group);
+  return group;
+}
+
+std::unique_ptr<cli::Command> sitesLockControllersGroup() {
+  auto group = std::make_unique<cli::Command>("lock-controllers", "Manage lock controllers");
+  addGetRestV1SitesSiteIdLockControllersAggregate(*group);
+  addGetRestV1SitesSiteIdLockControllers(*group);
+  addGetRestV1SitesSiteIdLockControllersId(*group);
+  return group;
+}
+
+std::unique_ptr<cli::Command> sitesLocksGroup() {
+  auto group = std::make_unique<cli::Command>("locks", "Manage locks");
+  addGetRestV1SitesSiteIdLocksAggregate(*group);
+  addGetRestV1SitesSiteIdLocks(*group);
+  addGetRestV1SitesSiteIdLocksId(*group);
   return group;
 }
 
@@ -1538,6 +1919,20 @@ std::unique_ptr<cli::Command> floorsGroup() {
   return group;
 }
 
+std::unique_ptr<cli::Command> lockControllersGroup() {
+  auto group = std::make_unique<cli::Command>("lock-controllers", "Manage lock controllers");
+  addGetRestV1LockControllersAggregate(*group);
+  addGetRestV1LockControllers(*group);
+  return group;
+}
+
+std::unique_ptr<cli::Command> locksGroup() {
+  auto group = std::make_unique<cli::Command>("locks", "Manage locks");
+  addGetRestV1LocksAggregate(*group);
+  addGetRestV1Locks(*group);
+  return group;
+}
+
 std::unique_ptr<cli::Command> rentalAgreementsGroup() {
   auto group = std::make_unique<cli::Command>("rental-agreements", "Manage rental agreements");
   addGetRestV1RentalAgreementsAggregate(*group);
@@ -1558,6 +1953,8 @@ std::unique_ptr<cli::Command> sitesGroup() {
   group->addCommand(sitesAreasGroup());
   group->addCommand(sitesBuildingsGroup());
   group->addCommand(sitesFloorsGroup());
+  group->addCommand(sitesLockControllersGroup());
+  group->addCommand(sitesLocksGroup());
   group->addCommand(sitesUnitsGroup());
   group->addCommand(sitesZonesGroup());
   return group;
@@ -1615,6 +2012,8 @@ void addResourceCommands(cli::Command& root) {
   root.addCommand(areasGroup());
   root.addCommand(buildingsGroup());
   root.addCommand(floorsGroup());
+  root.addCommand(lockControllersGroup());
+  root.addCommand(locksGroup());
   root.addCommand(rentalAgreementsGroup());
   root.addCommand(sitesGroup());
   root.addCommand(tenantMembershipsGroup());

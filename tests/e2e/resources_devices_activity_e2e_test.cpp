@@ -1,0 +1,231 @@
+// The device and activity commands (locks, lock controllers, gateways, terminals, entrances,
+// elevators, incidents, events, interaction requests, webhook endpoints, network devices, BLE
+// connectors) end to end: the built program against the recording portal stand-in, checking
+// each request exactly as the server receives it. Flags are given in an order different from
+// the records' so that wire order is seen to follow the record.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/portal_stub.h"
+#include "tests/support/run_cli.h"
+
+namespace tolvane::testing {
+namespace {
+
+using Args = std::vector<std::string>;
+
+struct Sent {
+  Args args;
+  const char* method;
+  const char* target;  // raw path and query, as on the request line
+  const char* body;    // nullptr: the request has no body and no Content-Type
+};
+
+std::string joined(const Args& args) {
+  std::string s = "tolvane-cli";
+  for (const auto& a : args) s += " [" + a + "]";
+  return s;
+}
+
+RunOptions configuredFor(const PortalStub& stub) {
+  RunOptions opts;
+  opts.env["TOLVANE_API_URL"] = stub.baseUrl();
+  opts.env["TOLVANE_API_KEY"] = "k";
+  return opts;
+}
+
+void expectSent(const std::vector<Sent>& cases) {
+  PortalStub stub;
+  stub.handle([](const RecordedRequest&) { return StubResponse{.status = 200, .body = "{}"}; });
+  const auto opts = configuredFor(stub);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(joined(c.args));
+    stub.clearRequests();
+    const auto r = runCli(c.args, opts);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    const auto got = stub.requests();
+    ASSERT_EQ(got.size(), 1u);
+    const auto& req = got[0];
+    EXPECT_EQ(req.method, c.method);
+    EXPECT_EQ(req.target, c.target);
+    EXPECT_EQ(req.header("Authorization"), "Bearer k");
+    EXPECT_EQ(req.header("Accept"), "application/json");
+    if (c.body) {
+      EXPECT_EQ(req.body, c.body);
+      EXPECT_EQ(req.header("Content-Type"), "application/json");
+    } else {
+      EXPECT_EQ(req.body, "");
+      EXPECT_FALSE(req.hasHeader("Content-Type"));
+    }
+  }
+}
+
+struct Refused {
+  Args args;
+  const char* error;  // the text after "Error: "
+};
+
+// Command lines the program refuses before sending anything.
+void expectRefused(const std::vector<Refused>& cases) {
+  PortalStub stub;
+  const auto opts = configuredFor(stub);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(joined(c.args));
+    const auto r = runCli(c.args, opts);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find(std::string("Error: ") + c.error), std::string::npos) << r.err;
+  }
+  EXPECT_EQ(stub.requestCount(), 0u);
+}
+
+TEST(DevicesActivityE2E, LocksRequests) {
+  expectSent({
+      {{"locks",
+        "list",
+        "--s",
+        "lock_state desc",
+        "--cable-state-eq",
+        "cut",
+        "--door-state-eq",
+        "open",
+        "--lock-state-eq",
+        "L1",
+        "--last-active-at-lteq",
+        "2026-02-01T00:00:00-05:00",
+        "--last-active-at-gteq",
+        "2026-01-31T00:00:00.000Z",
+        "--entrance-id-eq",
+        "e 1",
+        "--offset",
+        "5",
+        "--per-page",
+        "50",
+        "--page",
+        "2"},
+       "GET",
+       "/rest/v1/locks?page=2&per_page=50&offset=5&q%5Bentrance_id_eq%5D=e+1"
+       "&q%5Blast_active_at_gteq%5D=2026-01-31T00%3A00%3A00Z"
+       "&q%5Blast_active_at_lteq%5D=2026-02-01T00%3A00%3A00-05%3A00&q%5Block_state_eq%5D=L1"
+       "&q%5Bdoor_state_eq%5D=open&q%5Bcable_state_eq%5D=cut&q%5Bs%5D=lock_state+desc",
+       nullptr},
+      {{"locks", "list"}, "GET", "/rest/v1/locks", nullptr},
+      // An empty filter value is sent; an absent flag is not.
+      {{"locks", "list", "--entrance-id-eq", ""},
+       "GET",
+       "/rest/v1/locks?q%5Bentrance_id_eq%5D=",
+       nullptr},
+      {{"locks", "aggregate", "--door-state-eq", "no such state", "--range-to",
+        "2026-02-01T00:00:00+00:00", "--range-from", "2026-01-01T00:00:00.500+01:00", "--aggregate",
+        "count", "--group-by", "last_active_at:day"},
+       "GET",
+       "/rest/v1/locks/aggregate?group_by=last_active_at%3Aday&aggregate=count"
+       "&range_from=2026-01-01T00%3A00%3A00.5%2B01%3A00&range_to=2026-02-01T00%3A00%3A00Z"
+       "&q%5Bdoor_state_eq%5D=no+such+state",
+       nullptr},
+      {{"sites", "locks", "list", "--lock-state-eq", "L1", "--per-page", "50", "--site-id", "S1"},
+       "GET",
+       "/rest/v1/sites/S1/locks?per_page=50&q%5Block_state_eq%5D=L1",
+       nullptr},
+      {{"sites", "locks", "aggregate", "--site-id", "S1", "--cable-state-eq", "ok", "--s",
+        "cable_state asc"},
+       "GET",
+       "/rest/v1/sites/S1/locks/aggregate?q%5Bcable_state_eq%5D=ok&q%5Bs%5D=cable_state+asc",
+       nullptr},
+      {{"sites", "locks", "get", "L 1/2", "--site-id", "s-42"},
+       "GET",
+       "/rest/v1/sites/s-42/locks/L%201%2F2",
+       nullptr},
+  });
+}
+
+TEST(DevicesActivityE2E, LockControllersRequests) {
+  expectSent({
+      // Every filter, given in reverse: building time before cloud time on the wire.
+      {{"lock-controllers",
+        "list",
+        "--s=locks_count desc",
+        "--firmware-version-eq=fe",
+        "--firmware-version-cont=fc",
+        "--locks-count-eq=3",
+        "--sabotage-detected-at-lteq=2026-01-02T00:00:00Z",
+        "--sabotage-detected-at-gteq=2026-01-01T00:00:00Z",
+        "--battery-state-eq=low",
+        "--last-active-at-cloud-lteq=2026-03-06T00:00:00Z",
+        "--last-active-at-cloud-gteq=2026-03-05T00:00:00Z",
+        "--last-active-at-building-lteq=2026-03-04T00:00:00Z",
+        "--last-active-at-building-gteq=2026-03-03T00:00:00Z",
+        "--last-active-at-lteq=2026-03-02T00:00:00Z",
+        "--last-active-at-gteq=2026-03-01T00:00:00Z",
+        "--state-eq=online",
+        "--notes-eq=ne",
+        "--notes-cont=nc",
+        "--description-eq=de",
+        "--description-cont=dc",
+        "--ip-address-eq=10.0.0.1",
+        "--ip-address-cont=10.0",
+        "--mac-address-eq=AA:BB",
+        "--mac-address-cont=AA",
+        "--building-id-eq=b1",
+        "--site-id-eq=s1",
+        "--page=1"},
+       "GET",
+       "/rest/v1/lock_controllers?page=1&q%5Bsite_id_eq%5D=s1&q%5Bbuilding_id_eq%5D=b1"
+       "&q%5Bmac_address_cont%5D=AA&q%5Bmac_address_eq%5D=AA%3ABB&q%5Bip_address_cont%5D=10.0"
+       "&q%5Bip_address_eq%5D=10.0.0.1&q%5Bdescription_cont%5D=dc&q%5Bdescription_eq%5D=de"
+       "&q%5Bnotes_cont%5D=nc&q%5Bnotes_eq%5D=ne&q%5Bstate_eq%5D=online"
+       "&q%5Blast_active_at_gteq%5D=2026-03-01T00%3A00%3A00Z"
+       "&q%5Blast_active_at_lteq%5D=2026-03-02T00%3A00%3A00Z"
+       "&q%5Blast_active_at_building_gteq%5D=2026-03-03T00%3A00%3A00Z"
+       "&q%5Blast_active_at_building_lteq%5D=2026-03-04T00%3A00%3A00Z"
+       "&q%5Blast_active_at_cloud_gteq%5D=2026-03-05T00%3A00%3A00Z"
+       "&q%5Blast_active_at_cloud_lteq%5D=2026-03-06T00%3A00%3A00Z&q%5Bbattery_state_eq%5D=low"
+       "&q%5Bsabotage_detected_at_gteq%5D=2026-01-01T00%3A00%3A00Z"
+       "&q%5Bsabotage_detected_at_lteq%5D=2026-01-02T00%3A00%3A00Z&q%5Blocks_count_eq%5D=3"
+       "&q%5Bfirmware_version_cont%5D=fc&q%5Bfirmware_version_eq%5D=fe&q%5Bs%5D=locks_count+desc",
+       nullptr},
+      {{"lock-controllers", "aggregate", "--locks-count-eq", "0", "--battery-state-eq", "low",
+        "--group-by", "battery_state"},
+       "GET",
+       "/rest/v1/lock_controllers/aggregate?group_by=battery_state&q%5Bbattery_state_eq%5D=low"
+       "&q%5Blocks_count_eq%5D=0",
+       nullptr},
+      // The site in the path and the site filter are independent.
+      {{"sites", "lock-controllers", "list", "--site-id-eq", "B", "--site-id", "A"},
+       "GET",
+       "/rest/v1/sites/A/lock_controllers?q%5Bsite_id_eq%5D=B",
+       nullptr},
+      {{"sites", "lock-controllers", "aggregate", "--site-id", "s1", "--aggregate",
+        "max:locks_count"},
+       "GET",
+       "/rest/v1/sites/s1/lock_controllers/aggregate?aggregate=max%3Alocks_count",
+       nullptr},
+      {{"sites", "lock-controllers", "get", "c#1", "--site-id", "."},
+       "GET",
+       "/rest/v1/sites/%2E/lock_controllers/c%231",
+       nullptr},
+  });
+}
+
+TEST(DevicesActivityE2E, LocksAndLockControllersRefused) {
+  expectRefused({
+      {{"lock-controllers", "list", "--locks-count-eq", "2.5"},
+       R"(invalid argument "2.5" for "--locks-count-eq" flag: )"},
+      {{"lock-controllers", "list", "--locks-count-eq", "2147483648"},
+       R"(invalid argument "2147483648" for "--locks-count-eq" flag: )"},
+      {{"locks", "list", "--last-active-at-gteq", "2026-01-31"},
+       R"(--last-active-at-gteq: "2026-01-31" is not an RFC 3339 timestamp)"},
+      {{"sites", "locks", "list"}, R"(required flag(s) "site-id" not set)"},
+      {{"sites", "lock-controllers", "get", "c1"}, R"(required flag(s) "site-id" not set)"},
+      {{"sites", "locks", "get", "--site-id", "s1"}, "accepts 1 arg(s), received 0"},
+      // Aggregates take no paging flags.
+      {{"locks", "aggregate", "--page", "1"}, "unknown flag: --page"},
+      {{"lock-controllers", "aggregate", "--all"}, "unknown flag: --all"},
+  });
+}
+
+}  // namespace
+}  // namespace tolvane::testing
