@@ -960,6 +960,230 @@ std::optional<std::string> encode(const GetRestV1SitesSiteIdLockControllersAggre
   return q.str();
 }
 
+std::optional<std::string> encode(const GetRestV1GatewaysParams* p) {
+  if (p == nullptr) return std::nullopt;
+  Query q;
+  q.add("page", p->Page);
+  q.add("per_page", p->PerPage);
+  q.add("offset", p->Offset);
+  q.add("q[site_id_eq]", p->QSiteIdEq);
+  q.add("q[building_id_eq]", p->QBuildingIdEq);
+  q.add("q[mac_address_eth0_cont]", p->QMacAddressEth0Cont);
+  q.add("q[mac_address_eth0_eq]", p->QMacAddressEth0Eq);
+  q.add("q[ip_address_eth0_cont]", p->QIpAddressEth0Cont);
+  q.add("q[ip_address_eth0_eq]", p->QIpAddressEth0Eq);
+  q.add("q[mac_address_eth1_cont]", p->QMacAddressEth1Cont);
+  q.add("q[mac_address_eth1_eq]", p->QMacAddressEth1Eq);
+  q.add("q[ip_address_eth1_cont]", p->QIpAddressEth1Cont);
+  q.add("q[ip_address_eth1_eq]", p->QIpAddressEth1Eq);
+  q.add("q[description_cont]", p->QDescriptionCont);
+  q.add("q[description_eq]", p->QDescriptionEq);
+  q.add("q[notes_cont]", p->QNotesCont);
+  q.add("q[notes_eq]", p->QNotesEq);
+  q.add("q[state_eq]", p->QStateEq);
+  q.add("q[last_active_at_gteq]", p->QLastActiveAtGteq);
+  q.add("q[last_active_at_lteq]", p->QLastActiveAtLteq);
+  q.add("q[name_cont]", p->QNameCont);
+  q.add("q[name_eq]", p->QNameEq);
+  q.add("q[s]", p->QS);
+  return q.str();
+}
+
+std::optional<std::string> encode(const GetRestV1GatewaysAggregateParams* p) {
+  if (p == nullptr) return std::nullopt;
+  Query q;
+  q.add("group_by", p->GroupBy);
+  q.add("aggregate", p->Aggregate);
+  q.add("range_from", p->RangeFrom);
+  q.add("range_to", p->RangeTo);
+  q.add("q[site_id_eq]", p->QSiteIdEq);
+  q.add("q[building_id_eq]", p->QBuildingIdEq);
+  q.add("q[mac_address_eth0_cont]", p->QMacAddressEth0Cont);
+  q.add("q[mac_address_eth0_eq]", p->QMacAddressEth0Eq);
+  q.add("q[ip_address_eth0_cont]", p->QIpAddressEth0Cont);
+  q.add("q[ip_address_eth0_eq]", p->QIpAddressEth0Eq);
+  q.add("q[mac_address_eth1_cont]", p->QMacAddressEth1Cont);
+  q.add("q[mac_address_eth1_eq]", p->QMacAddressEth1Eq);
+  q.add("q[ip_address_eth1_cont]", p->QIpAddressEth1Cont);
+  q.add("q[ip_address_eth1_eq]", p->QIpAddressEth1Eq);
+  q.add("q[description_cont]", p->QDescriptionCont);
+  q.add("q[description_eq]", p->QDescriptionEq);
+  q.add("q[notes_cont]", p->QNotesCont);
+  q.add("q[notes_eq]", p->QNotesEq);
+  q.add("q[state_eq]", p->QStateEq);
+  q.add("q[last_active_at_gteq]", p->QLastActiveAtGteq);
+  q.add("q[last_active_at_lteq]", p->QLastActiveAtLteq);
+  q.add("q[name_cont]", p->QNameCont);
+  q.add("q[name_eq]", p->QNameEq);
+  q.add("q[s]", p->QS);
+  return q.str();
+}
+
+std::optional<std::string> encode(const GetRestV1SitesSiteIdGatewaysParams* p) {
+  if (p == nullptr) return std::nullopt;
+  Query q;
+  q.add("page", p->Page);
+  q.add("per_page", p->PerPage);
+  q.add("offset", p->Offset);
+  q.add("q[site_id_eq]", p->QSiteIdEq);
+  q.add("q[building_id_eq]", p->QBuildingIdEq);
+  q.add("q[mac_address_eth0_cont]", p->QMacAddressEth0Cont);
+  q.add("q[mac_address_eth0_eq]", p->QMacAddressEth0Eq);
+  q.add("q[ip_address_eth0_cont]", p->QIpAddressEth0Cont);
+  q.add("q[ip_address_eth0_eq]", p->QIpAddressEth0Eq);
+  q.add("q[mac_address_eth1_cont]", p->QMacAddressEth1Cont);
+  q.add("q[mac_address_eth1_eq]", p->QMacAddressEth1Eq);
+  q.add("q[ip_address_eth1_cont]", p->QIpAddressEth1Cont);
+  q.add("q[ip_address_eth1_eq]", p->QIpAddressEth1Eq);
+  q.add("q[description_cont]", p->QDescriptionCont);
+  q.add("q[description_eq]", p->QDescriptionEq);
+  q.add("q[notes_cont]", p->QNotesCont);
+  q.add("q[notes_eq]", p->QNotesEq);
+  q.add("q[state_eq]", p->QStateEq);
+  q.add("q[last_active_at_gteq]", p->QLastActiveAtGteq);
+  q.add("q[last_active_at_lteq]", p->QLastActiveAtLteq);
+  q.add("q[name_cont]", p->QNameCont);
+  q.add("q[name_eq]", p->QNameEq);
+  q.add("q[s]", p->QS);
+  return q.str();
+}
+
+std::optional<std::string> encode(const GetRestV1SitesSiteIdGatewaysAggregateParams* p) {
+  if (p == nullptr) return std::nullopt;
+  Query q;
+  q.add("group_by", p->GroupBy);
+  q.add("aggregate", p->Aggregate);
+  q.add("range_from", p->RangeFrom);
+  q.add("range_to", p->RangeTo);
+  q.add("q[site_id_eq]", p->QSiteIdEq);
+  q.add("q[building_id_eq]", p->QBuildingIdEq);
+  q.add("q[mac_address_eth0_cont]", p->QMacAddressEth0Cont);
+  q.add("q[mac_address_eth0_eq]", p->QMacAddressEth0Eq);
+  q.add("q[ip_address_eth0_cont]", p->QIpAddressEth0Cont);
+  q.add("q[ip_address_eth0_eq]", p->QIpAddressEth0Eq);
+  q.add("q[mac_address_eth1_cont]", p->QMacAddressEth1Cont);
+  q.add("q[mac_address_eth1_eq]", p->QMacAddressEth1Eq);
+  q.add("q[ip_address_eth1_cont]", p->QIpAddressEth1Cont);
+  q.add("q[ip_address_eth1_eq]", p->QIpAddressEth1Eq);
+  q.add("q[description_cont]", p->QDescriptionCont);
+  q.add("q[description_eq]", p->QDescriptionEq);
+  q.add("q[notes_cont]", p->QNotesCont);
+  q.add("q[notes_eq]", p->QNotesEq);
+  q.add("q[state_eq]", p->QStateEq);
+  q.add("q[last_active_at_gteq]", p->QLastActiveAtGteq);
+  q.add("q[last_active_at_lteq]", p->QLastActiveAtLteq);
+  q.add("q[name_cont]", p->QNameCont);
+  q.add("q[name_eq]", p->QNameEq);
+  q.add("q[s]", p->QS);
+  return q.str();
+}
+
+std::optional<std::string> encode(const GetRestV1TerminalsParams* p) {
+  if (p == nullptr) return std::nullopt;
+  Query q;
+  q.add("page", p->Page);
+  q.add("per_page", p->PerPage);
+  q.add("offset", p->Offset);
+  q.add("q[site_id_eq]", p->QSiteIdEq);
+  q.add("q[building_id_eq]", p->QBuildingIdEq);
+  q.add("q[zone_id_eq]", p->QZoneIdEq);
+  q.add("q[mac_address_cont]", p->QMacAddressCont);
+  q.add("q[mac_address_eq]", p->QMacAddressEq);
+  q.add("q[ip_address_cont]", p->QIpAddressCont);
+  q.add("q[ip_address_eq]", p->QIpAddressEq);
+  q.add("q[description_cont]", p->QDescriptionCont);
+  q.add("q[description_eq]", p->QDescriptionEq);
+  q.add("q[notes_cont]", p->QNotesCont);
+  q.add("q[notes_eq]", p->QNotesEq);
+  q.add("q[state_eq]", p->QStateEq);
+  q.add("q[last_active_at_gteq]", p->QLastActiveAtGteq);
+  q.add("q[last_active_at_lteq]", p->QLastActiveAtLteq);
+  q.add("q[name_cont]", p->QNameCont);
+  q.add("q[name_eq]", p->QNameEq);
+  q.add("q[s]", p->QS);
+  return q.str();
+}
+
+std::optional<std::string> encode(const GetRestV1TerminalsAggregateParams* p) {
+  if (p == nullptr) return std::nullopt;
+  Query q;
+  q.add("group_by", p->GroupBy);
+  q.add("aggregate", p->Aggregate);
+  q.add("range_from", p->RangeFrom);
+  q.add("range_to", p->RangeTo);
+  q.add("q[site_id_eq]", p->QSiteIdEq);
+  q.add("q[building_id_eq]", p->QBuildingIdEq);
+  q.add("q[zone_id_eq]", p->QZoneIdEq);
+  q.add("q[mac_address_cont]", p->QMacAddressCont);
+  q.add("q[mac_address_eq]", p->QMacAddressEq);
+  q.add("q[ip_address_cont]", p->QIpAddressCont);
+  q.add("q[ip_address_eq]", p->QIpAddressEq);
+  q.add("q[description_cont]", p->QDescriptionCont);
+  q.add("q[description_eq]", p->QDescriptionEq);
+  q.add("q[notes_cont]", p->QNotesCont);
+  q.add("q[notes_eq]", p->QNotesEq);
+  q.add("q[state_eq]", p->QStateEq);
+  q.add("q[last_active_at_gteq]", p->QLastActiveAtGteq);
+  q.add("q[last_active_at_lteq]", p->QLastActiveAtLteq);
+  q.add("q[name_cont]", p->QNameCont);
+  q.add("q[name_eq]", p->QNameEq);
+  q.add("q[s]", p->QS);
+  return q.str();
+}
+
+std::optional<std::string> encode(const GetRestV1SitesSiteIdTerminalsParams* p) {
+  if (p == nullptr) return std::nullopt;
+  Query q;
+  q.add("page", p->Page);
+  q.add("per_page", p->PerPage);
+  q.add("offset", p->Offset);
+  q.add("q[site_id_eq]", p->QSiteIdEq);
+  q.add("q[building_id_eq]", p->QBuildingIdEq);
+  q.add("q[zone_id_eq]", p->QZoneIdEq);
+  q.add("q[mac_address_cont]", p->QMacAddressCont);
+  q.add("q[mac_address_eq]", p->QMacAddressEq);
+  q.add("q[ip_address_cont]", p->QIpAddressCont);
+  q.add("q[ip_address_eq]", p->QIpAddressEq);
+  q.add("q[description_cont]", p->QDescriptionCont);
+  q.add("q[description_eq]", p->QDescriptionEq);
+  q.add("q[notes_cont]", p->QNotesCont);
+  q.add("q[notes_eq]", p->QNotesEq);
+  q.add("q[state_eq]", p->QStateEq);
+  q.add("q[last_active_at_gteq]", p->QLastActiveAtGteq);
+  q.add("q[last_active_at_lteq]", p->QLastActiveAtLteq);
+  q.add("q[name_cont]", p->QNameCont);
+  q.add("q[name_eq]", p->QNameEq);
+  q.add("q[s]", p->QS);
+  return q.str();
+}
+
+std::optional<std::string> encode(const GetRestV1SitesSiteIdTerminalsAggregateParams* p) {
+  if (p == nullptr) return std::nullopt;
+  Query q;
+  q.add("group_by", p->GroupBy);
+  q.add("aggregate", p->Aggregate);
+  q.add("range_from", p->RangeFrom);
+  q.add("range_to", p->RangeTo);
+  q.add("q[site_id_eq]", p->QSiteIdEq);
+  q.add("q[building_id_eq]", p->QBuildingIdEq);
+  q.add("q[zone_id_eq]", p->QZoneIdEq);
+  q.add("q[mac_address_cont]", p->QMacAddressCont);
+  q.add("q[mac_address_eq]", p->QMacAddressEq);
+  q.add("q[ip_address_cont]", p->QIpAddressCont);
+  q.add("q[ip_address_eq]", p->QIpAddressEq);
+  q.add("q[description_cont]", p->QDescriptionCont);
+  q.add("q[description_eq]", p->QDescriptionEq);
+  q.add("q[notes_cont]", p->QNotesCont);
+  q.add("q[notes_eq]", p->QNotesEq);
+  q.add("q[state_eq]", p->QStateEq);
+  q.add("q[last_active_at_gteq]", p->QLastActiveAtGteq);
+  q.add("q[last_active_at_lteq]", p->QLastActiveAtLteq);
+  q.add("q[name_cont]", p->QNameCont);
+  q.add("q[name_eq]", p->QNameEq);
+  q.add("q[s]", p->QS);
+  return q.str();
+}
+
 }  // namespace
 
 Result<http::Request> NewGetRestV1AccountsRequest(const std::string& server,
@@ -1621,6 +1845,68 @@ Result<http::Request> NewGetRestV1SitesSiteIdLockControllersIdRequest(const std:
                     "/rest/v1/sites/" + pathParam(siteId) + "/lock_controllers/" + pathParam(id));
 }
 
+Result<http::Request> NewGetRestV1GatewaysRequest(const std::string& server,
+                                                  const GetRestV1GatewaysParams* params) {
+  return newRequest("GET", server, "/rest/v1/gateways", encode(params));
+}
+
+Result<http::Request> NewGetRestV1GatewaysAggregateRequest(
+    const std::string& server, const GetRestV1GatewaysAggregateParams* params) {
+  return newRequest("GET", server, "/rest/v1/gateways/aggregate", encode(params));
+}
+
+Result<http::Request> NewGetRestV1SitesSiteIdGatewaysRequest(
+    const std::string& server, const std::string& siteId,
+    const GetRestV1SitesSiteIdGatewaysParams* params) {
+  return newRequest("GET", server, "/rest/v1/sites/" + pathParam(siteId) + "/gateways",
+                    encode(params));
+}
+
+Result<http::Request> NewGetRestV1SitesSiteIdGatewaysAggregateRequest(
+    const std::string& server, const std::string& siteId,
+    const GetRestV1SitesSiteIdGatewaysAggregateParams* params) {
+  return newRequest("GET", server, "/rest/v1/sites/" + pathParam(siteId) + "/gateways/aggregate",
+                    encode(params));
+}
+
+Result<http::Request> NewGetRestV1SitesSiteIdGatewaysIdRequest(const std::string& server,
+                                                               const std::string& siteId,
+                                                               const std::string& id) {
+  return newRequest("GET", server,
+                    "/rest/v1/sites/" + pathParam(siteId) + "/gateways/" + pathParam(id));
+}
+
+Result<http::Request> NewGetRestV1TerminalsRequest(const std::string& server,
+                                                   const GetRestV1TerminalsParams* params) {
+  return newRequest("GET", server, "/rest/v1/terminals", encode(params));
+}
+
+Result<http::Request> NewGetRestV1TerminalsAggregateRequest(
+    const std::string& server, const GetRestV1TerminalsAggregateParams* params) {
+  return newRequest("GET", server, "/rest/v1/terminals/aggregate", encode(params));
+}
+
+Result<http::Request> NewGetRestV1SitesSiteIdTerminalsRequest(
+    const std::string& server, const std::string& siteId,
+    const GetRestV1SitesSiteIdTerminalsParams* params) {
+  return newRequest("GET", server, "/rest/v1/sites/" + pathParam(siteId) + "/terminals",
+                    encode(params));
+}
+
+Result<http::Request> NewGetRestV1SitesSiteIdTerminalsAggregateRequest(
+    const std::string& server, const std::string& siteId,
+    const GetRestV1SitesSiteIdTerminalsAggregateParams* params) {
+  return newRequest("GET", server, "/rest/v1/sites/" + pathParam(siteId) + "/terminals/aggregate",
+                    encode(params));
+}
+
+Result<http::Request> NewGetRestV1SitesSiteIdTerminalsIdRequest(const std::string& server,
+                                                                const std::string& siteId,
+                                                                const std::string& id) {
+  return newRequest("GET", server,
+                    "/rest/v1/sites/" + pathParam(siteId) + "/terminals/" + pathParam(id));
+}
+
 Result<http::Response> Client::DeleteRestV1RentalAgreementsId(const Context& ctx,
                                                               const std::string& id,
                                                               const RequestEditorFns& editors) {
@@ -1724,6 +2010,18 @@ Result<http::Response> Client::GetRestV1FloorsAggregate(
     const Context& ctx, const GetRestV1FloorsAggregateParams* params,
     const RequestEditorFns& editors) {
   return send(ctx, NewGetRestV1FloorsAggregateRequest(Server, params), editors);
+}
+
+Result<http::Response> Client::GetRestV1Gateways(const Context& ctx,
+                                                 const GetRestV1GatewaysParams* params,
+                                                 const RequestEditorFns& editors) {
+  return send(ctx, NewGetRestV1GatewaysRequest(Server, params), editors);
+}
+
+Result<http::Response> Client::GetRestV1GatewaysAggregate(
+    const Context& ctx, const GetRestV1GatewaysAggregateParams* params,
+    const RequestEditorFns& editors) {
+  return send(ctx, NewGetRestV1GatewaysAggregateRequest(Server, params), editors);
 }
 
 Result<http::Response> Client::GetRestV1LockControllers(
@@ -1843,6 +2141,26 @@ Result<http::Response> Client::GetRestV1SitesSiteIdFloorsId(const Context& ctx,
   return send(ctx, NewGetRestV1SitesSiteIdFloorsIdRequest(Server, siteId, id), editors);
 }
 
+Result<http::Response> Client::GetRestV1SitesSiteIdGateways(
+    const Context& ctx, const std::string& siteId, const GetRestV1SitesSiteIdGatewaysParams* params,
+    const RequestEditorFns& editors) {
+  return send(ctx, NewGetRestV1SitesSiteIdGatewaysRequest(Server, siteId, params), editors);
+}
+
+Result<http::Response> Client::GetRestV1SitesSiteIdGatewaysAggregate(
+    const Context& ctx, const std::string& siteId,
+    const GetRestV1SitesSiteIdGatewaysAggregateParams* params, const RequestEditorFns& editors) {
+  return send(ctx, NewGetRestV1SitesSiteIdGatewaysAggregateRequest(Server, siteId, params),
+              editors);
+}
+
+Result<http::Response> Client::GetRestV1SitesSiteIdGatewaysId(const Context& ctx,
+                                                              const std::string& siteId,
+                                                              const std::string& id,
+                                                              const RequestEditorFns& editors) {
+  return send(ctx, NewGetRestV1SitesSiteIdGatewaysIdRequest(Server, siteId, id), editors);
+}
+
 Result<http::Response> Client::GetRestV1SitesSiteIdLockControllers(
     const Context& ctx, const std::string& siteId,
     const GetRestV1SitesSiteIdLockControllersParams* params, const RequestEditorFns& editors) {
@@ -1880,6 +2198,26 @@ Result<http::Response> Client::GetRestV1SitesSiteIdLocksId(const Context& ctx,
                                                            const std::string& id,
                                                            const RequestEditorFns& editors) {
   return send(ctx, NewGetRestV1SitesSiteIdLocksIdRequest(Server, siteId, id), editors);
+}
+
+Result<http::Response> Client::GetRestV1SitesSiteIdTerminals(
+    const Context& ctx, const std::string& siteId,
+    const GetRestV1SitesSiteIdTerminalsParams* params, const RequestEditorFns& editors) {
+  return send(ctx, NewGetRestV1SitesSiteIdTerminalsRequest(Server, siteId, params), editors);
+}
+
+Result<http::Response> Client::GetRestV1SitesSiteIdTerminalsAggregate(
+    const Context& ctx, const std::string& siteId,
+    const GetRestV1SitesSiteIdTerminalsAggregateParams* params, const RequestEditorFns& editors) {
+  return send(ctx, NewGetRestV1SitesSiteIdTerminalsAggregateRequest(Server, siteId, params),
+              editors);
+}
+
+Result<http::Response> Client::GetRestV1SitesSiteIdTerminalsId(const Context& ctx,
+                                                               const std::string& siteId,
+                                                               const std::string& id,
+                                                               const RequestEditorFns& editors) {
+  return send(ctx, NewGetRestV1SitesSiteIdTerminalsIdRequest(Server, siteId, id), editors);
 }
 
 Result<http::Response> Client::GetRestV1SitesSiteIdUnits(
@@ -1953,6 +2291,18 @@ Result<http::Response> Client::GetRestV1TenantsAggregate(
 Result<http::Response> Client::GetRestV1TenantsId(const Context& ctx, const std::string& id,
                                                   const RequestEditorFns& editors) {
   return send(ctx, NewGetRestV1TenantsIdRequest(Server, id), editors);
+}
+
+Result<http::Response> Client::GetRestV1Terminals(const Context& ctx,
+                                                  const GetRestV1TerminalsParams* params,
+                                                  const RequestEditorFns& editors) {
+  return send(ctx, NewGetRestV1TerminalsRequest(Server, params), editors);
+}
+
+Result<http::Response> Client::GetRestV1TerminalsAggregate(
+    const Context& ctx, const GetRestV1TerminalsAggregateParams* params,
+    const RequestEditorFns& editors) {
+  return send(ctx, NewGetRestV1TerminalsAggregateRequest(Server, params), editors);
 }
 
 Result<http::Response> Client::GetRestV1Units(const Context& ctx,

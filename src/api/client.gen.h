@@ -1071,6 +1071,246 @@ struct GetRestV1SitesSiteIdLockControllersAggregateParams {
   std::optional<std::string> QS;
 };
 
+struct GetRestV1GatewaysParamsQStateEq {
+  std::string value;
+};
+
+// Query of GET /rest/v1/gateways
+struct GetRestV1GatewaysParams {
+  std::optional<std::int32_t> Page;
+  std::optional<std::int32_t> PerPage;
+  std::optional<std::int32_t> Offset;
+  std::optional<std::string> QSiteIdEq;
+  std::optional<std::string> QBuildingIdEq;
+  std::optional<std::string> QMacAddressEth0Cont;
+  std::optional<std::string> QMacAddressEth0Eq;
+  std::optional<std::string> QIpAddressEth0Cont;
+  std::optional<std::string> QIpAddressEth0Eq;
+  std::optional<std::string> QMacAddressEth1Cont;
+  std::optional<std::string> QMacAddressEth1Eq;
+  std::optional<std::string> QIpAddressEth1Cont;
+  std::optional<std::string> QIpAddressEth1Eq;
+  std::optional<std::string> QDescriptionCont;
+  std::optional<std::string> QDescriptionEq;
+  std::optional<std::string> QNotesCont;
+  std::optional<std::string> QNotesEq;
+  std::optional<GetRestV1GatewaysParamsQStateEq> QStateEq;
+  std::optional<time::Time> QLastActiveAtGteq;
+  std::optional<time::Time> QLastActiveAtLteq;
+  std::optional<std::string> QNameCont;
+  std::optional<std::string> QNameEq;
+  std::optional<std::string> QS;
+};
+
+struct GetRestV1GatewaysAggregateParamsQStateEq {
+  std::string value;
+};
+
+// Query of GET /rest/v1/gateways/aggregate
+struct GetRestV1GatewaysAggregateParams {
+  std::optional<std::string> GroupBy;
+  std::optional<std::string> Aggregate;
+  std::optional<time::Time> RangeFrom;
+  std::optional<time::Time> RangeTo;
+  std::optional<std::string> QSiteIdEq;
+  std::optional<std::string> QBuildingIdEq;
+  std::optional<std::string> QMacAddressEth0Cont;
+  std::optional<std::string> QMacAddressEth0Eq;
+  std::optional<std::string> QIpAddressEth0Cont;
+  std::optional<std::string> QIpAddressEth0Eq;
+  std::optional<std::string> QMacAddressEth1Cont;
+  std::optional<std::string> QMacAddressEth1Eq;
+  std::optional<std::string> QIpAddressEth1Cont;
+  std::optional<std::string> QIpAddressEth1Eq;
+  std::optional<std::string> QDescriptionCont;
+  std::optional<std::string> QDescriptionEq;
+  std::optional<std::string> QNotesCont;
+  std::optional<std::string> QNotesEq;
+  std::optional<GetRestV1GatewaysAggregateParamsQStateEq> QStateEq;
+  std::optional<time::Time> QLastActiveAtGteq;
+  std::optional<time::Time> QLastActiveAtLteq;
+  std::optional<std::string> QNameCont;
+  std::optional<std::string> QNameEq;
+  std::optional<std::string> QS;
+};
+
+struct GetRestV1SitesSiteIdGatewaysParamsQStateEq {
+  std::string value;
+};
+
+// Query of GET /rest/v1/sites/{site_id}/gateways
+struct GetRestV1SitesSiteIdGatewaysParams {
+  std::optional<std::int32_t> Page;
+  std::optional<std::int32_t> PerPage;
+  std::optional<std::int32_t> Offset;
+  std::optional<std::string> QSiteIdEq;
+  std::optional<std::string> QBuildingIdEq;
+  std::optional<std::string> QMacAddressEth0Cont;
+  std::optional<std::string> QMacAddressEth0Eq;
+  std::optional<std::string> QIpAddressEth0Cont;
+  std::optional<std::string> QIpAddressEth0Eq;
+  std::optional<std::string> QMacAddressEth1Cont;
+  std::optional<std::string> QMacAddressEth1Eq;
+  std::optional<std::string> QIpAddressEth1Cont;
+  std::optional<std::string> QIpAddressEth1Eq;
+  std::optional<std::string> QDescriptionCont;
+  std::optional<std::string> QDescriptionEq;
+  std::optional<std::string> QNotesCont;
+  std::optional<std::string> QNotesEq;
+  std::optional<GetRestV1SitesSiteIdGatewaysParamsQStateEq> QStateEq;
+  std::optional<time::Time> QLastActiveAtGteq;
+  std::optional<time::Time> QLastActiveAtLteq;
+  std::optional<std::string> QNameCont;
+  std::optional<std::string> QNameEq;
+  std::optional<std::string> QS;
+};
+
+struct GetRestV1SitesSiteIdGatewaysAggregateParamsQStateEq {
+  std::string value;
+};
+
+// Query of GET /rest/v1/sites/{site_id}/gateways/aggregate
+struct GetRestV1SitesSiteIdGatewaysAggregateParams {
+  std::optional<std::string> GroupBy;
+  std::optional<std::string> Aggregate;
+  std::optional<time::Time> RangeFrom;
+  std::optional<time::Time> RangeTo;
+  std::optional<std::string> QSiteIdEq;
+  std::optional<std::string> QBuildingIdEq;
+  std::optional<std::string> QMacAddressEth0Cont;
+  std::optional<std::string> QMacAddressEth0Eq;
+  std::optional<std::string> QIpAddressEth0Cont;
+  std::optional<std::string> QIpAddressEth0Eq;
+  std::optional<std::string> QMacAddressEth1Cont;
+  std::optional<std::string> QMacAddressEth1Eq;
+  std::optional<std::string> QIpAddressEth1Cont;
+  std::optional<std::string> QIpAddressEth1Eq;
+  std::optional<std::string> QDescriptionCont;
+  std::optional<std::string> QDescriptionEq;
+  std::optional<std::string> QNotesCont;
+  std::optional<std::string> QNotesEq;
+  std::optional<GetRestV1SitesSiteIdGatewaysAggregateParamsQStateEq> QStateEq;
+  std::optional<time::Time> QLastActiveAtGteq;
+  std::optional<time::Time> QLastActiveAtLteq;
+  std::optional<std::string> QNameCont;
+  std::optional<std::string> QNameEq;
+  std::optional<std::string> QS;
+};
+
+struct GetRestV1TerminalsParamsQStateEq {
+  std::string value;
+};
+
+// Query of GET /rest/v1/terminals
+struct GetRestV1TerminalsParams {
+  std::optional<std::int32_t> Page;
+  std::optional<std::int32_t> PerPage;
+  std::optional<std::int32_t> Offset;
+  std::optional<std::string> QSiteIdEq;
+  std::optional<std::string> QBuildingIdEq;
+  std::optional<std::string> QZoneIdEq;
+  std::optional<std::string> QMacAddressCont;
+  std::optional<std::string> QMacAddressEq;
+  std::optional<std::string> QIpAddressCont;
+  std::optional<std::string> QIpAddressEq;
+  std::optional<std::string> QDescriptionCont;
+  std::optional<std::string> QDescriptionEq;
+  std::optional<std::string> QNotesCont;
+  std::optional<std::string> QNotesEq;
+  std::optional<GetRestV1TerminalsParamsQStateEq> QStateEq;
+  std::optional<time::Time> QLastActiveAtGteq;
+  std::optional<time::Time> QLastActiveAtLteq;
+  std::optional<std::string> QNameCont;
+  std::optional<std::string> QNameEq;
+  std::optional<std::string> QS;
+};
+
+struct GetRestV1TerminalsAggregateParamsQStateEq {
+  std::string value;
+};
+
+// Query of GET /rest/v1/terminals/aggregate
+struct GetRestV1TerminalsAggregateParams {
+  std::optional<std::string> GroupBy;
+  std::optional<std::string> Aggregate;
+  std::optional<time::Time> RangeFrom;
+  std::optional<time::Time> RangeTo;
+  std::optional<std::string> QSiteIdEq;
+  std::optional<std::string> QBuildingIdEq;
+  std::optional<std::string> QZoneIdEq;
+  std::optional<std::string> QMacAddressCont;
+  std::optional<std::string> QMacAddressEq;
+  std::optional<std::string> QIpAddressCont;
+  std::optional<std::string> QIpAddressEq;
+  std::optional<std::string> QDescriptionCont;
+  std::optional<std::string> QDescriptionEq;
+  std::optional<std::string> QNotesCont;
+  std::optional<std::string> QNotesEq;
+  std::optional<GetRestV1TerminalsAggregateParamsQStateEq> QStateEq;
+  std::optional<time::Time> QLastActiveAtGteq;
+  std::optional<time::Time> QLastActiveAtLteq;
+  std::optional<std::string> QNameCont;
+  std::optional<std::string> QNameEq;
+  std::optional<std::string> QS;
+};
+
+struct GetRestV1SitesSiteIdTerminalsParamsQStateEq {
+  std::string value;
+};
+
+// Query of GET /rest/v1/sites/{site_id}/terminals
+struct GetRestV1SitesSiteIdTerminalsParams {
+  std::optional<std::int32_t> Page;
+  std::optional<std::int32_t> PerPage;
+  std::optional<std::int32_t> Offset;
+  std::optional<std::string> QSiteIdEq;
+  std::optional<std::string> QBuildingIdEq;
+  std::optional<std::string> QZoneIdEq;
+  std::optional<std::string> QMacAddressCont;
+  std::optional<std::string> QMacAddressEq;
+  std::optional<std::string> QIpAddressCont;
+  std::optional<std::string> QIpAddressEq;
+  std::optional<std::string> QDescriptionCont;
+  std::optional<std::string> QDescriptionEq;
+  std::optional<std::string> QNotesCont;
+  std::optional<std::string> QNotesEq;
+  std::optional<GetRestV1SitesSiteIdTerminalsParamsQStateEq> QStateEq;
+  std::optional<time::Time> QLastActiveAtGteq;
+  std::optional<time::Time> QLastActiveAtLteq;
+  std::optional<std::string> QNameCont;
+  std::optional<std::string> QNameEq;
+  std::optional<std::string> QS;
+};
+
+struct GetRestV1SitesSiteIdTerminalsAggregateParamsQStateEq {
+  std::string value;
+};
+
+// Query of GET /rest/v1/sites/{site_id}/terminals/aggregate
+struct GetRestV1SitesSiteIdTerminalsAggregateParams {
+  std::optional<std::string> GroupBy;
+  std::optional<std::string> Aggregate;
+  std::optional<time::Time> RangeFrom;
+  std::optional<time::Time> RangeTo;
+  std::optional<std::string> QSiteIdEq;
+  std::optional<std::string> QBuildingIdEq;
+  std::optional<std::string> QZoneIdEq;
+  std::optional<std::string> QMacAddressCont;
+  std::optional<std::string> QMacAddressEq;
+  std::optional<std::string> QIpAddressCont;
+  std::optional<std::string> QIpAddressEq;
+  std::optional<std::string> QDescriptionCont;
+  std::optional<std::string> QDescriptionEq;
+  std::optional<std::string> QNotesCont;
+  std::optional<std::string> QNotesEq;
+  std::optional<GetRestV1SitesSiteIdTerminalsAggregateParamsQStateEq> QStateEq;
+  std::optional<time::Time> QLastActiveAtGteq;
+  std::optional<time::Time> QLastActiveAtLteq;
+  std::optional<std::string> QNameCont;
+  std::optional<std::string> QNameEq;
+  std::optional<std::string> QS;
+};
+
 // Request builders: encode the arguments, send nothing.
 Result<http::Request> NewGetRestV1AccountsRequest(const std::string& server,
                                                   const GetRestV1AccountsParams* params);
@@ -1335,6 +1575,32 @@ Result<http::Request> NewGetRestV1SitesSiteIdLockControllersAggregateRequest(
 Result<http::Request> NewGetRestV1SitesSiteIdLockControllersIdRequest(const std::string& server,
                                                                       const std::string& siteId,
                                                                       const std::string& id);
+Result<http::Request> NewGetRestV1GatewaysRequest(const std::string& server,
+                                                  const GetRestV1GatewaysParams* params);
+Result<http::Request> NewGetRestV1GatewaysAggregateRequest(
+    const std::string& server, const GetRestV1GatewaysAggregateParams* params);
+Result<http::Request> NewGetRestV1SitesSiteIdGatewaysRequest(
+    const std::string& server, const std::string& siteId,
+    const GetRestV1SitesSiteIdGatewaysParams* params);
+Result<http::Request> NewGetRestV1SitesSiteIdGatewaysAggregateRequest(
+    const std::string& server, const std::string& siteId,
+    const GetRestV1SitesSiteIdGatewaysAggregateParams* params);
+Result<http::Request> NewGetRestV1SitesSiteIdGatewaysIdRequest(const std::string& server,
+                                                               const std::string& siteId,
+                                                               const std::string& id);
+Result<http::Request> NewGetRestV1TerminalsRequest(const std::string& server,
+                                                   const GetRestV1TerminalsParams* params);
+Result<http::Request> NewGetRestV1TerminalsAggregateRequest(
+    const std::string& server, const GetRestV1TerminalsAggregateParams* params);
+Result<http::Request> NewGetRestV1SitesSiteIdTerminalsRequest(
+    const std::string& server, const std::string& siteId,
+    const GetRestV1SitesSiteIdTerminalsParams* params);
+Result<http::Request> NewGetRestV1SitesSiteIdTerminalsAggregateRequest(
+    const std::string& server, const std::string& siteId,
+    const GetRestV1SitesSiteIdTerminalsAggregateParams* params);
+Result<http::Request> NewGetRestV1SitesSiteIdTerminalsIdRequest(const std::string& server,
+                                                                const std::string& siteId,
+                                                                const std::string& id);
 
 // Every operation of the API; `Client` sends them, tests may stand in for it.
 class ClientInterface {
@@ -1386,6 +1652,12 @@ class ClientInterface {
                                                  const RequestEditorFns& editors = {}) = 0;
   virtual Result<http::Response> GetRestV1FloorsAggregate(
       const Context& ctx, const GetRestV1FloorsAggregateParams* params,
+      const RequestEditorFns& editors = {}) = 0;
+  virtual Result<http::Response> GetRestV1Gateways(const Context& ctx,
+                                                   const GetRestV1GatewaysParams* params,
+                                                   const RequestEditorFns& editors = {}) = 0;
+  virtual Result<http::Response> GetRestV1GatewaysAggregate(
+      const Context& ctx, const GetRestV1GatewaysAggregateParams* params,
       const RequestEditorFns& editors = {}) = 0;
   virtual Result<http::Response> GetRestV1LockControllers(
       const Context& ctx, const GetRestV1LockControllersParams* params,
@@ -1445,6 +1717,16 @@ class ClientInterface {
   virtual Result<http::Response> GetRestV1SitesSiteIdFloorsId(
       const Context& ctx, const std::string& siteId, const std::string& id,
       const RequestEditorFns& editors = {}) = 0;
+  virtual Result<http::Response> GetRestV1SitesSiteIdGateways(
+      const Context& ctx, const std::string& siteId,
+      const GetRestV1SitesSiteIdGatewaysParams* params, const RequestEditorFns& editors = {}) = 0;
+  virtual Result<http::Response> GetRestV1SitesSiteIdGatewaysAggregate(
+      const Context& ctx, const std::string& siteId,
+      const GetRestV1SitesSiteIdGatewaysAggregateParams* params,
+      const RequestEditorFns& editors = {}) = 0;
+  virtual Result<http::Response> GetRestV1SitesSiteIdGatewaysId(
+      const Context& ctx, const std::string& siteId, const std::string& id,
+      const RequestEditorFns& editors = {}) = 0;
   virtual Result<http::Response> GetRestV1SitesSiteIdLockControllers(
       const Context& ctx, const std::string& siteId,
       const GetRestV1SitesSiteIdLockControllersParams* params,
@@ -1464,6 +1746,16 @@ class ClientInterface {
       const GetRestV1SitesSiteIdLocksAggregateParams* params,
       const RequestEditorFns& editors = {}) = 0;
   virtual Result<http::Response> GetRestV1SitesSiteIdLocksId(
+      const Context& ctx, const std::string& siteId, const std::string& id,
+      const RequestEditorFns& editors = {}) = 0;
+  virtual Result<http::Response> GetRestV1SitesSiteIdTerminals(
+      const Context& ctx, const std::string& siteId,
+      const GetRestV1SitesSiteIdTerminalsParams* params, const RequestEditorFns& editors = {}) = 0;
+  virtual Result<http::Response> GetRestV1SitesSiteIdTerminalsAggregate(
+      const Context& ctx, const std::string& siteId,
+      const GetRestV1SitesSiteIdTerminalsAggregateParams* params,
+      const RequestEditorFns& editors = {}) = 0;
+  virtual Result<http::Response> GetRestV1SitesSiteIdTerminalsId(
       const Context& ctx, const std::string& siteId, const std::string& id,
       const RequestEditorFns& editors = {}) = 0;
   virtual Result<http::Response> GetRestV1SitesSiteIdUnits(
@@ -1502,6 +1794,12 @@ class ClientInterface {
       const RequestEditorFns& editors = {}) = 0;
   virtual Result<http::Response> GetRestV1TenantsId(const Context& ctx, const std::string& id,
                                                     const RequestEditorFns& editors = {}) = 0;
+  virtual Result<http::Response> GetRestV1Terminals(const Context& ctx,
+                                                    const GetRestV1TerminalsParams* params,
+                                                    const RequestEditorFns& editors = {}) = 0;
+  virtual Result<http::Response> GetRestV1TerminalsAggregate(
+      const Context& ctx, const GetRestV1TerminalsAggregateParams* params,
+      const RequestEditorFns& editors = {}) = 0;
   virtual Result<http::Response> GetRestV1Units(const Context& ctx,
                                                 const GetRestV1UnitsParams* params,
                                                 const RequestEditorFns& editors = {}) = 0;
@@ -1684,6 +1982,12 @@ struct Client : ClientInterface {
   Result<http::Response> GetRestV1FloorsAggregate(const Context& ctx,
                                                   const GetRestV1FloorsAggregateParams* params,
                                                   const RequestEditorFns& editors = {}) override;
+  Result<http::Response> GetRestV1Gateways(const Context& ctx,
+                                           const GetRestV1GatewaysParams* params,
+                                           const RequestEditorFns& editors = {}) override;
+  Result<http::Response> GetRestV1GatewaysAggregate(const Context& ctx,
+                                                    const GetRestV1GatewaysAggregateParams* params,
+                                                    const RequestEditorFns& editors = {}) override;
   Result<http::Response> GetRestV1LockControllers(const Context& ctx,
                                                   const GetRestV1LockControllersParams* params,
                                                   const RequestEditorFns& editors = {}) override;
@@ -1741,6 +2045,17 @@ struct Client : ClientInterface {
   Result<http::Response> GetRestV1SitesSiteIdFloorsId(
       const Context& ctx, const std::string& siteId, const std::string& id,
       const RequestEditorFns& editors = {}) override;
+  Result<http::Response> GetRestV1SitesSiteIdGateways(
+      const Context& ctx, const std::string& siteId,
+      const GetRestV1SitesSiteIdGatewaysParams* params,
+      const RequestEditorFns& editors = {}) override;
+  Result<http::Response> GetRestV1SitesSiteIdGatewaysAggregate(
+      const Context& ctx, const std::string& siteId,
+      const GetRestV1SitesSiteIdGatewaysAggregateParams* params,
+      const RequestEditorFns& editors = {}) override;
+  Result<http::Response> GetRestV1SitesSiteIdGatewaysId(
+      const Context& ctx, const std::string& siteId, const std::string& id,
+      const RequestEditorFns& editors = {}) override;
   Result<http::Response> GetRestV1SitesSiteIdLockControllers(
       const Context& ctx, const std::string& siteId,
       const GetRestV1SitesSiteIdLockControllersParams* params,
@@ -1762,6 +2077,17 @@ struct Client : ClientInterface {
   Result<http::Response> GetRestV1SitesSiteIdLocksId(const Context& ctx, const std::string& siteId,
                                                      const std::string& id,
                                                      const RequestEditorFns& editors = {}) override;
+  Result<http::Response> GetRestV1SitesSiteIdTerminals(
+      const Context& ctx, const std::string& siteId,
+      const GetRestV1SitesSiteIdTerminalsParams* params,
+      const RequestEditorFns& editors = {}) override;
+  Result<http::Response> GetRestV1SitesSiteIdTerminalsAggregate(
+      const Context& ctx, const std::string& siteId,
+      const GetRestV1SitesSiteIdTerminalsAggregateParams* params,
+      const RequestEditorFns& editors = {}) override;
+  Result<http::Response> GetRestV1SitesSiteIdTerminalsId(
+      const Context& ctx, const std::string& siteId, const std::string& id,
+      const RequestEditorFns& editors = {}) override;
   Result<http::Response> GetRestV1SitesSiteIdUnits(const Context& ctx, const std::string& siteId,
                                                    const GetRestV1SitesSiteIdUnitsParams* params,
                                                    const RequestEditorFns& editors = {}) override;
@@ -1797,6 +2123,12 @@ struct Client : ClientInterface {
                                                    const RequestEditorFns& editors = {}) override;
   Result<http::Response> GetRestV1TenantsId(const Context& ctx, const std::string& id,
                                             const RequestEditorFns& editors = {}) override;
+  Result<http::Response> GetRestV1Terminals(const Context& ctx,
+                                            const GetRestV1TerminalsParams* params,
+                                            const RequestEditorFns& editors = {}) override;
+  Result<http::Response> GetRestV1TerminalsAggregate(
+      const Context& ctx, const GetRestV1TerminalsAggregateParams* params,
+      const RequestEditorFns& editors = {}) override;
   Result<http::Response> GetRestV1Units(const Context& ctx, const GetRestV1UnitsParams* params,
                                         const RequestEditorFns& editors = {}) override;
   Result<http::Response> GetRestV1UnitsAggregate(const Context& ctx,

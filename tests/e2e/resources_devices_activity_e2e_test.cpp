@@ -227,5 +227,115 @@ TEST(DevicesActivityE2E, LocksAndLockControllersRefused) {
   });
 }
 
+TEST(DevicesActivityE2E, GatewaysRequests) {
+  expectSent({
+      // Every filter, given in reverse: eth0 before eth1, the name last.
+      {{"gateways",
+        "list",
+        "--name-eq=ne",
+        "--name-cont=nc",
+        "--last-active-at-lteq=2026-03-02T00:00:00Z",
+        "--last-active-at-gteq=2026-03-01T00:00:00Z",
+        "--state-eq=offline",
+        "--notes-eq=te",
+        "--notes-cont=tc",
+        "--description-eq=de",
+        "--description-cont=dc",
+        "--ip-address-eth1-eq=10.1.0.1",
+        "--ip-address-eth1-cont=10.1",
+        "--mac-address-eth1-eq=11:22",
+        "--mac-address-eth1-cont=11",
+        "--ip-address-eth0-eq=10.0.0.1",
+        "--ip-address-eth0-cont=10.0",
+        "--mac-address-eth0-eq=AA:BB",
+        "--mac-address-eth0-cont=AA",
+        "--building-id-eq=b1",
+        "--site-id-eq=s1",
+        "--s=name asc",
+        "--per-page=10"},
+       "GET",
+       "/rest/v1/gateways?per_page=10&q%5Bsite_id_eq%5D=s1&q%5Bbuilding_id_eq%5D=b1"
+       "&q%5Bmac_address_eth0_cont%5D=AA&q%5Bmac_address_eth0_eq%5D=AA%3ABB"
+       "&q%5Bip_address_eth0_cont%5D=10.0&q%5Bip_address_eth0_eq%5D=10.0.0.1"
+       "&q%5Bmac_address_eth1_cont%5D=11&q%5Bmac_address_eth1_eq%5D=11%3A22"
+       "&q%5Bip_address_eth1_cont%5D=10.1&q%5Bip_address_eth1_eq%5D=10.1.0.1"
+       "&q%5Bdescription_cont%5D=dc&q%5Bdescription_eq%5D=de&q%5Bnotes_cont%5D=tc"
+       "&q%5Bnotes_eq%5D=te&q%5Bstate_eq%5D=offline"
+       "&q%5Blast_active_at_gteq%5D=2026-03-01T00%3A00%3A00Z"
+       "&q%5Blast_active_at_lteq%5D=2026-03-02T00%3A00%3A00Z&q%5Bname_cont%5D=nc&q%5Bname_eq%5D=ne"
+       "&q%5Bs%5D=name+asc",
+       nullptr},
+      // One interface's filter never stands for the other's.
+      {{"gateways", "list", "--mac-address-eth1-cont", "AA:BB"},
+       "GET",
+       "/rest/v1/gateways?q%5Bmac_address_eth1_cont%5D=AA%3ABB",
+       nullptr},
+      {{"gateways", "list", "--name-eq", ""}, "GET", "/rest/v1/gateways?q%5Bname_eq%5D=", nullptr},
+      {{"gateways", "aggregate", "--state-eq", "whatever", "--group-by", "state"},
+       "GET",
+       "/rest/v1/gateways/aggregate?group_by=state&q%5Bstate_eq%5D=whatever",
+       nullptr},
+      {{"sites", "gateways", "list", "--site-id", "s1", "--offset", "3"},
+       "GET",
+       "/rest/v1/sites/s1/gateways?offset=3",
+       nullptr},
+      {{"sites", "gateways", "aggregate", "--site-id", "s1", "--name-cont", "gw"},
+       "GET",
+       "/rest/v1/sites/s1/gateways/aggregate?q%5Bname_cont%5D=gw",
+       nullptr},
+      {{"sites", "gateways", "get", "g1", "--site-id", "s1"},
+       "GET",
+       "/rest/v1/sites/s1/gateways/g1",
+       nullptr},
+  });
+}
+
+TEST(DevicesActivityE2E, TerminalsRequests) {
+  expectSent({
+      {{"terminals", "list", "--name-eq=ne", "--name-cont=nc",
+        "--last-active-at-lteq=2026-03-02T00:00:00+02:00",
+        "--last-active-at-gteq=2026-03-01T00:00:00Z", "--state-eq=on", "--notes-eq=te",
+        "--notes-cont=tc", "--description-eq=de", "--description-cont=dc",
+        "--ip-address-eq=10.0.0.1", "--ip-address-cont=10.0", "--mac-address-eq=AA:BB",
+        "--mac-address-cont=AA", "--zone-id-eq=z1", "--building-id-eq=b1", "--site-id-eq=s1",
+        "--s=zone_id desc"},
+       "GET",
+       "/rest/v1/terminals?q%5Bsite_id_eq%5D=s1&q%5Bbuilding_id_eq%5D=b1&q%5Bzone_id_eq%5D=z1"
+       "&q%5Bmac_address_cont%5D=AA&q%5Bmac_address_eq%5D=AA%3ABB&q%5Bip_address_cont%5D=10.0"
+       "&q%5Bip_address_eq%5D=10.0.0.1&q%5Bdescription_cont%5D=dc&q%5Bdescription_eq%5D=de"
+       "&q%5Bnotes_cont%5D=tc&q%5Bnotes_eq%5D=te&q%5Bstate_eq%5D=on"
+       "&q%5Blast_active_at_gteq%5D=2026-03-01T00%3A00%3A00Z"
+       "&q%5Blast_active_at_lteq%5D=2026-03-02T00%3A00%3A00%2B02%3A00&q%5Bname_cont%5D=nc"
+       "&q%5Bname_eq%5D=ne&q%5Bs%5D=zone_id+desc",
+       nullptr},
+      {{"terminals", "aggregate", "--aggregate", "count", "--zone-id-eq", "z1"},
+       "GET",
+       "/rest/v1/terminals/aggregate?aggregate=count&q%5Bzone_id_eq%5D=z1",
+       nullptr},
+      {{"sites", "terminals", "list", "--site-id-eq", "B", "--site-id", "A"},
+       "GET",
+       "/rest/v1/sites/A/terminals?q%5Bsite_id_eq%5D=B",
+       nullptr},
+      {{"sites", "terminals", "aggregate", "--site-id", "A"},
+       "GET",
+       "/rest/v1/sites/A/terminals/aggregate",
+       nullptr},
+      {{"sites", "terminals", "get", "t?1", "--site-id", "A"},
+       "GET",
+       "/rest/v1/sites/A/terminals/t%3F1",
+       nullptr},
+  });
+}
+
+TEST(DevicesActivityE2E, GatewaysAndTerminalsRefused) {
+  expectRefused({
+      {{"gateways", "list", "--last-active-at-gteq", "2026-03-01"},
+       R"(--last-active-at-gteq: "2026-03-01" is not an RFC 3339 timestamp)"},
+      {{"sites", "terminals", "aggregate"}, R"(required flag(s) "site-id" not set)"},
+      {{"sites", "gateways", "get", "a", "b", "--site-id", "s1"}, "accepts 1 arg(s), received 2"},
+      {{"terminals", "aggregate", "--per-page", "5"}, "unknown flag: --per-page"},
+  });
+}
+
 }  // namespace
 }  // namespace tolvane::testing

@@ -43,8 +43,10 @@ constexpr const char* kSiteIdHelp = "site id (required)";
 std::string sitesAreasSiteId;
 std::string sitesBuildingsSiteId;
 std::string sitesFloorsSiteId;
+std::string sitesGatewaysSiteId;
 std::string sitesLockControllersSiteId;
 std::string sitesLocksSiteId;
+std::string sitesTerminalsSiteId;
 std::string sitesUnitsSiteId;
 std::string sitesZonesSiteId;
 
@@ -1819,6 +1821,341 @@ void addGetRestV1SitesSiteIdLockControllersId(cli::Command& group) {
   });
 }
 
+// gateways list: GET /rest/v1/gateways
+void addGetRestV1Gateways(cli::Command& group) {
+  static api::GetRestV1GatewaysParams params;
+  auto& cmd = addLeaf(group, "list", "List gateways");
+  optInt32(cmd, params.Page, "page", kPageHelp);
+  optInt32(cmd, params.PerPage, "per-page", kPerPageHelp);
+  optInt32(cmd, params.Offset, "offset", kOffsetHelp);
+  optString(cmd, params.QSiteIdEq, "site-id-eq", "Site ID equals");
+  optString(cmd, params.QBuildingIdEq, "building-id-eq", "Building ID equals");
+  optString(cmd, params.QMacAddressEth0Cont, "mac-address-eth0-cont", "Mac address eth0 contains");
+  optString(cmd, params.QMacAddressEth0Eq, "mac-address-eth0-eq", "Mac address eth0 equals");
+  optString(cmd, params.QIpAddressEth0Cont, "ip-address-eth0-cont", "Ip address eth0 contains");
+  optString(cmd, params.QIpAddressEth0Eq, "ip-address-eth0-eq", "Ip address eth0 equals");
+  optString(cmd, params.QMacAddressEth1Cont, "mac-address-eth1-cont", "Mac address eth1 contains");
+  optString(cmd, params.QMacAddressEth1Eq, "mac-address-eth1-eq", "Mac address eth1 equals");
+  optString(cmd, params.QIpAddressEth1Cont, "ip-address-eth1-cont", "Ip address eth1 contains");
+  optString(cmd, params.QIpAddressEth1Eq, "ip-address-eth1-eq", "Ip address eth1 equals");
+  optString(cmd, params.QDescriptionCont, "description-cont", "Description contains");
+  optString(cmd, params.QDescriptionEq, "description-eq", "Description equals");
+  optString(cmd, params.QNotesCont, "notes-cont", "Notes contains");
+  optString(cmd, params.QNotesEq, "notes-eq", "Notes equals");
+  optEnum<api::GetRestV1GatewaysParamsQStateEq>(cmd, params.QStateEq, "state-eq", "State equals");
+  optTime(cmd, params.QLastActiveAtGteq, "last-active-at-gteq", "Last active at on or after");
+  optTime(cmd, params.QLastActiveAtLteq, "last-active-at-lteq", "Last active at on or before");
+  optString(cmd, params.QNameCont, "name-cont", "Name contains");
+  optString(cmd, params.QNameEq, "name-eq", "Name equals");
+  optString(cmd, params.QS, "s",
+            "Sort as `<field> asc` or `<field> desc`. Sortable: site_id, building_id, "
+            "mac_address_eth0, ip_address_eth0, mac_address_eth1, ip_address_eth1, description, "
+            "notes, state, last_active_at, name.");
+  listFlags(cmd, true);
+  cmd.setAction([](cli::Command& c, const Args&) {
+    return runList(c, [](Api& api, const Ctx& ctx, Page page, Editors editors) {
+      auto p = params;
+      if (page) p.Page = *page;
+      return api.GetRestV1Gateways(ctx, &p, editors);
+    });
+  });
+}
+
+// gateways aggregate: GET /rest/v1/gateways/aggregate
+void addGetRestV1GatewaysAggregate(cli::Command& group) {
+  static api::GetRestV1GatewaysAggregateParams params;
+  auto& cmd = addLeaf(group, "aggregate", "Aggregate gateways");
+  optString(cmd, params.GroupBy, "group-by", kGroupByHelp);
+  optString(cmd, params.Aggregate, "aggregate", kAggregateHelp);
+  optTime(cmd, params.RangeFrom, "range-from", kRangeFromHelp);
+  optTime(cmd, params.RangeTo, "range-to", kRangeToHelp);
+  optString(cmd, params.QSiteIdEq, "site-id-eq", "Site ID equals");
+  optString(cmd, params.QBuildingIdEq, "building-id-eq", "Building ID equals");
+  optString(cmd, params.QMacAddressEth0Cont, "mac-address-eth0-cont", "Mac address eth0 contains");
+  optString(cmd, params.QMacAddressEth0Eq, "mac-address-eth0-eq", "Mac address eth0 equals");
+  optString(cmd, params.QIpAddressEth0Cont, "ip-address-eth0-cont", "Ip address eth0 contains");
+  optString(cmd, params.QIpAddressEth0Eq, "ip-address-eth0-eq", "Ip address eth0 equals");
+  optString(cmd, params.QMacAddressEth1Cont, "mac-address-eth1-cont", "Mac address eth1 contains");
+  optString(cmd, params.QMacAddressEth1Eq, "mac-address-eth1-eq", "Mac address eth1 equals");
+  optString(cmd, params.QIpAddressEth1Cont, "ip-address-eth1-cont", "Ip address eth1 contains");
+  optString(cmd, params.QIpAddressEth1Eq, "ip-address-eth1-eq", "Ip address eth1 equals");
+  optString(cmd, params.QDescriptionCont, "description-cont", "Description contains");
+  optString(cmd, params.QDescriptionEq, "description-eq", "Description equals");
+  optString(cmd, params.QNotesCont, "notes-cont", "Notes contains");
+  optString(cmd, params.QNotesEq, "notes-eq", "Notes equals");
+  optEnum<api::GetRestV1GatewaysAggregateParamsQStateEq>(cmd, params.QStateEq, "state-eq",
+                                                         "State equals");
+  optTime(cmd, params.QLastActiveAtGteq, "last-active-at-gteq", "Last active at on or after");
+  optTime(cmd, params.QLastActiveAtLteq, "last-active-at-lteq", "Last active at on or before");
+  optString(cmd, params.QNameCont, "name-cont", "Name contains");
+  optString(cmd, params.QNameEq, "name-eq", "Name equals");
+  optString(cmd, params.QS, "s",
+            "Sort as `<field> asc` or `<field> desc`. Sortable: site_id, building_id, "
+            "mac_address_eth0, ip_address_eth0, mac_address_eth1, ip_address_eth1, description, "
+            "notes, state, last_active_at, name.");
+  listFlags(cmd, false);
+  cmd.setAction([](cli::Command& c, const Args&) {
+    return runLeaf(c, [](Api& api, const Ctx& ctx, Editors editors) {
+      return api.GetRestV1GatewaysAggregate(ctx, &params, editors);
+    });
+  });
+}
+
+// sites gateways list: GET /rest/v1/sites/{site_id}/gateways
+void addGetRestV1SitesSiteIdGateways(cli::Command& group) {
+  static api::GetRestV1SitesSiteIdGatewaysParams params;
+  auto& cmd = addLeaf(group, "list", "List gateways");
+  optInt32(cmd, params.Page, "page", kPageHelp);
+  optInt32(cmd, params.PerPage, "per-page", kPerPageHelp);
+  optInt32(cmd, params.Offset, "offset", kOffsetHelp);
+  optString(cmd, params.QSiteIdEq, "site-id-eq", "Site ID equals");
+  optString(cmd, params.QBuildingIdEq, "building-id-eq", "Building ID equals");
+  optString(cmd, params.QMacAddressEth0Cont, "mac-address-eth0-cont", "Mac address eth0 contains");
+  optString(cmd, params.QMacAddressEth0Eq, "mac-address-eth0-eq", "Mac address eth0 equals");
+  optString(cmd, params.QIpAddressEth0Cont, "ip-address-eth0-cont", "Ip address eth0 contains");
+  optString(cmd, params.QIpAddressEth0Eq, "ip-address-eth0-eq", "Ip address eth0 equals");
+  optString(cmd, params.QMacAddressEth1Cont, "mac-address-eth1-cont", "Mac address eth1 contains");
+  optString(cmd, params.QMacAddressEth1Eq, "mac-address-eth1-eq", "Mac address eth1 equals");
+  optString(cmd, params.QIpAddressEth1Cont, "ip-address-eth1-cont", "Ip address eth1 contains");
+  optString(cmd, params.QIpAddressEth1Eq, "ip-address-eth1-eq", "Ip address eth1 equals");
+  optString(cmd, params.QDescriptionCont, "description-cont", "Description contains");
+  optString(cmd, params.QDescriptionEq, "description-eq", "Description equals");
+  optString(cmd, params.QNotesCont, "notes-cont", "Notes contains");
+  optString(cmd, params.QNotesEq, "notes-eq", "Notes equals");
+  optEnum<api::GetRestV1SitesSiteIdGatewaysParamsQStateEq>(cmd, params.QStateEq, "state-eq",
+                                                           "State equals");
+  optTime(cmd, params.QLastActiveAtGteq, "last-active-at-gteq", "Last active at on or after");
+  optTime(cmd, params.QLastActiveAtLteq, "last-active-at-lteq", "Last active at on or before");
+  optString(cmd, params.QNameCont, "name-cont", "Name contains");
+  optString(cmd, params.QNameEq, "name-eq", "Name equals");
+  optString(cmd, params.QS, "s",
+            "Sort as `<field> asc` or `<field> desc`. Sortable: site_id, building_id, "
+            "mac_address_eth0, ip_address_eth0, mac_address_eth1, ip_address_eth1, description, "
+            "notes, state, last_active_at, name.");
+  listFlags(cmd, true);
+  reqString(cmd, sitesGatewaysSiteId, "site-id", kSiteIdHelp);
+  cmd.setAction([](cli::Command& c, const Args&) {
+    return runList(c, [](Api& api, const Ctx& ctx, Page page, Editors editors) {
+      auto p = params;
+      if (page) p.Page = *page;
+      return api.GetRestV1SitesSiteIdGateways(ctx, sitesGatewaysSiteId, &p, editors);
+    });
+  });
+}
+
+// sites gateways aggregate: GET /rest/v1/sites/{site_id}/gateways/aggregate
+void addGetRestV1SitesSiteIdGatewaysAggregate(cli::Command& group) {
+  static api::GetRestV1SitesSiteIdGatewaysAggregateParams params;
+  auto& cmd = addLeaf(group, "aggregate", "Aggregate gateways");
+  optString(cmd, params.GroupBy, "group-by", kGroupByHelp);
+  optString(cmd, params.Aggregate, "aggregate", kAggregateHelp);
+  optTime(cmd, params.RangeFrom, "range-from", kRangeFromHelp);
+  optTime(cmd, params.RangeTo, "range-to", kRangeToHelp);
+  optString(cmd, params.QSiteIdEq, "site-id-eq", "Site ID equals");
+  optString(cmd, params.QBuildingIdEq, "building-id-eq", "Building ID equals");
+  optString(cmd, params.QMacAddressEth0Cont, "mac-address-eth0-cont", "Mac address eth0 contains");
+  optString(cmd, params.QMacAddressEth0Eq, "mac-address-eth0-eq", "Mac address eth0 equals");
+  optString(cmd, params.QIpAddressEth0Cont, "ip-address-eth0-cont", "Ip address eth0 contains");
+  optString(cmd, params.QIpAddressEth0Eq, "ip-address-eth0-eq", "Ip address eth0 equals");
+  optString(cmd, params.QMacAddressEth1Cont, "mac-address-eth1-cont", "Mac address eth1 contains");
+  optString(cmd, params.QMacAddressEth1Eq, "mac-address-eth1-eq", "Mac address eth1 equals");
+  optString(cmd, params.QIpAddressEth1Cont, "ip-address-eth1-cont", "Ip address eth1 contains");
+  optString(cmd, params.QIpAddressEth1Eq, "ip-address-eth1-eq", "Ip address eth1 equals");
+  optString(cmd, params.QDescriptionCont, "description-cont", "Description contains");
+  optString(cmd, params.QDescriptionEq, "description-eq", "Description equals");
+  optString(cmd, params.QNotesCont, "notes-cont", "Notes contains");
+  optString(cmd, params.QNotesEq, "notes-eq", "Notes equals");
+  optEnum<api::GetRestV1SitesSiteIdGatewaysAggregateParamsQStateEq>(cmd, params.QStateEq,
+                                                                    "state-eq", "State equals");
+  optTime(cmd, params.QLastActiveAtGteq, "last-active-at-gteq", "Last active at on or after");
+  optTime(cmd, params.QLastActiveAtLteq, "last-active-at-lteq", "Last active at on or before");
+  optString(cmd, params.QNameCont, "name-cont", "Name contains");
+  optString(cmd, params.QNameEq, "name-eq", "Name equals");
+  optString(cmd, params.QS, "s",
+            "Sort as `<field> asc` or `<field> desc`. Sortable: site_id, building_id, "
+            "mac_address_eth0, ip_address_eth0, mac_address_eth1, ip_address_eth1, description, "
+            "notes, state, last_active_at, name.");
+  listFlags(cmd, false);
+  reqString(cmd, sitesGatewaysSiteId, "site-id", kSiteIdHelp);
+  cmd.setAction([](cli::Command& c, const Args&) {
+    return runLeaf(c, [](Api& api, const Ctx& ctx, Editors editors) {
+      return api.GetRestV1SitesSiteIdGatewaysAggregate(ctx, sitesGatewaysSiteId, &params, editors);
+    });
+  });
+}
+
+// sites gateways get <id>: GET /rest/v1/sites/{site_id}/gateways/{id}
+void addGetRestV1SitesSiteIdGatewaysId(cli::Command& group) {
+  auto& cmd = addLeaf(group, "get <id>", "Get a gateway");
+  cmd.setExactArgs(1);
+  reqString(cmd, sitesGatewaysSiteId, "site-id", kSiteIdHelp);
+  cmd.setAction([](cli::Command& c, const Args& args) {
+    return runLeaf(c, [&args](Api& api, const Ctx& ctx, Editors editors) {
+      return api.GetRestV1SitesSiteIdGatewaysId(ctx, sitesGatewaysSiteId, args[0], editors);
+    });
+  });
+}
+
+// terminals list: GET /rest/v1/terminals
+void addGetRestV1Terminals(cli::Command& group) {
+  static api::GetRestV1TerminalsParams params;
+  auto& cmd = addLeaf(group, "list", "List terminals");
+  optInt32(cmd, params.Page, "page", kPageHelp);
+  optInt32(cmd, params.PerPage, "per-page", kPerPageHelp);
+  optInt32(cmd, params.Offset, "offset", kOffsetHelp);
+  optString(cmd, params.QSiteIdEq, "site-id-eq", "Site ID equals");
+  optString(cmd, params.QBuildingIdEq, "building-id-eq", "Building ID equals");
+  optString(cmd, params.QZoneIdEq, "zone-id-eq", "Zone ID equals");
+  optString(cmd, params.QMacAddressCont, "mac-address-cont", "Mac address contains");
+  optString(cmd, params.QMacAddressEq, "mac-address-eq", "Mac address equals");
+  optString(cmd, params.QIpAddressCont, "ip-address-cont", "Ip address contains");
+  optString(cmd, params.QIpAddressEq, "ip-address-eq", "Ip address equals");
+  optString(cmd, params.QDescriptionCont, "description-cont", "Description contains");
+  optString(cmd, params.QDescriptionEq, "description-eq", "Description equals");
+  optString(cmd, params.QNotesCont, "notes-cont", "Notes contains");
+  optString(cmd, params.QNotesEq, "notes-eq", "Notes equals");
+  optEnum<api::GetRestV1TerminalsParamsQStateEq>(cmd, params.QStateEq, "state-eq", "State equals");
+  optTime(cmd, params.QLastActiveAtGteq, "last-active-at-gteq", "Last active at on or after");
+  optTime(cmd, params.QLastActiveAtLteq, "last-active-at-lteq", "Last active at on or before");
+  optString(cmd, params.QNameCont, "name-cont", "Name contains");
+  optString(cmd, params.QNameEq, "name-eq", "Name equals");
+  optString(cmd, params.QS, "s",
+            "Sort as `<field> asc` or `<field> desc`. Sortable: site_id, building_id, zone_id, "
+            "mac_address, ip_address, description, notes, state, last_active_at, name.");
+  listFlags(cmd, true);
+  cmd.setAction([](cli::Command& c, const Args&) {
+    return runList(c, [](Api& api, const Ctx& ctx, Page page, Editors editors) {
+      auto p = params;
+      if (page) p.Page = *page;
+      return api.GetRestV1Terminals(ctx, &p, editors);
+    });
+  });
+}
+
+// terminals aggregate: GET /rest/v1/terminals/aggregate
+void addGetRestV1TerminalsAggregate(cli::Command& group) {
+  static api::GetRestV1TerminalsAggregateParams params;
+  auto& cmd = addLeaf(group, "aggregate", "Aggregate terminals");
+  optString(cmd, params.GroupBy, "group-by", kGroupByHelp);
+  optString(cmd, params.Aggregate, "aggregate", kAggregateHelp);
+  optTime(cmd, params.RangeFrom, "range-from", kRangeFromHelp);
+  optTime(cmd, params.RangeTo, "range-to", kRangeToHelp);
+  optString(cmd, params.QSiteIdEq, "site-id-eq", "Site ID equals");
+  optString(cmd, params.QBuildingIdEq, "building-id-eq", "Building ID equals");
+  optString(cmd, params.QZoneIdEq, "zone-id-eq", "Zone ID equals");
+  optString(cmd, params.QMacAddressCont, "mac-address-cont", "Mac address contains");
+  optString(cmd, params.QMacAddressEq, "mac-address-eq", "Mac address equals");
+  optString(cmd, params.QIpAddressCont, "ip-address-cont", "Ip address contains");
+  optString(cmd, params.QIpAddressEq, "ip-address-eq", "Ip address equals");
+  optString(cmd, params.QDescriptionCont, "description-cont", "Description contains");
+  optString(cmd, params.QDescriptionEq, "description-eq", "Description equals");
+  optString(cmd, params.QNotesCont, "notes-cont", "Notes contains");
+  optString(cmd, params.QNotesEq, "notes-eq", "Notes equals");
+  optEnum<api::GetRestV1TerminalsAggregateParamsQStateEq>(cmd, params.QStateEq, "state-eq",
+                                                          "State equals");
+  optTime(cmd, params.QLastActiveAtGteq, "last-active-at-gteq", "Last active at on or after");
+  optTime(cmd, params.QLastActiveAtLteq, "last-active-at-lteq", "Last active at on or before");
+  optString(cmd, params.QNameCont, "name-cont", "Name contains");
+  optString(cmd, params.QNameEq, "name-eq", "Name equals");
+  optString(cmd, params.QS, "s",
+            "Sort as `<field> asc` or `<field> desc`. Sortable: site_id, building_id, zone_id, "
+            "mac_address, ip_address, description, notes, state, last_active_at, name.");
+  listFlags(cmd, false);
+  cmd.setAction([](cli::Command& c, const Args&) {
+    return runLeaf(c, [](Api& api, const Ctx& ctx, Editors editors) {
+      return api.GetRestV1TerminalsAggregate(ctx, &params, editors);
+    });
+  });
+}
+
+// sites terminals list: GET /rest/v1/sites/{site_id}/terminals
+void addGetRestV1SitesSiteIdTerminals(cli::Command& group) {
+  static api::GetRestV1SitesSiteIdTerminalsParams params;
+  auto& cmd = addLeaf(group, "list", "List terminals");
+  optInt32(cmd, params.Page, "page", kPageHelp);
+  optInt32(cmd, params.PerPage, "per-page", kPerPageHelp);
+  optInt32(cmd, params.Offset, "offset", kOffsetHelp);
+  optString(cmd, params.QSiteIdEq, "site-id-eq", "Site ID equals");
+  optString(cmd, params.QBuildingIdEq, "building-id-eq", "Building ID equals");
+  optString(cmd, params.QZoneIdEq, "zone-id-eq", "Zone ID equals");
+  optString(cmd, params.QMacAddressCont, "mac-address-cont", "Mac address contains");
+  optString(cmd, params.QMacAddressEq, "mac-address-eq", "Mac address equals");
+  optString(cmd, params.QIpAddressCont, "ip-address-cont", "Ip address contains");
+  optString(cmd, params.QIpAddressEq, "ip-address-eq", "Ip address equals");
+  optString(cmd, params.QDescriptionCont, "description-cont", "Description contains");
+  optString(cmd, params.QDescriptionEq, "description-eq", "Description equals");
+  optString(cmd, params.QNotesCont, "notes-cont", "Notes contains");
+  optString(cmd, params.QNotesEq, "notes-eq", "Notes equals");
+  optEnum<api::GetRestV1SitesSiteIdTerminalsParamsQStateEq>(cmd, params.QStateEq, "state-eq",
+                                                            "State equals");
+  optTime(cmd, params.QLastActiveAtGteq, "last-active-at-gteq", "Last active at on or after");
+  optTime(cmd, params.QLastActiveAtLteq, "last-active-at-lteq", "Last active at on or before");
+  optString(cmd, params.QNameCont, "name-cont", "Name contains");
+  optString(cmd, params.QNameEq, "name-eq", "Name equals");
+  optString(cmd, params.QS, "s",
+            "Sort as `<field> asc` or `<field> desc`. Sortable: site_id, building_id, zone_id, "
+            "mac_address, ip_address, description, notes, state, last_active_at, name.");
+  listFlags(cmd, true);
+  reqString(cmd, sitesTerminalsSiteId, "site-id", kSiteIdHelp);
+  cmd.setAction([](cli::Command& c, const Args&) {
+    return runList(c, [](Api& api, const Ctx& ctx, Page page, Editors editors) {
+      auto p = params;
+      if (page) p.Page = *page;
+      return api.GetRestV1SitesSiteIdTerminals(ctx, sitesTerminalsSiteId, &p, editors);
+    });
+  });
+}
+
+// sites terminals aggregate: GET /rest/v1/sites/{site_id}/terminals/aggregate
+void addGetRestV1SitesSiteIdTerminalsAggregate(cli::Command& group) {
+  static api::GetRestV1SitesSiteIdTerminalsAggregateParams params;
+  auto& cmd = addLeaf(group, "aggregate", "Aggregate terminals");
+  optString(cmd, params.GroupBy, "group-by", kGroupByHelp);
+  optString(cmd, params.Aggregate, "aggregate", kAggregateHelp);
+  optTime(cmd, params.RangeFrom, "range-from", kRangeFromHelp);
+  optTime(cmd, params.RangeTo, "range-to", kRangeToHelp);
+  optString(cmd, params.QSiteIdEq, "site-id-eq", "Site ID equals");
+  optString(cmd, params.QBuildingIdEq, "building-id-eq", "Building ID equals");
+  optString(cmd, params.QZoneIdEq, "zone-id-eq", "Zone ID equals");
+  optString(cmd, params.QMacAddressCont, "mac-address-cont", "Mac address contains");
+  optString(cmd, params.QMacAddressEq, "mac-address-eq", "Mac address equals");
+  optString(cmd, params.QIpAddressCont, "ip-address-cont", "Ip address contains");
+  optString(cmd, params.QIpAddressEq, "ip-address-eq", "Ip address equals");
+  optString(cmd, params.QDescriptionCont, "description-cont", "Description contains");
+  optString(cmd, params.QDescriptionEq, "description-eq", "Description equals");
+  optString(cmd, params.QNotesCont, "notes-cont", "Notes contains");
+  optString(cmd, params.QNotesEq, "notes-eq", "Notes equals");
+  optEnum<api::GetRestV1SitesSiteIdTerminalsAggregateParamsQStateEq>(cmd, params.QStateEq,
+                                                                     "state-eq", "State equals");
+  optTime(cmd, params.QLastActiveAtGteq, "last-active-at-gteq", "Last active at on or after");
+  optTime(cmd, params.QLastActiveAtLteq, "last-active-at-lteq", "Last active at on or before");
+  optString(cmd, params.QNameCont, "name-cont", "Name contains");
+  optString(cmd, params.QNameEq, "name-eq", "Name equals");
+  optString(cmd, params.QS, "s",
+            "Sort as `<field> asc` or `<field> desc`. Sortable: site_id, building_id, zone_id, "
+            "mac_address, ip_address, description, notes, state, last_active_at, name.");
+  listFlags(cmd, false);
+  reqString(cmd, sitesTerminalsSiteId, "site-id", kSiteIdHelp);
+  cmd.setAction([](cli::Command& c, const Args&) {
+    return runLeaf(c, [](Api& api, const Ctx& ctx, Editors editors) {
+      return api.GetRestV1SitesSiteIdTerminalsAggregate(ctx, sitesTerminalsSiteId, &params,
+                                                        editors);
+    });
+  });
+}
+
+// sites terminals get <id>: GET /rest/v1/sites/{site_id}/terminals/{id}
+void addGetRestV1SitesSiteIdTerminalsId(cli::Command& group) {
+  auto& cmd = addLeaf(group, "get <id>", "Get a terminal");
+  cmd.setExactArgs(1);
+  reqString(cmd, sitesTerminalsSiteId, "site-id", kSiteIdHelp);
+  cmd.setAction([](cli::Command& c, const Args& args) {
+    return runLeaf(c, [&args](Api& api, const Ctx& ctx, Editors editors) {
+      return api.GetRestV1SitesSiteIdTerminalsId(ctx, sitesTerminalsSiteId, args[0], editors);
+    });
+  });
+}
+
 std::unique_ptr<cli::Command> sitesAreasGroup() {
   auto group = std::make_unique<cli::Command>("areas", "Manage areas");
   addGetRestV1SitesSiteIdAreasAggregate(*group);
@@ -1852,6 +2189,14 @@ std::unique_ptr<cli::Command> sitesFloorsGroup() {
   return group;
 }
 
+std::unique_ptr<cli::Command> sitesGatewaysGroup() {
+  auto group = std::make_unique<cli::Command>("gateways", "Manage gateways");
+  addGetRestV1SitesSiteIdGatewaysAggregate(*group);
+  addGetRestV1SitesSiteIdGateways(*group);
+  addGetRestV1SitesSiteIdGatewaysId(*group);
+  return group;
+}
+
 std::unique_ptr<cli::Command> sitesLockControllersGroup() {
   auto group = std::make_unique<cli::Command>("lock-controllers", "Manage lock controllers");
   addGetRestV1SitesSiteIdLockControllersAggregate(*group);
@@ -1865,6 +2210,14 @@ std::unique_ptr<cli::Command> sitesLocksGroup() {
   addGetRestV1SitesSiteIdLocksAggregate(*group);
   addGetRestV1SitesSiteIdLocks(*group);
   addGetRestV1SitesSiteIdLocksId(*group);
+  return group;
+}
+
+std::unique_ptr<cli::Command> sitesTerminalsGroup() {
+  auto group = std::make_unique<cli::Command>("terminals", "Manage terminals");
+  addGetRestV1SitesSiteIdTerminalsAggregate(*group);
+  addGetRestV1SitesSiteIdTerminals(*group);
+  addGetRestV1SitesSiteIdTerminalsId(*group);
   return group;
 }
 
@@ -1919,6 +2272,13 @@ std::unique_ptr<cli::Command> floorsGroup() {
   return group;
 }
 
+std::unique_ptr<cli::Command> gatewaysGroup() {
+  auto group = std::make_unique<cli::Command>("gateways", "Manage gateways");
+  addGetRestV1GatewaysAggregate(*group);
+  addGetRestV1Gateways(*group);
+  return group;
+}
+
 std::unique_ptr<cli::Command> lockControllersGroup() {
   auto group = std::make_unique<cli::Command>("lock-controllers", "Manage lock controllers");
   addGetRestV1LockControllersAggregate(*group);
@@ -1953,8 +2313,10 @@ std::unique_ptr<cli::Command> sitesGroup() {
   group->addCommand(sitesAreasGroup());
   group->addCommand(sitesBuildingsGroup());
   group->addCommand(sitesFloorsGroup());
+  group->addCommand(sitesGatewaysGroup());
   group->addCommand(sitesLockControllersGroup());
   group->addCommand(sitesLocksGroup());
+  group->addCommand(sitesTerminalsGroup());
   group->addCommand(sitesUnitsGroup());
   group->addCommand(sitesZonesGroup());
   return group;
@@ -1981,6 +2343,13 @@ std::unique_ptr<cli::Command> tenantsGroup() {
   addGetRestV1TenantsId(*group);
   addPutRestV1TenantsId(*group);
   addDeleteRestV1TenantsId(*group);
+  return group;
+}
+
+std::unique_ptr<cli::Command> terminalsGroup() {
+  auto group = std::make_unique<cli::Command>("terminals", "Manage terminals");
+  addGetRestV1TerminalsAggregate(*group);
+  addGetRestV1Terminals(*group);
   return group;
 }
 
@@ -2012,12 +2381,14 @@ void addResourceCommands(cli::Command& root) {
   root.addCommand(areasGroup());
   root.addCommand(buildingsGroup());
   root.addCommand(floorsGroup());
+  root.addCommand(gatewaysGroup());
   root.addCommand(lockControllersGroup());
   root.addCommand(locksGroup());
   root.addCommand(rentalAgreementsGroup());
   root.addCommand(sitesGroup());
   root.addCommand(tenantMembershipsGroup());
   root.addCommand(tenantsGroup());
+  root.addCommand(terminalsGroup());
   root.addCommand(unitsGroup());
   root.addCommand(visitsGroup());
   root.addCommand(zonesGroup());
