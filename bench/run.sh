@@ -1,19 +1,19 @@
 #!/usr/bin/env bash
 # Benchmarks of the program's hot paths, one section per function below.
 #   bench/run.sh              run every section
-#   bench/run.sh render       run the named sections only
+#   bench/run.sh render       run the named sections only (render, paging, startup)
 # Builds a Release tree in build-bench/. Settings: BENCH_SIZE_MB (size of the generated
 # answer, default 120), BENCH_RUNS (best of N for our runs, default 3), BENCH_JQ_RUNS
-# (default 1).
+# (default 1), BENCH_BUILD (another build tree); bench/paging.sh and bench/startup.sh list theirs.
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
-BUILD=$ROOT/build-bench
+BUILD=${BENCH_BUILD:-$ROOT/build-bench}
 DATA=$BUILD/data
 SIZE_MB=${BENCH_SIZE_MB:-120}
 RUNS=${BENCH_RUNS:-3}
 JQ_RUNS=${BENCH_JQ_RUNS:-1}
-SECTIONS=(render)
+SECTIONS=(render paging startup)
 
 build() {
   cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOLVANE_TESTS=OFF \
@@ -67,6 +67,9 @@ section_render() {
       printf "throughput vs jq: json %.1fx, table %.1fx\n", jq_s / json_s, jq_s / table_s
     }'
 }
+
+source "$ROOT/bench/paging.sh"
+source "$ROOT/bench/startup.sh"
 
 if [[ $# -gt 0 ]]; then SECTIONS=("$@"); fi
 for section in "${SECTIONS[@]}"; do

@@ -1,0 +1,97 @@
+# The --all paging section of bench/run.sh (sourced by it; uses its ROOT, BUILD and build).
+# Settings: BENCH_PAGING_RUNS (runs of ours, median taken, default 5), BENCH_CURL_RUNS (runs of
+# the curl loop, default 3), BENCH_PAGES (default 1000), BENCH_PER_PAGE (default 100).
+
+# Runs a command N times through `render_bench measure` (stdout to /dev/null) and prints
+# "wall_median cpu_median peak_rss_kb_max" over the runs.
+median_of() {
+  local runs=$1
+  shift
+  local walls=() cpus=() kb_max=0
+  for _ in $(seq "$runs"); do
+    local line
+    line=$("$BUILD/bench/render_bench" measure -- "$@" 2>/dev/null)
+    case $line in *exit=0*) ;; *) echo "failed: $* ($line)" >&2; exit 1 ;; esac
+    walls+=("$(sed -E 's/^seconds=([0-9.]+) .*/\1/' <<<"$line")")
+    cpus+=("$(sed -E 's/.*cpu_seconds=([0-9.]+).*/\1/' <<<"$line")")
+    local kb
+    kb=$(sed -E 's/.*peak_rss_kb=([0-9]+).*/\1/' <<<"$line")
+    ((kb > kb_max)) && kb_max=$kb
+  done
+  local median='{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'
+  echo "$(printf '%s\n' "${walls[@]}" | sort -g | awk "$median")" \
+    "$(printf '%s\n' "${cpus[@]}" | sort -g | awk "$median")" "$kb_max"
+}
+
+# Connections the page server has accepted so far, not counting the query's own.
+accepted() {
+  local stats
+  stats=$(curl -s "http://127.0.0.1:$1/stats")
+  echo $(($(sed -E 's/connections=([0-9]+).*/\1/' <<<"$stats") - 1))
+}
+
+# `accounts list --all` over a local server, against a shell loop of one curl per page.
+section_paging() {
+  build tolvane-cli page_server render_bench
+  local runs=${BENCH_PAGING_RUNS:-5} curl_runs=${BENCH_CURL_RUNS:-3}
+  local pages=${BENCH_PAGES:-1000} per_page=${BENCH_PER_PAGE:-100}
+  local work
+  work=$(mktemp -d)
+  "$BUILD/bench/page_server" "$pages" "$per_page" >"$work/port" 2>"$work/server.log" &
+  local server=$!
+  # shellcheck disable=SC2064 # the values are fixed now
+  trap "kill $server 2>/dev/null; rm -rf '$work'" EXIT
+  for _ in $(seq 300); do [[ -s $work/port ]] && break; sleep 0.1; done
+  local port
+  port=$(cat "$work/port")
+  [[ -n $port ]] || { echo "page server did not start" >&2; return 1; }
+
+  local cli=("$BUILD/tolvane-cli" accounts list --all --api-url "http://127.0.0.1:$port" --api-key k)
+  # One run to a file first: checks the combined list, gives its size and the connection count.
+  local before after
+  before=$(accepted "$port")
+  "${cli[@]}" >"$work/ours.json"
+  after=$(accepted "$port")
+  local conns=$((after - before - 1))
+  local records out_bytes
+  records=$(jq length "$work/ours.json")
+  out_bytes=$(stat -c %s "$work/ours.json")
+  [[ $records == $((pages * per_page)) ]] ||
+    { echo "expected $((pages * per_page)) records, got $records" >&2; return 1; }
+
+  local loop='for ((i = 1; i <= $2; i++)); do
+      curl -s -H "Authorization: Bearer k" "http://127.0.0.1:$1/rest/v1/accounts?page=$i" >>"$3" ||
+        exit 1
+    done'
+  before=$(accepted "$port")
+  bash -c "$loop" loop "$port" "$pages" "$work/curl.json"
+  after=$(accepted "$port")
+  local curl_conns=$((after - before - 1))
+  local curl_bytes
+  curl_bytes=$(stat -c %s "$work/curl.json")
+
+  local ours_wall ours_cpu ours_kb curl_wall curl_cpu curl_kb
+  read -r ours_wall ours_cpu ours_kb < <(median_of "$runs" "${cli[@]}")
+  read -r curl_wall curl_cpu curl_kb < <(median_of "$curl_runs" bash -c \
+    "rm -f \"\$3\"; $loop" loop "$port" "$pages" "$work/curl.json")
+
+  echo "== paging: $pages pages of $per_page account records from a local server (load: $(cut -d' ' -f1-3 /proc/loadavg))"
+  awk -v runs="$runs" -v curl_runs="$curl_runs" -v pages="$pages" \
+    -v ours_wall="$ours_wall" -v ours_cpu="$ours_cpu" -v ours_kb="$ours_kb" -v conns="$conns" \
+    -v out_bytes="$out_bytes" -v curl_wall="$curl_wall" -v curl_cpu="$curl_cpu" \
+    -v curl_conns="$curl_conns" -v curl_bytes="$curl_bytes" 'BEGIN {
+      printf "%-26s %9s %9s %12s %11s %11s\n", "", "wall s", "cpu s", "connections", "output MB", "peak MB"
+      printf "%-26s %9.2f %9.2f %12d %11.1f %11.1f\n", "tolvane-cli --all (x" runs ")",
+        ours_wall, ours_cpu, conns, out_bytes / 1e6, ours_kb / 1024
+      printf "%-26s %9.2f %9.2f %12d %11.1f %11s\n", "curl loop (x" curl_runs ")",
+        curl_wall, curl_cpu, curl_conns, curl_bytes / 1e6, "-"
+      printf "medians; our cpu time leaves out the server'"'"'s. curl loop / ours: wall %.1fx, cpu %.1fx\n",
+        curl_wall / ours_wall, curl_cpu / ours_cpu
+      printf "our peak RSS / our output: %.2fx (target <= 3x); connections: %d (target 1)\n",
+        ours_kb * 1024 / out_bytes, conns
+    }'
+  kill "$server"
+  wait "$server" 2>/dev/null || true
+  rm -rf "$work"
+  trap - EXIT
+}
