@@ -1184,6 +1184,286 @@ std::optional<std::string> encode(const GetRestV1SitesSiteIdTerminalsAggregatePa
   return q.str();
 }
 
+std::optional<std::string> encode(const GetRestV1NetworkDevicesParams* p) {
+  if (p == nullptr) return std::nullopt;
+  Query q;
+  q.add("page", p->Page);
+  q.add("per_page", p->PerPage);
+  q.add("offset", p->Offset);
+  q.add("q[name_cont]", p->QNameCont);
+  q.add("q[name_eq]", p->QNameEq);
+  q.add("q[description_cont]", p->QDescriptionCont);
+  q.add("q[description_eq]", p->QDescriptionEq);
+  q.add("q[ip_address_cont]", p->QIpAddressCont);
+  q.add("q[ip_address_eq]", p->QIpAddressEq);
+  q.add("q[mac_address_cont]", p->QMacAddressCont);
+  q.add("q[mac_address_eq]", p->QMacAddressEq);
+  q.add("q[vendor_cont]", p->QVendorCont);
+  q.add("q[vendor_eq]", p->QVendorEq);
+  q.add("q[interface_cont]", p->QInterfaceCont);
+  q.add("q[interface_eq]", p->QInterfaceEq);
+  q.add("q[known_eq]", p->QKnownEq);
+  q.add("q[monitoring_eq]", p->QMonitoringEq);
+  q.add("q[last_seen_at_gteq]", p->QLastSeenAtGteq);
+  q.add("q[last_seen_at_lteq]", p->QLastSeenAtLteq);
+  q.add("q[first_seen_at_gteq]", p->QFirstSeenAtGteq);
+  q.add("q[first_seen_at_lteq]", p->QFirstSeenAtLteq);
+  q.add("q[offline_since_gteq]", p->QOfflineSinceGteq);
+  q.add("q[offline_since_lteq]", p->QOfflineSinceLteq);
+  q.add("q[site_id_eq]", p->QSiteIdEq);
+  q.add("q[pingable_eq]", p->QPingableEq);
+  q.add("q[associated_device_type_cont]", p->QAssociatedDeviceTypeCont);
+  q.add("q[associated_device_type_eq]", p->QAssociatedDeviceTypeEq);
+  q.add("q[s]", p->QS);
+  return q.str();
+}
+
+std::optional<std::string> encode(const GetRestV1NetworkDevicesAggregateParams* p) {
+  if (p == nullptr) return std::nullopt;
+  Query q;
+  q.add("group_by", p->GroupBy);
+  q.add("aggregate", p->Aggregate);
+  q.add("range_from", p->RangeFrom);
+  q.add("range_to", p->RangeTo);
+  q.add("q[name_cont]", p->QNameCont);
+  q.add("q[name_eq]", p->QNameEq);
+  q.add("q[description_cont]", p->QDescriptionCont);
+  q.add("q[description_eq]", p->QDescriptionEq);
+  q.add("q[ip_address_cont]", p->QIpAddressCont);
+  q.add("q[ip_address_eq]", p->QIpAddressEq);
+  q.add("q[mac_address_cont]", p->QMacAddressCont);
+  q.add("q[mac_address_eq]", p->QMacAddressEq);
+  q.add("q[vendor_cont]", p->QVendorCont);
+  q.add("q[vendor_eq]", p->QVendorEq);
+  q.add("q[interface_cont]", p->QInterfaceCont);
+  q.add("q[interface_eq]", p->QInterfaceEq);
+  q.add("q[known_eq]", p->QKnownEq);
+  q.add("q[monitoring_eq]", p->QMonitoringEq);
+  q.add("q[last_seen_at_gteq]", p->QLastSeenAtGteq);
+  q.add("q[last_seen_at_lteq]", p->QLastSeenAtLteq);
+  q.add("q[first_seen_at_gteq]", p->QFirstSeenAtGteq);
+  q.add("q[first_seen_at_lteq]", p->QFirstSeenAtLteq);
+  q.add("q[offline_since_gteq]", p->QOfflineSinceGteq);
+  q.add("q[offline_since_lteq]", p->QOfflineSinceLteq);
+  q.add("q[site_id_eq]", p->QSiteIdEq);
+  q.add("q[pingable_eq]", p->QPingableEq);
+  q.add("q[associated_device_type_cont]", p->QAssociatedDeviceTypeCont);
+  q.add("q[associated_device_type_eq]", p->QAssociatedDeviceTypeEq);
+  q.add("q[s]", p->QS);
+  return q.str();
+}
+
+std::optional<std::string> encode(const GetRestV1SitesSiteIdNetworkDevicesParams* p) {
+  if (p == nullptr) return std::nullopt;
+  Query q;
+  q.add("page", p->Page);
+  q.add("per_page", p->PerPage);
+  q.add("offset", p->Offset);
+  q.add("q[name_cont]", p->QNameCont);
+  q.add("q[name_eq]", p->QNameEq);
+  q.add("q[description_cont]", p->QDescriptionCont);
+  q.add("q[description_eq]", p->QDescriptionEq);
+  q.add("q[ip_address_cont]", p->QIpAddressCont);
+  q.add("q[ip_address_eq]", p->QIpAddressEq);
+  q.add("q[mac_address_cont]", p->QMacAddressCont);
+  q.add("q[mac_address_eq]", p->QMacAddressEq);
+  q.add("q[vendor_cont]", p->QVendorCont);
+  q.add("q[vendor_eq]", p->QVendorEq);
+  q.add("q[interface_cont]", p->QInterfaceCont);
+  q.add("q[interface_eq]", p->QInterfaceEq);
+  q.add("q[known_eq]", p->QKnownEq);
+  q.add("q[monitoring_eq]", p->QMonitoringEq);
+  q.add("q[last_seen_at_gteq]", p->QLastSeenAtGteq);
+  q.add("q[last_seen_at_lteq]", p->QLastSeenAtLteq);
+  q.add("q[first_seen_at_gteq]", p->QFirstSeenAtGteq);
+  q.add("q[first_seen_at_lteq]", p->QFirstSeenAtLteq);
+  q.add("q[offline_since_gteq]", p->QOfflineSinceGteq);
+  q.add("q[offline_since_lteq]", p->QOfflineSinceLteq);
+  q.add("q[site_id_eq]", p->QSiteIdEq);
+  q.add("q[pingable_eq]", p->QPingableEq);
+  q.add("q[associated_device_type_cont]", p->QAssociatedDeviceTypeCont);
+  q.add("q[associated_device_type_eq]", p->QAssociatedDeviceTypeEq);
+  q.add("q[s]", p->QS);
+  return q.str();
+}
+
+std::optional<std::string> encode(const GetRestV1SitesSiteIdNetworkDevicesAggregateParams* p) {
+  if (p == nullptr) return std::nullopt;
+  Query q;
+  q.add("group_by", p->GroupBy);
+  q.add("aggregate", p->Aggregate);
+  q.add("range_from", p->RangeFrom);
+  q.add("range_to", p->RangeTo);
+  q.add("q[name_cont]", p->QNameCont);
+  q.add("q[name_eq]", p->QNameEq);
+  q.add("q[description_cont]", p->QDescriptionCont);
+  q.add("q[description_eq]", p->QDescriptionEq);
+  q.add("q[ip_address_cont]", p->QIpAddressCont);
+  q.add("q[ip_address_eq]", p->QIpAddressEq);
+  q.add("q[mac_address_cont]", p->QMacAddressCont);
+  q.add("q[mac_address_eq]", p->QMacAddressEq);
+  q.add("q[vendor_cont]", p->QVendorCont);
+  q.add("q[vendor_eq]", p->QVendorEq);
+  q.add("q[interface_cont]", p->QInterfaceCont);
+  q.add("q[interface_eq]", p->QInterfaceEq);
+  q.add("q[known_eq]", p->QKnownEq);
+  q.add("q[monitoring_eq]", p->QMonitoringEq);
+  q.add("q[last_seen_at_gteq]", p->QLastSeenAtGteq);
+  q.add("q[last_seen_at_lteq]", p->QLastSeenAtLteq);
+  q.add("q[first_seen_at_gteq]", p->QFirstSeenAtGteq);
+  q.add("q[first_seen_at_lteq]", p->QFirstSeenAtLteq);
+  q.add("q[offline_since_gteq]", p->QOfflineSinceGteq);
+  q.add("q[offline_since_lteq]", p->QOfflineSinceLteq);
+  q.add("q[site_id_eq]", p->QSiteIdEq);
+  q.add("q[pingable_eq]", p->QPingableEq);
+  q.add("q[associated_device_type_cont]", p->QAssociatedDeviceTypeCont);
+  q.add("q[associated_device_type_eq]", p->QAssociatedDeviceTypeEq);
+  q.add("q[s]", p->QS);
+  return q.str();
+}
+
+std::optional<std::string> encode(const GetRestV1BleConnectorsParams* p) {
+  if (p == nullptr) return std::nullopt;
+  Query q;
+  q.add("page", p->Page);
+  q.add("per_page", p->PerPage);
+  q.add("offset", p->Offset);
+  q.add("q[site_id_eq]", p->QSiteIdEq);
+  q.add("q[area_id_eq]", p->QAreaIdEq);
+  q.add("q[floor_id_eq]", p->QFloorIdEq);
+  q.add("q[zone_id_eq]", p->QZoneIdEq);
+  q.add("q[firmware_version_cont]", p->QFirmwareVersionCont);
+  q.add("q[firmware_version_eq]", p->QFirmwareVersionEq);
+  q.add("q[target_firmware_version_cont]", p->QTargetFirmwareVersionCont);
+  q.add("q[target_firmware_version_eq]", p->QTargetFirmwareVersionEq);
+  q.add("q[mac_address_cont]", p->QMacAddressCont);
+  q.add("q[mac_address_eq]", p->QMacAddressEq);
+  q.add("q[mac_address_ble_cont]", p->QMacAddressBleCont);
+  q.add("q[mac_address_ble_eq]", p->QMacAddressBleEq);
+  q.add("q[ip_address_cont]", p->QIpAddressCont);
+  q.add("q[ip_address_eq]", p->QIpAddressEq);
+  q.add("q[description_cont]", p->QDescriptionCont);
+  q.add("q[description_eq]", p->QDescriptionEq);
+  q.add("q[notes_cont]", p->QNotesCont);
+  q.add("q[notes_eq]", p->QNotesEq);
+  q.add("q[state_eq]", p->QStateEq);
+  q.add("q[last_active_at_gteq]", p->QLastActiveAtGteq);
+  q.add("q[last_active_at_lteq]", p->QLastActiveAtLteq);
+  q.add("q[last_active_at_cloud_gteq]", p->QLastActiveAtCloudGteq);
+  q.add("q[last_active_at_cloud_lteq]", p->QLastActiveAtCloudLteq);
+  q.add("q[last_active_at_building_gteq]", p->QLastActiveAtBuildingGteq);
+  q.add("q[last_active_at_building_lteq]", p->QLastActiveAtBuildingLteq);
+  q.add("q[s]", p->QS);
+  return q.str();
+}
+
+std::optional<std::string> encode(const GetRestV1BleConnectorsAggregateParams* p) {
+  if (p == nullptr) return std::nullopt;
+  Query q;
+  q.add("group_by", p->GroupBy);
+  q.add("aggregate", p->Aggregate);
+  q.add("range_from", p->RangeFrom);
+  q.add("range_to", p->RangeTo);
+  q.add("q[site_id_eq]", p->QSiteIdEq);
+  q.add("q[area_id_eq]", p->QAreaIdEq);
+  q.add("q[floor_id_eq]", p->QFloorIdEq);
+  q.add("q[zone_id_eq]", p->QZoneIdEq);
+  q.add("q[firmware_version_cont]", p->QFirmwareVersionCont);
+  q.add("q[firmware_version_eq]", p->QFirmwareVersionEq);
+  q.add("q[target_firmware_version_cont]", p->QTargetFirmwareVersionCont);
+  q.add("q[target_firmware_version_eq]", p->QTargetFirmwareVersionEq);
+  q.add("q[mac_address_cont]", p->QMacAddressCont);
+  q.add("q[mac_address_eq]", p->QMacAddressEq);
+  q.add("q[mac_address_ble_cont]", p->QMacAddressBleCont);
+  q.add("q[mac_address_ble_eq]", p->QMacAddressBleEq);
+  q.add("q[ip_address_cont]", p->QIpAddressCont);
+  q.add("q[ip_address_eq]", p->QIpAddressEq);
+  q.add("q[description_cont]", p->QDescriptionCont);
+  q.add("q[description_eq]", p->QDescriptionEq);
+  q.add("q[notes_cont]", p->QNotesCont);
+  q.add("q[notes_eq]", p->QNotesEq);
+  q.add("q[state_eq]", p->QStateEq);
+  q.add("q[last_active_at_gteq]", p->QLastActiveAtGteq);
+  q.add("q[last_active_at_lteq]", p->QLastActiveAtLteq);
+  q.add("q[last_active_at_cloud_gteq]", p->QLastActiveAtCloudGteq);
+  q.add("q[last_active_at_cloud_lteq]", p->QLastActiveAtCloudLteq);
+  q.add("q[last_active_at_building_gteq]", p->QLastActiveAtBuildingGteq);
+  q.add("q[last_active_at_building_lteq]", p->QLastActiveAtBuildingLteq);
+  q.add("q[s]", p->QS);
+  return q.str();
+}
+
+std::optional<std::string> encode(const GetRestV1SitesSiteIdBleConnectorsParams* p) {
+  if (p == nullptr) return std::nullopt;
+  Query q;
+  q.add("page", p->Page);
+  q.add("per_page", p->PerPage);
+  q.add("offset", p->Offset);
+  q.add("q[site_id_eq]", p->QSiteIdEq);
+  q.add("q[area_id_eq]", p->QAreaIdEq);
+  q.add("q[floor_id_eq]", p->QFloorIdEq);
+  q.add("q[zone_id_eq]", p->QZoneIdEq);
+  q.add("q[firmware_version_cont]", p->QFirmwareVersionCont);
+  q.add("q[firmware_version_eq]", p->QFirmwareVersionEq);
+  q.add("q[target_firmware_version_cont]", p->QTargetFirmwareVersionCont);
+  q.add("q[target_firmware_version_eq]", p->QTargetFirmwareVersionEq);
+  q.add("q[mac_address_cont]", p->QMacAddressCont);
+  q.add("q[mac_address_eq]", p->QMacAddressEq);
+  q.add("q[mac_address_ble_cont]", p->QMacAddressBleCont);
+  q.add("q[mac_address_ble_eq]", p->QMacAddressBleEq);
+  q.add("q[ip_address_cont]", p->QIpAddressCont);
+  q.add("q[ip_address_eq]", p->QIpAddressEq);
+  q.add("q[description_cont]", p->QDescriptionCont);
+  q.add("q[description_eq]", p->QDescriptionEq);
+  q.add("q[notes_cont]", p->QNotesCont);
+  q.add("q[notes_eq]", p->QNotesEq);
+  q.add("q[state_eq]", p->QStateEq);
+  q.add("q[last_active_at_gteq]", p->QLastActiveAtGteq);
+  q.add("q[last_active_at_lteq]", p->QLastActiveAtLteq);
+  q.add("q[last_active_at_cloud_gteq]", p->QLastActiveAtCloudGteq);
+  q.add("q[last_active_at_cloud_lteq]", p->QLastActiveAtCloudLteq);
+  q.add("q[last_active_at_building_gteq]", p->QLastActiveAtBuildingGteq);
+  q.add("q[last_active_at_building_lteq]", p->QLastActiveAtBuildingLteq);
+  q.add("q[s]", p->QS);
+  return q.str();
+}
+
+std::optional<std::string> encode(const GetRestV1SitesSiteIdBleConnectorsAggregateParams* p) {
+  if (p == nullptr) return std::nullopt;
+  Query q;
+  q.add("group_by", p->GroupBy);
+  q.add("aggregate", p->Aggregate);
+  q.add("range_from", p->RangeFrom);
+  q.add("range_to", p->RangeTo);
+  q.add("q[site_id_eq]", p->QSiteIdEq);
+  q.add("q[area_id_eq]", p->QAreaIdEq);
+  q.add("q[floor_id_eq]", p->QFloorIdEq);
+  q.add("q[zone_id_eq]", p->QZoneIdEq);
+  q.add("q[firmware_version_cont]", p->QFirmwareVersionCont);
+  q.add("q[firmware_version_eq]", p->QFirmwareVersionEq);
+  q.add("q[target_firmware_version_cont]", p->QTargetFirmwareVersionCont);
+  q.add("q[target_firmware_version_eq]", p->QTargetFirmwareVersionEq);
+  q.add("q[mac_address_cont]", p->QMacAddressCont);
+  q.add("q[mac_address_eq]", p->QMacAddressEq);
+  q.add("q[mac_address_ble_cont]", p->QMacAddressBleCont);
+  q.add("q[mac_address_ble_eq]", p->QMacAddressBleEq);
+  q.add("q[ip_address_cont]", p->QIpAddressCont);
+  q.add("q[ip_address_eq]", p->QIpAddressEq);
+  q.add("q[description_cont]", p->QDescriptionCont);
+  q.add("q[description_eq]", p->QDescriptionEq);
+  q.add("q[notes_cont]", p->QNotesCont);
+  q.add("q[notes_eq]", p->QNotesEq);
+  q.add("q[state_eq]", p->QStateEq);
+  q.add("q[last_active_at_gteq]", p->QLastActiveAtGteq);
+  q.add("q[last_active_at_lteq]", p->QLastActiveAtLteq);
+  q.add("q[last_active_at_cloud_gteq]", p->QLastActiveAtCloudGteq);
+  q.add("q[last_active_at_cloud_lteq]", p->QLastActiveAtCloudLteq);
+  q.add("q[last_active_at_building_gteq]", p->QLastActiveAtBuildingGteq);
+  q.add("q[last_active_at_building_lteq]", p->QLastActiveAtBuildingLteq);
+  q.add("q[s]", p->QS);
+  return q.str();
+}
+
 }  // namespace
 
 Result<http::Request> NewGetRestV1AccountsRequest(const std::string& server,
@@ -1907,6 +2187,70 @@ Result<http::Request> NewGetRestV1SitesSiteIdTerminalsIdRequest(const std::strin
                     "/rest/v1/sites/" + pathParam(siteId) + "/terminals/" + pathParam(id));
 }
 
+Result<http::Request> NewGetRestV1NetworkDevicesRequest(
+    const std::string& server, const GetRestV1NetworkDevicesParams* params) {
+  return newRequest("GET", server, "/rest/v1/network_devices", encode(params));
+}
+
+Result<http::Request> NewGetRestV1NetworkDevicesAggregateRequest(
+    const std::string& server, const GetRestV1NetworkDevicesAggregateParams* params) {
+  return newRequest("GET", server, "/rest/v1/network_devices/aggregate", encode(params));
+}
+
+Result<http::Request> NewGetRestV1SitesSiteIdNetworkDevicesRequest(
+    const std::string& server, const std::string& siteId,
+    const GetRestV1SitesSiteIdNetworkDevicesParams* params) {
+  return newRequest("GET", server, "/rest/v1/sites/" + pathParam(siteId) + "/network_devices",
+                    encode(params));
+}
+
+Result<http::Request> NewGetRestV1SitesSiteIdNetworkDevicesAggregateRequest(
+    const std::string& server, const std::string& siteId,
+    const GetRestV1SitesSiteIdNetworkDevicesAggregateParams* params) {
+  return newRequest("GET", server,
+                    "/rest/v1/sites/" + pathParam(siteId) + "/network_devices/aggregate",
+                    encode(params));
+}
+
+Result<http::Request> NewGetRestV1SitesSiteIdNetworkDevicesIdRequest(const std::string& server,
+                                                                     const std::string& siteId,
+                                                                     const std::string& id) {
+  return newRequest("GET", server,
+                    "/rest/v1/sites/" + pathParam(siteId) + "/network_devices/" + pathParam(id));
+}
+
+Result<http::Request> NewGetRestV1BleConnectorsRequest(const std::string& server,
+                                                       const GetRestV1BleConnectorsParams* params) {
+  return newRequest("GET", server, "/rest/v1/ble_connectors", encode(params));
+}
+
+Result<http::Request> NewGetRestV1BleConnectorsAggregateRequest(
+    const std::string& server, const GetRestV1BleConnectorsAggregateParams* params) {
+  return newRequest("GET", server, "/rest/v1/ble_connectors/aggregate", encode(params));
+}
+
+Result<http::Request> NewGetRestV1SitesSiteIdBleConnectorsRequest(
+    const std::string& server, const std::string& siteId,
+    const GetRestV1SitesSiteIdBleConnectorsParams* params) {
+  return newRequest("GET", server, "/rest/v1/sites/" + pathParam(siteId) + "/ble_connectors",
+                    encode(params));
+}
+
+Result<http::Request> NewGetRestV1SitesSiteIdBleConnectorsAggregateRequest(
+    const std::string& server, const std::string& siteId,
+    const GetRestV1SitesSiteIdBleConnectorsAggregateParams* params) {
+  return newRequest("GET", server,
+                    "/rest/v1/sites/" + pathParam(siteId) + "/ble_connectors/aggregate",
+                    encode(params));
+}
+
+Result<http::Request> NewGetRestV1SitesSiteIdBleConnectorsIdRequest(const std::string& server,
+                                                                    const std::string& siteId,
+                                                                    const std::string& id) {
+  return newRequest("GET", server,
+                    "/rest/v1/sites/" + pathParam(siteId) + "/ble_connectors/" + pathParam(id));
+}
+
 Result<http::Response> Client::DeleteRestV1RentalAgreementsId(const Context& ctx,
                                                               const std::string& id,
                                                               const RequestEditorFns& editors) {
@@ -1988,6 +2332,18 @@ Result<http::Response> Client::GetRestV1AreasAggregate(const Context& ctx,
   return send(ctx, NewGetRestV1AreasAggregateRequest(Server, params), editors);
 }
 
+Result<http::Response> Client::GetRestV1BleConnectors(const Context& ctx,
+                                                      const GetRestV1BleConnectorsParams* params,
+                                                      const RequestEditorFns& editors) {
+  return send(ctx, NewGetRestV1BleConnectorsRequest(Server, params), editors);
+}
+
+Result<http::Response> Client::GetRestV1BleConnectorsAggregate(
+    const Context& ctx, const GetRestV1BleConnectorsAggregateParams* params,
+    const RequestEditorFns& editors) {
+  return send(ctx, NewGetRestV1BleConnectorsAggregateRequest(Server, params), editors);
+}
+
 Result<http::Response> Client::GetRestV1Buildings(const Context& ctx,
                                                   const GetRestV1BuildingsParams* params,
                                                   const RequestEditorFns& editors) {
@@ -2048,6 +2404,18 @@ Result<http::Response> Client::GetRestV1LocksAggregate(const Context& ctx,
   return send(ctx, NewGetRestV1LocksAggregateRequest(Server, params), editors);
 }
 
+Result<http::Response> Client::GetRestV1NetworkDevices(const Context& ctx,
+                                                       const GetRestV1NetworkDevicesParams* params,
+                                                       const RequestEditorFns& editors) {
+  return send(ctx, NewGetRestV1NetworkDevicesRequest(Server, params), editors);
+}
+
+Result<http::Response> Client::GetRestV1NetworkDevicesAggregate(
+    const Context& ctx, const GetRestV1NetworkDevicesAggregateParams* params,
+    const RequestEditorFns& editors) {
+  return send(ctx, NewGetRestV1NetworkDevicesAggregateRequest(Server, params), editors);
+}
+
 Result<http::Response> Client::GetRestV1RentalAgreements(
     const Context& ctx, const GetRestV1RentalAgreementsParams* params,
     const RequestEditorFns& editors) {
@@ -2100,6 +2468,26 @@ Result<http::Response> Client::GetRestV1SitesSiteIdAreasId(const Context& ctx,
                                                            const std::string& id,
                                                            const RequestEditorFns& editors) {
   return send(ctx, NewGetRestV1SitesSiteIdAreasIdRequest(Server, siteId, id), editors);
+}
+
+Result<http::Response> Client::GetRestV1SitesSiteIdBleConnectors(
+    const Context& ctx, const std::string& siteId,
+    const GetRestV1SitesSiteIdBleConnectorsParams* params, const RequestEditorFns& editors) {
+  return send(ctx, NewGetRestV1SitesSiteIdBleConnectorsRequest(Server, siteId, params), editors);
+}
+
+Result<http::Response> Client::GetRestV1SitesSiteIdBleConnectorsAggregate(
+    const Context& ctx, const std::string& siteId,
+    const GetRestV1SitesSiteIdBleConnectorsAggregateParams* params,
+    const RequestEditorFns& editors) {
+  return send(ctx, NewGetRestV1SitesSiteIdBleConnectorsAggregateRequest(Server, siteId, params),
+              editors);
+}
+
+Result<http::Response> Client::GetRestV1SitesSiteIdBleConnectorsId(
+    const Context& ctx, const std::string& siteId, const std::string& id,
+    const RequestEditorFns& editors) {
+  return send(ctx, NewGetRestV1SitesSiteIdBleConnectorsIdRequest(Server, siteId, id), editors);
 }
 
 Result<http::Response> Client::GetRestV1SitesSiteIdBuildings(
@@ -2198,6 +2586,26 @@ Result<http::Response> Client::GetRestV1SitesSiteIdLocksId(const Context& ctx,
                                                            const std::string& id,
                                                            const RequestEditorFns& editors) {
   return send(ctx, NewGetRestV1SitesSiteIdLocksIdRequest(Server, siteId, id), editors);
+}
+
+Result<http::Response> Client::GetRestV1SitesSiteIdNetworkDevices(
+    const Context& ctx, const std::string& siteId,
+    const GetRestV1SitesSiteIdNetworkDevicesParams* params, const RequestEditorFns& editors) {
+  return send(ctx, NewGetRestV1SitesSiteIdNetworkDevicesRequest(Server, siteId, params), editors);
+}
+
+Result<http::Response> Client::GetRestV1SitesSiteIdNetworkDevicesAggregate(
+    const Context& ctx, const std::string& siteId,
+    const GetRestV1SitesSiteIdNetworkDevicesAggregateParams* params,
+    const RequestEditorFns& editors) {
+  return send(ctx, NewGetRestV1SitesSiteIdNetworkDevicesAggregateRequest(Server, siteId, params),
+              editors);
+}
+
+Result<http::Response> Client::GetRestV1SitesSiteIdNetworkDevicesId(
+    const Context& ctx, const std::string& siteId, const std::string& id,
+    const RequestEditorFns& editors) {
+  return send(ctx, NewGetRestV1SitesSiteIdNetworkDevicesIdRequest(Server, siteId, id), editors);
 }
 
 Result<http::Response> Client::GetRestV1SitesSiteIdTerminals(

@@ -1311,6 +1311,302 @@ struct GetRestV1SitesSiteIdTerminalsAggregateParams {
   std::optional<std::string> QS;
 };
 
+struct GetRestV1NetworkDevicesParamsQMonitoringEq {
+  std::string value;
+};
+
+// Query of GET /rest/v1/network_devices
+struct GetRestV1NetworkDevicesParams {
+  std::optional<std::int32_t> Page;
+  std::optional<std::int32_t> PerPage;
+  std::optional<std::int32_t> Offset;
+  std::optional<std::string> QNameCont;
+  std::optional<std::string> QNameEq;
+  std::optional<std::string> QDescriptionCont;
+  std::optional<std::string> QDescriptionEq;
+  std::optional<std::string> QIpAddressCont;
+  std::optional<std::string> QIpAddressEq;
+  std::optional<std::string> QMacAddressCont;
+  std::optional<std::string> QMacAddressEq;
+  std::optional<std::string> QVendorCont;
+  std::optional<std::string> QVendorEq;
+  std::optional<std::string> QInterfaceCont;
+  std::optional<std::string> QInterfaceEq;
+  std::optional<bool> QKnownEq;
+  std::optional<GetRestV1NetworkDevicesParamsQMonitoringEq> QMonitoringEq;
+  std::optional<time::Time> QLastSeenAtGteq;
+  std::optional<time::Time> QLastSeenAtLteq;
+  std::optional<time::Time> QFirstSeenAtGteq;
+  std::optional<time::Time> QFirstSeenAtLteq;
+  std::optional<time::Time> QOfflineSinceGteq;
+  std::optional<time::Time> QOfflineSinceLteq;
+  std::optional<std::string> QSiteIdEq;
+  std::optional<bool> QPingableEq;
+  std::optional<std::string> QAssociatedDeviceTypeCont;
+  std::optional<std::string> QAssociatedDeviceTypeEq;
+  std::optional<std::string> QS;
+};
+
+struct GetRestV1NetworkDevicesAggregateParamsQMonitoringEq {
+  std::string value;
+};
+
+// Query of GET /rest/v1/network_devices/aggregate
+struct GetRestV1NetworkDevicesAggregateParams {
+  std::optional<std::string> GroupBy;
+  std::optional<std::string> Aggregate;
+  std::optional<time::Time> RangeFrom;
+  std::optional<time::Time> RangeTo;
+  std::optional<std::string> QNameCont;
+  std::optional<std::string> QNameEq;
+  std::optional<std::string> QDescriptionCont;
+  std::optional<std::string> QDescriptionEq;
+  std::optional<std::string> QIpAddressCont;
+  std::optional<std::string> QIpAddressEq;
+  std::optional<std::string> QMacAddressCont;
+  std::optional<std::string> QMacAddressEq;
+  std::optional<std::string> QVendorCont;
+  std::optional<std::string> QVendorEq;
+  std::optional<std::string> QInterfaceCont;
+  std::optional<std::string> QInterfaceEq;
+  std::optional<bool> QKnownEq;
+  std::optional<GetRestV1NetworkDevicesAggregateParamsQMonitoringEq> QMonitoringEq;
+  std::optional<time::Time> QLastSeenAtGteq;
+  std::optional<time::Time> QLastSeenAtLteq;
+  std::optional<time::Time> QFirstSeenAtGteq;
+  std::optional<time::Time> QFirstSeenAtLteq;
+  std::optional<time::Time> QOfflineSinceGteq;
+  std::optional<time::Time> QOfflineSinceLteq;
+  std::optional<std::string> QSiteIdEq;
+  std::optional<bool> QPingableEq;
+  std::optional<std::string> QAssociatedDeviceTypeCont;
+  std::optional<std::string> QAssociatedDeviceTypeEq;
+  std::optional<std::string> QS;
+};
+
+struct GetRestV1SitesSiteIdNetworkDevicesParamsQMonitoringEq {
+  std::string value;
+};
+
+// Query of GET /rest/v1/sites/{site_id}/network_devices
+struct GetRestV1SitesSiteIdNetworkDevicesParams {
+  std::optional<std::int32_t> Page;
+  std::optional<std::int32_t> PerPage;
+  std::optional<std::int32_t> Offset;
+  std::optional<std::string> QNameCont;
+  std::optional<std::string> QNameEq;
+  std::optional<std::string> QDescriptionCont;
+  std::optional<std::string> QDescriptionEq;
+  std::optional<std::string> QIpAddressCont;
+  std::optional<std::string> QIpAddressEq;
+  std::optional<std::string> QMacAddressCont;
+  std::optional<std::string> QMacAddressEq;
+  std::optional<std::string> QVendorCont;
+  std::optional<std::string> QVendorEq;
+  std::optional<std::string> QInterfaceCont;
+  std::optional<std::string> QInterfaceEq;
+  std::optional<bool> QKnownEq;
+  std::optional<GetRestV1SitesSiteIdNetworkDevicesParamsQMonitoringEq> QMonitoringEq;
+  std::optional<time::Time> QLastSeenAtGteq;
+  std::optional<time::Time> QLastSeenAtLteq;
+  std::optional<time::Time> QFirstSeenAtGteq;
+  std::optional<time::Time> QFirstSeenAtLteq;
+  std::optional<time::Time> QOfflineSinceGteq;
+  std::optional<time::Time> QOfflineSinceLteq;
+  std::optional<std::string> QSiteIdEq;
+  std::optional<bool> QPingableEq;
+  std::optional<std::string> QAssociatedDeviceTypeCont;
+  std::optional<std::string> QAssociatedDeviceTypeEq;
+  std::optional<std::string> QS;
+};
+
+struct GetRestV1SitesSiteIdNetworkDevicesAggregateParamsQMonitoringEq {
+  std::string value;
+};
+
+// Query of GET /rest/v1/sites/{site_id}/network_devices/aggregate
+struct GetRestV1SitesSiteIdNetworkDevicesAggregateParams {
+  std::optional<std::string> GroupBy;
+  std::optional<std::string> Aggregate;
+  std::optional<time::Time> RangeFrom;
+  std::optional<time::Time> RangeTo;
+  std::optional<std::string> QNameCont;
+  std::optional<std::string> QNameEq;
+  std::optional<std::string> QDescriptionCont;
+  std::optional<std::string> QDescriptionEq;
+  std::optional<std::string> QIpAddressCont;
+  std::optional<std::string> QIpAddressEq;
+  std::optional<std::string> QMacAddressCont;
+  std::optional<std::string> QMacAddressEq;
+  std::optional<std::string> QVendorCont;
+  std::optional<std::string> QVendorEq;
+  std::optional<std::string> QInterfaceCont;
+  std::optional<std::string> QInterfaceEq;
+  std::optional<bool> QKnownEq;
+  std::optional<GetRestV1SitesSiteIdNetworkDevicesAggregateParamsQMonitoringEq> QMonitoringEq;
+  std::optional<time::Time> QLastSeenAtGteq;
+  std::optional<time::Time> QLastSeenAtLteq;
+  std::optional<time::Time> QFirstSeenAtGteq;
+  std::optional<time::Time> QFirstSeenAtLteq;
+  std::optional<time::Time> QOfflineSinceGteq;
+  std::optional<time::Time> QOfflineSinceLteq;
+  std::optional<std::string> QSiteIdEq;
+  std::optional<bool> QPingableEq;
+  std::optional<std::string> QAssociatedDeviceTypeCont;
+  std::optional<std::string> QAssociatedDeviceTypeEq;
+  std::optional<std::string> QS;
+};
+
+struct GetRestV1BleConnectorsParamsQStateEq {
+  std::string value;
+};
+
+// Query of GET /rest/v1/ble_connectors
+struct GetRestV1BleConnectorsParams {
+  std::optional<std::int32_t> Page;
+  std::optional<std::int32_t> PerPage;
+  std::optional<std::int32_t> Offset;
+  std::optional<std::string> QSiteIdEq;
+  std::optional<std::string> QAreaIdEq;
+  std::optional<std::string> QFloorIdEq;
+  std::optional<std::string> QZoneIdEq;
+  std::optional<std::string> QFirmwareVersionCont;
+  std::optional<std::string> QFirmwareVersionEq;
+  std::optional<std::string> QTargetFirmwareVersionCont;
+  std::optional<std::string> QTargetFirmwareVersionEq;
+  std::optional<std::string> QMacAddressCont;
+  std::optional<std::string> QMacAddressEq;
+  std::optional<std::string> QMacAddressBleCont;
+  std::optional<std::string> QMacAddressBleEq;
+  std::optional<std::string> QIpAddressCont;
+  std::optional<std::string> QIpAddressEq;
+  std::optional<std::string> QDescriptionCont;
+  std::optional<std::string> QDescriptionEq;
+  std::optional<std::string> QNotesCont;
+  std::optional<std::string> QNotesEq;
+  std::optional<GetRestV1BleConnectorsParamsQStateEq> QStateEq;
+  std::optional<time::Time> QLastActiveAtGteq;
+  std::optional<time::Time> QLastActiveAtLteq;
+  std::optional<time::Time> QLastActiveAtCloudGteq;
+  std::optional<time::Time> QLastActiveAtCloudLteq;
+  std::optional<time::Time> QLastActiveAtBuildingGteq;
+  std::optional<time::Time> QLastActiveAtBuildingLteq;
+  std::optional<std::string> QS;
+};
+
+struct GetRestV1BleConnectorsAggregateParamsQStateEq {
+  std::string value;
+};
+
+// Query of GET /rest/v1/ble_connectors/aggregate
+struct GetRestV1BleConnectorsAggregateParams {
+  std::optional<std::string> GroupBy;
+  std::optional<std::string> Aggregate;
+  std::optional<time::Time> RangeFrom;
+  std::optional<time::Time> RangeTo;
+  std::optional<std::string> QSiteIdEq;
+  std::optional<std::string> QAreaIdEq;
+  std::optional<std::string> QFloorIdEq;
+  std::optional<std::string> QZoneIdEq;
+  std::optional<std::string> QFirmwareVersionCont;
+  std::optional<std::string> QFirmwareVersionEq;
+  std::optional<std::string> QTargetFirmwareVersionCont;
+  std::optional<std::string> QTargetFirmwareVersionEq;
+  std::optional<std::string> QMacAddressCont;
+  std::optional<std::string> QMacAddressEq;
+  std::optional<std::string> QMacAddressBleCont;
+  std::optional<std::string> QMacAddressBleEq;
+  std::optional<std::string> QIpAddressCont;
+  std::optional<std::string> QIpAddressEq;
+  std::optional<std::string> QDescriptionCont;
+  std::optional<std::string> QDescriptionEq;
+  std::optional<std::string> QNotesCont;
+  std::optional<std::string> QNotesEq;
+  std::optional<GetRestV1BleConnectorsAggregateParamsQStateEq> QStateEq;
+  std::optional<time::Time> QLastActiveAtGteq;
+  std::optional<time::Time> QLastActiveAtLteq;
+  std::optional<time::Time> QLastActiveAtCloudGteq;
+  std::optional<time::Time> QLastActiveAtCloudLteq;
+  std::optional<time::Time> QLastActiveAtBuildingGteq;
+  std::optional<time::Time> QLastActiveAtBuildingLteq;
+  std::optional<std::string> QS;
+};
+
+struct GetRestV1SitesSiteIdBleConnectorsParamsQStateEq {
+  std::string value;
+};
+
+// Query of GET /rest/v1/sites/{site_id}/ble_connectors
+struct GetRestV1SitesSiteIdBleConnectorsParams {
+  std::optional<std::int32_t> Page;
+  std::optional<std::int32_t> PerPage;
+  std::optional<std::int32_t> Offset;
+  std::optional<std::string> QSiteIdEq;
+  std::optional<std::string> QAreaIdEq;
+  std::optional<std::string> QFloorIdEq;
+  std::optional<std::string> QZoneIdEq;
+  std::optional<std::string> QFirmwareVersionCont;
+  std::optional<std::string> QFirmwareVersionEq;
+  std::optional<std::string> QTargetFirmwareVersionCont;
+  std::optional<std::string> QTargetFirmwareVersionEq;
+  std::optional<std::string> QMacAddressCont;
+  std::optional<std::string> QMacAddressEq;
+  std::optional<std::string> QMacAddressBleCont;
+  std::optional<std::string> QMacAddressBleEq;
+  std::optional<std::string> QIpAddressCont;
+  std::optional<std::string> QIpAddressEq;
+  std::optional<std::string> QDescriptionCont;
+  std::optional<std::string> QDescriptionEq;
+  std::optional<std::string> QNotesCont;
+  std::optional<std::string> QNotesEq;
+  std::optional<GetRestV1SitesSiteIdBleConnectorsParamsQStateEq> QStateEq;
+  std::optional<time::Time> QLastActiveAtGteq;
+  std::optional<time::Time> QLastActiveAtLteq;
+  std::optional<time::Time> QLastActiveAtCloudGteq;
+  std::optional<time::Time> QLastActiveAtCloudLteq;
+  std::optional<time::Time> QLastActiveAtBuildingGteq;
+  std::optional<time::Time> QLastActiveAtBuildingLteq;
+  std::optional<std::string> QS;
+};
+
+struct GetRestV1SitesSiteIdBleConnectorsAggregateParamsQStateEq {
+  std::string value;
+};
+
+// Query of GET /rest/v1/sites/{site_id}/ble_connectors/aggregate
+struct GetRestV1SitesSiteIdBleConnectorsAggregateParams {
+  std::optional<std::string> GroupBy;
+  std::optional<std::string> Aggregate;
+  std::optional<time::Time> RangeFrom;
+  std::optional<time::Time> RangeTo;
+  std::optional<std::string> QSiteIdEq;
+  std::optional<std::string> QAreaIdEq;
+  std::optional<std::string> QFloorIdEq;
+  std::optional<std::string> QZoneIdEq;
+  std::optional<std::string> QFirmwareVersionCont;
+  std::optional<std::string> QFirmwareVersionEq;
+  std::optional<std::string> QTargetFirmwareVersionCont;
+  std::optional<std::string> QTargetFirmwareVersionEq;
+  std::optional<std::string> QMacAddressCont;
+  std::optional<std::string> QMacAddressEq;
+  std::optional<std::string> QMacAddressBleCont;
+  std::optional<std::string> QMacAddressBleEq;
+  std::optional<std::string> QIpAddressCont;
+  std::optional<std::string> QIpAddressEq;
+  std::optional<std::string> QDescriptionCont;
+  std::optional<std::string> QDescriptionEq;
+  std::optional<std::string> QNotesCont;
+  std::optional<std::string> QNotesEq;
+  std::optional<GetRestV1SitesSiteIdBleConnectorsAggregateParamsQStateEq> QStateEq;
+  std::optional<time::Time> QLastActiveAtGteq;
+  std::optional<time::Time> QLastActiveAtLteq;
+  std::optional<time::Time> QLastActiveAtCloudGteq;
+  std::optional<time::Time> QLastActiveAtCloudLteq;
+  std::optional<time::Time> QLastActiveAtBuildingGteq;
+  std::optional<time::Time> QLastActiveAtBuildingLteq;
+  std::optional<std::string> QS;
+};
+
 // Request builders: encode the arguments, send nothing.
 Result<http::Request> NewGetRestV1AccountsRequest(const std::string& server,
                                                   const GetRestV1AccountsParams* params);
@@ -1601,6 +1897,32 @@ Result<http::Request> NewGetRestV1SitesSiteIdTerminalsAggregateRequest(
 Result<http::Request> NewGetRestV1SitesSiteIdTerminalsIdRequest(const std::string& server,
                                                                 const std::string& siteId,
                                                                 const std::string& id);
+Result<http::Request> NewGetRestV1NetworkDevicesRequest(
+    const std::string& server, const GetRestV1NetworkDevicesParams* params);
+Result<http::Request> NewGetRestV1NetworkDevicesAggregateRequest(
+    const std::string& server, const GetRestV1NetworkDevicesAggregateParams* params);
+Result<http::Request> NewGetRestV1SitesSiteIdNetworkDevicesRequest(
+    const std::string& server, const std::string& siteId,
+    const GetRestV1SitesSiteIdNetworkDevicesParams* params);
+Result<http::Request> NewGetRestV1SitesSiteIdNetworkDevicesAggregateRequest(
+    const std::string& server, const std::string& siteId,
+    const GetRestV1SitesSiteIdNetworkDevicesAggregateParams* params);
+Result<http::Request> NewGetRestV1SitesSiteIdNetworkDevicesIdRequest(const std::string& server,
+                                                                     const std::string& siteId,
+                                                                     const std::string& id);
+Result<http::Request> NewGetRestV1BleConnectorsRequest(const std::string& server,
+                                                       const GetRestV1BleConnectorsParams* params);
+Result<http::Request> NewGetRestV1BleConnectorsAggregateRequest(
+    const std::string& server, const GetRestV1BleConnectorsAggregateParams* params);
+Result<http::Request> NewGetRestV1SitesSiteIdBleConnectorsRequest(
+    const std::string& server, const std::string& siteId,
+    const GetRestV1SitesSiteIdBleConnectorsParams* params);
+Result<http::Request> NewGetRestV1SitesSiteIdBleConnectorsAggregateRequest(
+    const std::string& server, const std::string& siteId,
+    const GetRestV1SitesSiteIdBleConnectorsAggregateParams* params);
+Result<http::Request> NewGetRestV1SitesSiteIdBleConnectorsIdRequest(const std::string& server,
+                                                                    const std::string& siteId,
+                                                                    const std::string& id);
 
 // Every operation of the API; `Client` sends them, tests may stand in for it.
 class ClientInterface {
@@ -1641,6 +1963,12 @@ class ClientInterface {
   virtual Result<http::Response> GetRestV1AreasAggregate(
       const Context& ctx, const GetRestV1AreasAggregateParams* params,
       const RequestEditorFns& editors = {}) = 0;
+  virtual Result<http::Response> GetRestV1BleConnectors(const Context& ctx,
+                                                        const GetRestV1BleConnectorsParams* params,
+                                                        const RequestEditorFns& editors = {}) = 0;
+  virtual Result<http::Response> GetRestV1BleConnectorsAggregate(
+      const Context& ctx, const GetRestV1BleConnectorsAggregateParams* params,
+      const RequestEditorFns& editors = {}) = 0;
   virtual Result<http::Response> GetRestV1Buildings(const Context& ctx,
                                                     const GetRestV1BuildingsParams* params,
                                                     const RequestEditorFns& editors = {}) = 0;
@@ -1671,6 +1999,12 @@ class ClientInterface {
   virtual Result<http::Response> GetRestV1LocksAggregate(
       const Context& ctx, const GetRestV1LocksAggregateParams* params,
       const RequestEditorFns& editors = {}) = 0;
+  virtual Result<http::Response> GetRestV1NetworkDevices(
+      const Context& ctx, const GetRestV1NetworkDevicesParams* params,
+      const RequestEditorFns& editors = {}) = 0;
+  virtual Result<http::Response> GetRestV1NetworkDevicesAggregate(
+      const Context& ctx, const GetRestV1NetworkDevicesAggregateParams* params,
+      const RequestEditorFns& editors = {}) = 0;
   virtual Result<http::Response> GetRestV1RentalAgreements(
       const Context& ctx, const GetRestV1RentalAgreementsParams* params,
       const RequestEditorFns& editors = {}) = 0;
@@ -1695,6 +2029,17 @@ class ClientInterface {
       const GetRestV1SitesSiteIdAreasAggregateParams* params,
       const RequestEditorFns& editors = {}) = 0;
   virtual Result<http::Response> GetRestV1SitesSiteIdAreasId(
+      const Context& ctx, const std::string& siteId, const std::string& id,
+      const RequestEditorFns& editors = {}) = 0;
+  virtual Result<http::Response> GetRestV1SitesSiteIdBleConnectors(
+      const Context& ctx, const std::string& siteId,
+      const GetRestV1SitesSiteIdBleConnectorsParams* params,
+      const RequestEditorFns& editors = {}) = 0;
+  virtual Result<http::Response> GetRestV1SitesSiteIdBleConnectorsAggregate(
+      const Context& ctx, const std::string& siteId,
+      const GetRestV1SitesSiteIdBleConnectorsAggregateParams* params,
+      const RequestEditorFns& editors = {}) = 0;
+  virtual Result<http::Response> GetRestV1SitesSiteIdBleConnectorsId(
       const Context& ctx, const std::string& siteId, const std::string& id,
       const RequestEditorFns& editors = {}) = 0;
   virtual Result<http::Response> GetRestV1SitesSiteIdBuildings(
@@ -1746,6 +2091,17 @@ class ClientInterface {
       const GetRestV1SitesSiteIdLocksAggregateParams* params,
       const RequestEditorFns& editors = {}) = 0;
   virtual Result<http::Response> GetRestV1SitesSiteIdLocksId(
+      const Context& ctx, const std::string& siteId, const std::string& id,
+      const RequestEditorFns& editors = {}) = 0;
+  virtual Result<http::Response> GetRestV1SitesSiteIdNetworkDevices(
+      const Context& ctx, const std::string& siteId,
+      const GetRestV1SitesSiteIdNetworkDevicesParams* params,
+      const RequestEditorFns& editors = {}) = 0;
+  virtual Result<http::Response> GetRestV1SitesSiteIdNetworkDevicesAggregate(
+      const Context& ctx, const std::string& siteId,
+      const GetRestV1SitesSiteIdNetworkDevicesAggregateParams* params,
+      const RequestEditorFns& editors = {}) = 0;
+  virtual Result<http::Response> GetRestV1SitesSiteIdNetworkDevicesId(
       const Context& ctx, const std::string& siteId, const std::string& id,
       const RequestEditorFns& editors = {}) = 0;
   virtual Result<http::Response> GetRestV1SitesSiteIdTerminals(
@@ -1971,6 +2327,12 @@ struct Client : ClientInterface {
   Result<http::Response> GetRestV1AreasAggregate(const Context& ctx,
                                                  const GetRestV1AreasAggregateParams* params,
                                                  const RequestEditorFns& editors = {}) override;
+  Result<http::Response> GetRestV1BleConnectors(const Context& ctx,
+                                                const GetRestV1BleConnectorsParams* params,
+                                                const RequestEditorFns& editors = {}) override;
+  Result<http::Response> GetRestV1BleConnectorsAggregate(
+      const Context& ctx, const GetRestV1BleConnectorsAggregateParams* params,
+      const RequestEditorFns& editors = {}) override;
   Result<http::Response> GetRestV1Buildings(const Context& ctx,
                                             const GetRestV1BuildingsParams* params,
                                             const RequestEditorFns& editors = {}) override;
@@ -1999,6 +2361,12 @@ struct Client : ClientInterface {
   Result<http::Response> GetRestV1LocksAggregate(const Context& ctx,
                                                  const GetRestV1LocksAggregateParams* params,
                                                  const RequestEditorFns& editors = {}) override;
+  Result<http::Response> GetRestV1NetworkDevices(const Context& ctx,
+                                                 const GetRestV1NetworkDevicesParams* params,
+                                                 const RequestEditorFns& editors = {}) override;
+  Result<http::Response> GetRestV1NetworkDevicesAggregate(
+      const Context& ctx, const GetRestV1NetworkDevicesAggregateParams* params,
+      const RequestEditorFns& editors = {}) override;
   Result<http::Response> GetRestV1RentalAgreements(const Context& ctx,
                                                    const GetRestV1RentalAgreementsParams* params,
                                                    const RequestEditorFns& editors = {}) override;
@@ -2024,6 +2392,17 @@ struct Client : ClientInterface {
   Result<http::Response> GetRestV1SitesSiteIdAreasId(const Context& ctx, const std::string& siteId,
                                                      const std::string& id,
                                                      const RequestEditorFns& editors = {}) override;
+  Result<http::Response> GetRestV1SitesSiteIdBleConnectors(
+      const Context& ctx, const std::string& siteId,
+      const GetRestV1SitesSiteIdBleConnectorsParams* params,
+      const RequestEditorFns& editors = {}) override;
+  Result<http::Response> GetRestV1SitesSiteIdBleConnectorsAggregate(
+      const Context& ctx, const std::string& siteId,
+      const GetRestV1SitesSiteIdBleConnectorsAggregateParams* params,
+      const RequestEditorFns& editors = {}) override;
+  Result<http::Response> GetRestV1SitesSiteIdBleConnectorsId(
+      const Context& ctx, const std::string& siteId, const std::string& id,
+      const RequestEditorFns& editors = {}) override;
   Result<http::Response> GetRestV1SitesSiteIdBuildings(
       const Context& ctx, const std::string& siteId,
       const GetRestV1SitesSiteIdBuildingsParams* params,
@@ -2077,6 +2456,17 @@ struct Client : ClientInterface {
   Result<http::Response> GetRestV1SitesSiteIdLocksId(const Context& ctx, const std::string& siteId,
                                                      const std::string& id,
                                                      const RequestEditorFns& editors = {}) override;
+  Result<http::Response> GetRestV1SitesSiteIdNetworkDevices(
+      const Context& ctx, const std::string& siteId,
+      const GetRestV1SitesSiteIdNetworkDevicesParams* params,
+      const RequestEditorFns& editors = {}) override;
+  Result<http::Response> GetRestV1SitesSiteIdNetworkDevicesAggregate(
+      const Context& ctx, const std::string& siteId,
+      const GetRestV1SitesSiteIdNetworkDevicesAggregateParams* params,
+      const RequestEditorFns& editors = {}) override;
+  Result<http::Response> GetRestV1SitesSiteIdNetworkDevicesId(
+      const Context& ctx, const std::string& siteId, const std::string& id,
+      const RequestEditorFns& editors = {}) override;
   Result<http::Response> GetRestV1SitesSiteIdTerminals(
       const Context& ctx, const std::string& siteId,
       const GetRestV1SitesSiteIdTerminalsParams* params,

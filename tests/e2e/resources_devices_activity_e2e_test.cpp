@@ -337,5 +337,169 @@ TEST(DevicesActivityE2E, GatewaysAndTerminalsRefused) {
   });
 }
 
+TEST(DevicesActivityE2E, NetworkDevicesRequests) {
+  expectSent({
+      {{"sites", "network-devices", "list", "--last-seen-at-gteq", "2026-03-01T08:30:00.250Z",
+        "--monitoring-eq", "enabled", "--known-eq=false", "--per-page", "100", "--site-id", "s1"},
+       "GET",
+       "/rest/v1/sites/s1/network_devices?per_page=100&q%5Bknown_eq%5D=false"
+       "&q%5Bmonitoring_eq%5D=enabled&q%5Blast_seen_at_gteq%5D=2026-03-01T08%3A30%3A00.25Z",
+       nullptr},
+      // Every filter, given in reverse: the site filter stands late, between the times and
+      // the pingable flag.
+      {{"network-devices",
+        "list",
+        "--associated-device-type-eq=ae",
+        "--associated-device-type-cont=ac",
+        "--pingable-eq",
+        "--site-id-eq=s1",
+        "--offline-since-lteq=2026-03-06T00:00:00Z",
+        "--offline-since-gteq=2026-03-05T00:00:00Z",
+        "--first-seen-at-lteq=2026-03-04T00:00:00Z",
+        "--first-seen-at-gteq=2026-03-03T00:00:00Z",
+        "--last-seen-at-lteq=2026-03-02T00:00:00Z",
+        "--last-seen-at-gteq=2026-03-01T00:00:00Z",
+        "--monitoring-eq=off",
+        "--known-eq",
+        "--interface-eq=ie",
+        "--interface-cont=ic",
+        "--vendor-eq=ve",
+        "--vendor-cont=vc",
+        "--mac-address-eq=AA:BB",
+        "--mac-address-cont=AA",
+        "--ip-address-eq=10.0.0.1",
+        "--ip-address-cont=10.0",
+        "--description-eq=de",
+        "--description-cont=dc",
+        "--name-eq=ne",
+        "--name-cont=nc",
+        "--s=pingable asc"},
+       "GET",
+       "/rest/v1/network_devices?q%5Bname_cont%5D=nc&q%5Bname_eq%5D=ne"
+       "&q%5Bdescription_cont%5D=dc&q%5Bdescription_eq%5D=de&q%5Bip_address_cont%5D=10.0"
+       "&q%5Bip_address_eq%5D=10.0.0.1&q%5Bmac_address_cont%5D=AA&q%5Bmac_address_eq%5D=AA%3ABB"
+       "&q%5Bvendor_cont%5D=vc&q%5Bvendor_eq%5D=ve&q%5Binterface_cont%5D=ic"
+       "&q%5Binterface_eq%5D=ie&q%5Bknown_eq%5D=true&q%5Bmonitoring_eq%5D=off"
+       "&q%5Blast_seen_at_gteq%5D=2026-03-01T00%3A00%3A00Z"
+       "&q%5Blast_seen_at_lteq%5D=2026-03-02T00%3A00%3A00Z"
+       "&q%5Bfirst_seen_at_gteq%5D=2026-03-03T00%3A00%3A00Z"
+       "&q%5Bfirst_seen_at_lteq%5D=2026-03-04T00%3A00%3A00Z"
+       "&q%5Boffline_since_gteq%5D=2026-03-05T00%3A00%3A00Z"
+       "&q%5Boffline_since_lteq%5D=2026-03-06T00%3A00%3A00Z&q%5Bsite_id_eq%5D=s1"
+       "&q%5Bpingable_eq%5D=true&q%5Bassociated_device_type_cont%5D=ac"
+       "&q%5Bassociated_device_type_eq%5D=ae&q%5Bs%5D=pingable+asc",
+       nullptr},
+      {{"network-devices", "list", "--pingable-eq=false", "--site-id-eq", "s1", "--known-eq"},
+       "GET",
+       "/rest/v1/network_devices?q%5Bknown_eq%5D=true&q%5Bsite_id_eq%5D=s1"
+       "&q%5Bpingable_eq%5D=false",
+       nullptr},
+      // A boolean's value must be joined with '='; a separate word is a positional argument,
+      // which list commands ignore.
+      {{"network-devices", "list", "--known-eq", "false"},
+       "GET",
+       "/rest/v1/network_devices?q%5Bknown_eq%5D=true",
+       nullptr},
+      {{"network-devices", "list"}, "GET", "/rest/v1/network_devices", nullptr},
+      {{"network-devices", "aggregate", "--known-eq=false", "--group-by", "vendor"},
+       "GET",
+       "/rest/v1/network_devices/aggregate?group_by=vendor&q%5Bknown_eq%5D=false",
+       nullptr},
+      {{"sites", "network-devices", "aggregate", "--site-id", "s1", "--pingable-eq"},
+       "GET",
+       "/rest/v1/sites/s1/network_devices/aggregate?q%5Bpingable_eq%5D=true",
+       nullptr},
+      {{"sites", "network-devices", "get", "nd 1", "--site-id", "s1"},
+       "GET",
+       "/rest/v1/sites/s1/network_devices/nd%201",
+       nullptr},
+  });
+}
+
+TEST(DevicesActivityE2E, BleConnectorsRequests) {
+  expectSent({
+      // Every filter, given in reverse: cloud time before building time on the wire.
+      {{"ble-connectors",
+        "list",
+        "--last-active-at-building-lteq=2026-03-06T00:00:00Z",
+        "--last-active-at-building-gteq=2026-03-05T00:00:00Z",
+        "--last-active-at-cloud-lteq=2026-03-04T00:00:00Z",
+        "--last-active-at-cloud-gteq=2026-03-03T00:00:00Z",
+        "--last-active-at-lteq=2026-03-02T00:00:00Z",
+        "--last-active-at-gteq=2026-03-01T00:00:00Z",
+        "--state-eq=ok",
+        "--notes-eq=te",
+        "--notes-cont=tc",
+        "--description-eq=de",
+        "--description-cont=dc",
+        "--ip-address-eq=10.0.0.1",
+        "--ip-address-cont=10.0",
+        "--mac-address-ble-eq=CC:DD",
+        "--mac-address-ble-cont=CC",
+        "--mac-address-eq=AA:BB",
+        "--mac-address-cont=AA",
+        "--target-firmware-version-eq=2.0",
+        "--target-firmware-version-cont=2",
+        "--firmware-version-eq=1.0",
+        "--firmware-version-cont=1",
+        "--zone-id-eq=z1",
+        "--floor-id-eq=f1",
+        "--area-id-eq=a1",
+        "--site-id-eq=s1",
+        "--s=state desc",
+        "--offset=4"},
+       "GET",
+       "/rest/v1/ble_connectors?offset=4&q%5Bsite_id_eq%5D=s1&q%5Barea_id_eq%5D=a1"
+       "&q%5Bfloor_id_eq%5D=f1&q%5Bzone_id_eq%5D=z1&q%5Bfirmware_version_cont%5D=1"
+       "&q%5Bfirmware_version_eq%5D=1.0&q%5Btarget_firmware_version_cont%5D=2"
+       "&q%5Btarget_firmware_version_eq%5D=2.0&q%5Bmac_address_cont%5D=AA"
+       "&q%5Bmac_address_eq%5D=AA%3ABB&q%5Bmac_address_ble_cont%5D=CC"
+       "&q%5Bmac_address_ble_eq%5D=CC%3ADD&q%5Bip_address_cont%5D=10.0"
+       "&q%5Bip_address_eq%5D=10.0.0.1&q%5Bdescription_cont%5D=dc&q%5Bdescription_eq%5D=de"
+       "&q%5Bnotes_cont%5D=tc&q%5Bnotes_eq%5D=te&q%5Bstate_eq%5D=ok"
+       "&q%5Blast_active_at_gteq%5D=2026-03-01T00%3A00%3A00Z"
+       "&q%5Blast_active_at_lteq%5D=2026-03-02T00%3A00%3A00Z"
+       "&q%5Blast_active_at_cloud_gteq%5D=2026-03-03T00%3A00%3A00Z"
+       "&q%5Blast_active_at_cloud_lteq%5D=2026-03-04T00%3A00%3A00Z"
+       "&q%5Blast_active_at_building_gteq%5D=2026-03-05T00%3A00%3A00Z"
+       "&q%5Blast_active_at_building_lteq%5D=2026-03-06T00%3A00%3A00Z&q%5Bs%5D=state+desc",
+       nullptr},
+      // The Bluetooth address filter is its own.
+      {{"ble-connectors", "list", "--mac-address-ble-eq", "CC:DD"},
+       "GET",
+       "/rest/v1/ble_connectors?q%5Bmac_address_ble_eq%5D=CC%3ADD",
+       nullptr},
+      {{"ble-connectors", "aggregate", "--range-from", "2026-03-01T00:00:00Z", "--group-by",
+        "last_active_at:hour"},
+       "GET",
+       "/rest/v1/ble_connectors/aggregate?group_by=last_active_at%3Ahour"
+       "&range_from=2026-03-01T00%3A00%3A00Z",
+       nullptr},
+      {{"sites", "ble-connectors", "list", "--site-id-eq", "B", "--site-id", "A"},
+       "GET",
+       "/rest/v1/sites/A/ble_connectors?q%5Bsite_id_eq%5D=B",
+       nullptr},
+      {{"sites", "ble-connectors", "aggregate", "--site-id", "A", "--state-eq", "x y"},
+       "GET",
+       "/rest/v1/sites/A/ble_connectors/aggregate?q%5Bstate_eq%5D=x+y",
+       nullptr},
+      {{"sites", "ble-connectors", "get", "b:1", "--site-id", "A"},
+       "GET",
+       "/rest/v1/sites/A/ble_connectors/b:1",
+       nullptr},
+  });
+}
+
+TEST(DevicesActivityE2E, NetworkDevicesAndBleConnectorsRefused) {
+  expectRefused({
+      {{"network-devices", "list", "--known-eq=maybe"},
+       R"(invalid argument "maybe" for "--known-eq" flag: )"},
+      {{"sites", "ble-connectors", "list", "--site-id", "s1", "--last-active-at-cloud-gteq", "now"},
+       R"(--last-active-at-cloud-gteq: "now" is not an RFC 3339 timestamp)"},
+      {{"sites", "network-devices", "get", "n1"}, R"(required flag(s) "site-id" not set)"},
+      {{"ble-connectors", "aggregate", "--offset", "1"}, "unknown flag: --offset"},
+  });
+}
+
 }  // namespace
 }  // namespace tolvane::testing

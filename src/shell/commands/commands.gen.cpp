@@ -41,11 +41,13 @@ constexpr const char* kSiteIdHelp = "site id (required)";
 
 // The site ID of each site-scoped group, shared by the group's leaves.
 std::string sitesAreasSiteId;
+std::string sitesBleConnectorsSiteId;
 std::string sitesBuildingsSiteId;
 std::string sitesFloorsSiteId;
 std::string sitesGatewaysSiteId;
 std::string sitesLockControllersSiteId;
 std::string sitesLocksSiteId;
+std::string sitesNetworkDevicesSiteId;
 std::string sitesTerminalsSiteId;
 std::string sitesUnitsSiteId;
 std::string sitesZonesSiteId;
@@ -2156,6 +2158,447 @@ void addGetRestV1SitesSiteIdTerminalsId(cli::Command& group) {
   });
 }
 
+// network-devices list: GET /rest/v1/network_devices
+void addGetRestV1NetworkDevices(cli::Command& group) {
+  static api::GetRestV1NetworkDevicesParams params;
+  auto& cmd = addLeaf(group, "list", "List network devices");
+  optInt32(cmd, params.Page, "page", kPageHelp);
+  optInt32(cmd, params.PerPage, "per-page", kPerPageHelp);
+  optInt32(cmd, params.Offset, "offset", kOffsetHelp);
+  optString(cmd, params.QNameCont, "name-cont", "Name contains");
+  optString(cmd, params.QNameEq, "name-eq", "Name equals");
+  optString(cmd, params.QDescriptionCont, "description-cont", "Description contains");
+  optString(cmd, params.QDescriptionEq, "description-eq", "Description equals");
+  optString(cmd, params.QIpAddressCont, "ip-address-cont", "Ip address contains");
+  optString(cmd, params.QIpAddressEq, "ip-address-eq", "Ip address equals");
+  optString(cmd, params.QMacAddressCont, "mac-address-cont", "Mac address contains");
+  optString(cmd, params.QMacAddressEq, "mac-address-eq", "Mac address equals");
+  optString(cmd, params.QVendorCont, "vendor-cont", "Vendor contains");
+  optString(cmd, params.QVendorEq, "vendor-eq", "Vendor equals");
+  optString(cmd, params.QInterfaceCont, "interface-cont", "Interface contains");
+  optString(cmd, params.QInterfaceEq, "interface-eq", "Interface equals");
+  optBool(cmd, params.QKnownEq, "known-eq", "Known equals");
+  optEnum<api::GetRestV1NetworkDevicesParamsQMonitoringEq>(cmd, params.QMonitoringEq,
+                                                           "monitoring-eq", "Monitoring equals");
+  optTime(cmd, params.QLastSeenAtGteq, "last-seen-at-gteq", "Last seen at on or after");
+  optTime(cmd, params.QLastSeenAtLteq, "last-seen-at-lteq", "Last seen at on or before");
+  optTime(cmd, params.QFirstSeenAtGteq, "first-seen-at-gteq", "First seen at on or after");
+  optTime(cmd, params.QFirstSeenAtLteq, "first-seen-at-lteq", "First seen at on or before");
+  optTime(cmd, params.QOfflineSinceGteq, "offline-since-gteq", "Offline since on or after");
+  optTime(cmd, params.QOfflineSinceLteq, "offline-since-lteq", "Offline since on or before");
+  optString(cmd, params.QSiteIdEq, "site-id-eq", "Site ID equals");
+  optBool(cmd, params.QPingableEq, "pingable-eq", "Pingable equals");
+  optString(cmd, params.QAssociatedDeviceTypeCont, "associated-device-type-cont",
+            "Associated device type contains");
+  optString(cmd, params.QAssociatedDeviceTypeEq, "associated-device-type-eq",
+            "Associated device type equals");
+  optString(cmd, params.QS, "s",
+            "Sort as `<field> asc` or `<field> desc`. Sortable: name, description, ip_address, "
+            "mac_address, vendor, interface, known, monitoring, last_seen_at, first_seen_at, "
+            "offline_since, site_id, pingable, associated_device_type.");
+  listFlags(cmd, true);
+  cmd.setAction([](cli::Command& c, const Args&) {
+    return runList(c, [](Api& api, const Ctx& ctx, Page page, Editors editors) {
+      auto p = params;
+      if (page) p.Page = *page;
+      return api.GetRestV1NetworkDevices(ctx, &p, editors);
+    });
+  });
+}
+
+// network-devices aggregate: GET /rest/v1/network_devices/aggregate
+void addGetRestV1NetworkDevicesAggregate(cli::Command& group) {
+  static api::GetRestV1NetworkDevicesAggregateParams params;
+  auto& cmd = addLeaf(group, "aggregate", "Aggregate network devices");
+  optString(cmd, params.GroupBy, "group-by", kGroupByHelp);
+  optString(cmd, params.Aggregate, "aggregate", kAggregateHelp);
+  optTime(cmd, params.RangeFrom, "range-from", kRangeFromHelp);
+  optTime(cmd, params.RangeTo, "range-to", kRangeToHelp);
+  optString(cmd, params.QNameCont, "name-cont", "Name contains");
+  optString(cmd, params.QNameEq, "name-eq", "Name equals");
+  optString(cmd, params.QDescriptionCont, "description-cont", "Description contains");
+  optString(cmd, params.QDescriptionEq, "description-eq", "Description equals");
+  optString(cmd, params.QIpAddressCont, "ip-address-cont", "Ip address contains");
+  optString(cmd, params.QIpAddressEq, "ip-address-eq", "Ip address equals");
+  optString(cmd, params.QMacAddressCont, "mac-address-cont", "Mac address contains");
+  optString(cmd, params.QMacAddressEq, "mac-address-eq", "Mac address equals");
+  optString(cmd, params.QVendorCont, "vendor-cont", "Vendor contains");
+  optString(cmd, params.QVendorEq, "vendor-eq", "Vendor equals");
+  optString(cmd, params.QInterfaceCont, "interface-cont", "Interface contains");
+  optString(cmd, params.QInterfaceEq, "interface-eq", "Interface equals");
+  optBool(cmd, params.QKnownEq, "known-eq", "Known equals");
+  optEnum<api::GetRestV1NetworkDevicesAggregateParamsQMonitoringEq>(cmd, params.QMonitoringEq,
+                                                                    "monitoring-eq",
+                                                                    "Monitoring equals");
+  optTime(cmd, params.QLastSeenAtGteq, "last-seen-at-gteq", "Last seen at on or after");
+  optTime(cmd, params.QLastSeenAtLteq, "last-seen-at-lteq", "Last seen at on or before");
+  optTime(cmd, params.QFirstSeenAtGteq, "first-seen-at-gteq", "First seen at on or after");
+  optTime(cmd, params.QFirstSeenAtLteq, "first-seen-at-lteq", "First seen at on or before");
+  optTime(cmd, params.QOfflineSinceGteq, "offline-since-gteq", "Offline since on or after");
+  optTime(cmd, params.QOfflineSinceLteq, "offline-since-lteq", "Offline since on or before");
+  optString(cmd, params.QSiteIdEq, "site-id-eq", "Site ID equals");
+  optBool(cmd, params.QPingableEq, "pingable-eq", "Pingable equals");
+  optString(cmd, params.QAssociatedDeviceTypeCont, "associated-device-type-cont",
+            "Associated device type contains");
+  optString(cmd, params.QAssociatedDeviceTypeEq, "associated-device-type-eq",
+            "Associated device type equals");
+  optString(cmd, params.QS, "s",
+            "Sort as `<field> asc` or `<field> desc`. Sortable: name, description, ip_address, "
+            "mac_address, vendor, interface, known, monitoring, last_seen_at, first_seen_at, "
+            "offline_since, site_id, pingable, associated_device_type.");
+  listFlags(cmd, false);
+  cmd.setAction([](cli::Command& c, const Args&) {
+    return runLeaf(c, [](Api& api, const Ctx& ctx, Editors editors) {
+      return api.GetRestV1NetworkDevicesAggregate(ctx, &params, editors);
+    });
+  });
+}
+
+// sites network-devices list: GET /rest/v1/sites/{site_id}/network_devices
+void addGetRestV1SitesSiteIdNetworkDevices(cli::Command& group) {
+  static api::GetRestV1SitesSiteIdNetworkDevicesParams params;
+  auto& cmd = addLeaf(group, "list", "List network-devices");
+  optInt32(cmd, params.Page, "page", kPageHelp);
+  optInt32(cmd, params.PerPage, "per-page", kPerPageHelp);
+  optInt32(cmd, params.Offset, "offset", kOffsetHelp);
+  optString(cmd, params.QNameCont, "name-cont", "Name contains");
+  optString(cmd, params.QNameEq, "name-eq", "Name equals");
+  optString(cmd, params.QDescriptionCont, "description-cont", "Description contains");
+  optString(cmd, params.QDescriptionEq, "description-eq", "Description equals");
+  optString(cmd, params.QIpAddressCont, "ip-address-cont", "Ip address contains");
+  optString(cmd, params.QIpAddressEq, "ip-address-eq", "Ip address equals");
+  optString(cmd, params.QMacAddressCont, "mac-address-cont", "Mac address contains");
+  optString(cmd, params.QMacAddressEq, "mac-address-eq", "Mac address equals");
+  optString(cmd, params.QVendorCont, "vendor-cont", "Vendor contains");
+  optString(cmd, params.QVendorEq, "vendor-eq", "Vendor equals");
+  optString(cmd, params.QInterfaceCont, "interface-cont", "Interface contains");
+  optString(cmd, params.QInterfaceEq, "interface-eq", "Interface equals");
+  optBool(cmd, params.QKnownEq, "known-eq", "Known equals");
+  optEnum<api::GetRestV1SitesSiteIdNetworkDevicesParamsQMonitoringEq>(cmd, params.QMonitoringEq,
+                                                                      "monitoring-eq",
+                                                                      "Monitoring equals");
+  optTime(cmd, params.QLastSeenAtGteq, "last-seen-at-gteq", "Last seen at on or after");
+  optTime(cmd, params.QLastSeenAtLteq, "last-seen-at-lteq", "Last seen at on or before");
+  optTime(cmd, params.QFirstSeenAtGteq, "first-seen-at-gteq", "First seen at on or after");
+  optTime(cmd, params.QFirstSeenAtLteq, "first-seen-at-lteq", "First seen at on or before");
+  optTime(cmd, params.QOfflineSinceGteq, "offline-since-gteq", "Offline since on or after");
+  optTime(cmd, params.QOfflineSinceLteq, "offline-since-lteq", "Offline since on or before");
+  optString(cmd, params.QSiteIdEq, "site-id-eq", "Site ID equals");
+  optBool(cmd, params.QPingableEq, "pingable-eq", "Pingable equals");
+  optString(cmd, params.QAssociatedDeviceTypeCont, "associated-device-type-cont",
+            "Associated device type contains");
+  optString(cmd, params.QAssociatedDeviceTypeEq, "associated-device-type-eq",
+            "Associated device type equals");
+  optString(cmd, params.QS, "s",
+            "Sort as `<field> asc` or `<field> desc`. Sortable: name, description, ip_address, "
+            "mac_address, vendor, interface, known, monitoring, last_seen_at, first_seen_at, "
+            "offline_since, site_id, pingable, associated_device_type.");
+  listFlags(cmd, true);
+  reqString(cmd, sitesNetworkDevicesSiteId, "site-id", kSiteIdHelp);
+  cmd.setAction([](cli::Command& c, const Args&) {
+    return runList(c, [](Api& api, const Ctx& ctx, Page page, Editors editors) {
+      auto p = params;
+      if (page) p.Page = *page;
+      return api.GetRestV1SitesSiteIdNetworkDevices(ctx, sitesNetworkDevicesSiteId, &p, editors);
+    });
+  });
+}
+
+// sites network-devices aggregate: GET /rest/v1/sites/{site_id}/network_devices/aggregate
+void addGetRestV1SitesSiteIdNetworkDevicesAggregate(cli::Command& group) {
+  static api::GetRestV1SitesSiteIdNetworkDevicesAggregateParams params;
+  auto& cmd = addLeaf(group, "aggregate", "Aggregate network-devices");
+  optString(cmd, params.GroupBy, "group-by", kGroupByHelp);
+  optString(cmd, params.Aggregate, "aggregate", kAggregateHelp);
+  optTime(cmd, params.RangeFrom, "range-from", kRangeFromHelp);
+  optTime(cmd, params.RangeTo, "range-to", kRangeToHelp);
+  optString(cmd, params.QNameCont, "name-cont", "Name contains");
+  optString(cmd, params.QNameEq, "name-eq", "Name equals");
+  optString(cmd, params.QDescriptionCont, "description-cont", "Description contains");
+  optString(cmd, params.QDescriptionEq, "description-eq", "Description equals");
+  optString(cmd, params.QIpAddressCont, "ip-address-cont", "Ip address contains");
+  optString(cmd, params.QIpAddressEq, "ip-address-eq", "Ip address equals");
+  optString(cmd, params.QMacAddressCont, "mac-address-cont", "Mac address contains");
+  optString(cmd, params.QMacAddressEq, "mac-address-eq", "Mac address equals");
+  optString(cmd, params.QVendorCont, "vendor-cont", "Vendor contains");
+  optString(cmd, params.QVendorEq, "vendor-eq", "Vendor equals");
+  optString(cmd, params.QInterfaceCont, "interface-cont", "Interface contains");
+  optString(cmd, params.QInterfaceEq, "interface-eq", "Interface equals");
+  optBool(cmd, params.QKnownEq, "known-eq", "Known equals");
+  optEnum<api::GetRestV1SitesSiteIdNetworkDevicesAggregateParamsQMonitoringEq>(cmd,
+                                                                               params.QMonitoringEq,
+                                                                               "monitoring-eq",
+                                                                               "Monitoring equals");
+  optTime(cmd, params.QLastSeenAtGteq, "last-seen-at-gteq", "Last seen at on or after");
+  optTime(cmd, params.QLastSeenAtLteq, "last-seen-at-lteq", "Last seen at on or before");
+  optTime(cmd, params.QFirstSeenAtGteq, "first-seen-at-gteq", "First seen at on or after");
+  optTime(cmd, params.QFirstSeenAtLteq, "first-seen-at-lteq", "First seen at on or before");
+  optTime(cmd, params.QOfflineSinceGteq, "offline-since-gteq", "Offline since on or after");
+  optTime(cmd, params.QOfflineSinceLteq, "offline-since-lteq", "Offline since on or before");
+  optString(cmd, params.QSiteIdEq, "site-id-eq", "Site ID equals");
+  optBool(cmd, params.QPingableEq, "pingable-eq", "Pingable equals");
+  optString(cmd, params.QAssociatedDeviceTypeCont, "associated-device-type-cont",
+            "Associated device type contains");
+  optString(cmd, params.QAssociatedDeviceTypeEq, "associated-device-type-eq",
+            "Associated device type equals");
+  optString(cmd, params.QS, "s",
+            "Sort as `<field> asc` or `<field> desc`. Sortable: name, description, ip_address, "
+            "mac_address, vendor, interface, known, monitoring, last_seen_at, first_seen_at, "
+            "offline_since, site_id, pingable, associated_device_type.");
+  listFlags(cmd, false);
+  reqString(cmd, sitesNetworkDevicesSiteId, "site-id", kSiteIdHelp);
+  cmd.setAction([](cli::Command& c, const Args&) {
+    return runLeaf(c, [](Api& api, const Ctx& ctx, Editors editors) {
+      return api.GetRestV1SitesSiteIdNetworkDevicesAggregate(ctx, sitesNetworkDevicesSiteId,
+                                                             &params, editors);
+    });
+  });
+}
+
+// sites network-devices get <id>: GET /rest/v1/sites/{site_id}/network_devices/{id}
+void addGetRestV1SitesSiteIdNetworkDevicesId(cli::Command& group) {
+  auto& cmd = addLeaf(group, "get <id>", "Get a network-device");
+  cmd.setExactArgs(1);
+  reqString(cmd, sitesNetworkDevicesSiteId, "site-id", kSiteIdHelp);
+  cmd.setAction([](cli::Command& c, const Args& args) {
+    return runLeaf(c, [&args](Api& api, const Ctx& ctx, Editors editors) {
+      return api.GetRestV1SitesSiteIdNetworkDevicesId(ctx, sitesNetworkDevicesSiteId, args[0],
+                                                      editors);
+    });
+  });
+}
+
+// ble-connectors list: GET /rest/v1/ble_connectors
+void addGetRestV1BleConnectors(cli::Command& group) {
+  static api::GetRestV1BleConnectorsParams params;
+  auto& cmd = addLeaf(group, "list", "List ble connectors");
+  optInt32(cmd, params.Page, "page", kPageHelp);
+  optInt32(cmd, params.PerPage, "per-page", kPerPageHelp);
+  optInt32(cmd, params.Offset, "offset", kOffsetHelp);
+  optString(cmd, params.QSiteIdEq, "site-id-eq", "Site ID equals");
+  optString(cmd, params.QAreaIdEq, "area-id-eq", "Area ID equals");
+  optString(cmd, params.QFloorIdEq, "floor-id-eq", "Floor ID equals");
+  optString(cmd, params.QZoneIdEq, "zone-id-eq", "Zone ID equals");
+  optString(cmd, params.QFirmwareVersionCont, "firmware-version-cont", "Firmware version contains");
+  optString(cmd, params.QFirmwareVersionEq, "firmware-version-eq", "Firmware version equals");
+  optString(cmd, params.QTargetFirmwareVersionCont, "target-firmware-version-cont",
+            "Target firmware version contains");
+  optString(cmd, params.QTargetFirmwareVersionEq, "target-firmware-version-eq",
+            "Target firmware version equals");
+  optString(cmd, params.QMacAddressCont, "mac-address-cont", "Mac address contains");
+  optString(cmd, params.QMacAddressEq, "mac-address-eq", "Mac address equals");
+  optString(cmd, params.QMacAddressBleCont, "mac-address-ble-cont", "Mac address ble contains");
+  optString(cmd, params.QMacAddressBleEq, "mac-address-ble-eq", "Mac address ble equals");
+  optString(cmd, params.QIpAddressCont, "ip-address-cont", "Ip address contains");
+  optString(cmd, params.QIpAddressEq, "ip-address-eq", "Ip address equals");
+  optString(cmd, params.QDescriptionCont, "description-cont", "Description contains");
+  optString(cmd, params.QDescriptionEq, "description-eq", "Description equals");
+  optString(cmd, params.QNotesCont, "notes-cont", "Notes contains");
+  optString(cmd, params.QNotesEq, "notes-eq", "Notes equals");
+  optEnum<api::GetRestV1BleConnectorsParamsQStateEq>(cmd, params.QStateEq, "state-eq",
+                                                     "State equals");
+  optTime(cmd, params.QLastActiveAtGteq, "last-active-at-gteq", "Last active at on or after");
+  optTime(cmd, params.QLastActiveAtLteq, "last-active-at-lteq", "Last active at on or before");
+  optTime(cmd, params.QLastActiveAtCloudGteq, "last-active-at-cloud-gteq",
+          "Last active at cloud on or after");
+  optTime(cmd, params.QLastActiveAtCloudLteq, "last-active-at-cloud-lteq",
+          "Last active at cloud on or before");
+  optTime(cmd, params.QLastActiveAtBuildingGteq, "last-active-at-building-gteq",
+          "Last active at building on or after");
+  optTime(cmd, params.QLastActiveAtBuildingLteq, "last-active-at-building-lteq",
+          "Last active at building on or before");
+  optString(cmd, params.QS, "s",
+            "Sort as `<field> asc` or `<field> desc`. Sortable: site_id, area_id, floor_id, "
+            "zone_id, firmware_version, target_firmware_version, mac_address, mac_address_ble, "
+            "ip_address, description, notes, state, last_active_at, last_active_at_cloud, "
+            "last_active_at_building.");
+  listFlags(cmd, true);
+  cmd.setAction([](cli::Command& c, const Args&) {
+    return runList(c, [](Api& api, const Ctx& ctx, Page page, Editors editors) {
+      auto p = params;
+      if (page) p.Page = *page;
+      return api.GetRestV1BleConnectors(ctx, &p, editors);
+    });
+  });
+}
+
+// ble-connectors aggregate: GET /rest/v1/ble_connectors/aggregate
+void addGetRestV1BleConnectorsAggregate(cli::Command& group) {
+  static api::GetRestV1BleConnectorsAggregateParams params;
+  auto& cmd = addLeaf(group, "aggregate", "Aggregate ble connectors");
+  optString(cmd, params.GroupBy, "group-by", kGroupByHelp);
+  optString(cmd, params.Aggregate, "aggregate", kAggregateHelp);
+  optTime(cmd, params.RangeFrom, "range-from", kRangeFromHelp);
+  optTime(cmd, params.RangeTo, "range-to", kRangeToHelp);
+  optString(cmd, params.QSiteIdEq, "site-id-eq", "Site ID equals");
+  optString(cmd, params.QAreaIdEq, "area-id-eq", "Area ID equals");
+  optString(cmd, params.QFloorIdEq, "floor-id-eq", "Floor ID equals");
+  optString(cmd, params.QZoneIdEq, "zone-id-eq", "Zone ID equals");
+  optString(cmd, params.QFirmwareVersionCont, "firmware-version-cont", "Firmware version contains");
+  optString(cmd, params.QFirmwareVersionEq, "firmware-version-eq", "Firmware version equals");
+  optString(cmd, params.QTargetFirmwareVersionCont, "target-firmware-version-cont",
+            "Target firmware version contains");
+  optString(cmd, params.QTargetFirmwareVersionEq, "target-firmware-version-eq",
+            "Target firmware version equals");
+  optString(cmd, params.QMacAddressCont, "mac-address-cont", "Mac address contains");
+  optString(cmd, params.QMacAddressEq, "mac-address-eq", "Mac address equals");
+  optString(cmd, params.QMacAddressBleCont, "mac-address-ble-cont", "Mac address ble contains");
+  optString(cmd, params.QMacAddressBleEq, "mac-address-ble-eq", "Mac address ble equals");
+  optString(cmd, params.QIpAddressCont, "ip-address-cont", "Ip address contains");
+  optString(cmd, params.QIpAddressEq, "ip-address-eq", "Ip address equals");
+  optString(cmd, params.QDescriptionCont, "description-cont", "Description contains");
+  optString(cmd, params.QDescriptionEq, "description-eq", "Description equals");
+  optString(cmd, params.QNotesCont, "notes-cont", "Notes contains");
+  optString(cmd, params.QNotesEq, "notes-eq", "Notes equals");
+  optEnum<api::GetRestV1BleConnectorsAggregateParamsQStateEq>(cmd, params.QStateEq, "state-eq",
+                                                              "State equals");
+  optTime(cmd, params.QLastActiveAtGteq, "last-active-at-gteq", "Last active at on or after");
+  optTime(cmd, params.QLastActiveAtLteq, "last-active-at-lteq", "Last active at on or before");
+  optTime(cmd, params.QLastActiveAtCloudGteq, "last-active-at-cloud-gteq",
+          "Last active at cloud on or after");
+  optTime(cmd, params.QLastActiveAtCloudLteq, "last-active-at-cloud-lteq",
+          "Last active at cloud on or before");
+  optTime(cmd, params.QLastActiveAtBuildingGteq, "last-active-at-building-gteq",
+          "Last active at building on or after");
+  optTime(cmd, params.QLastActiveAtBuildingLteq, "last-active-at-building-lteq",
+          "Last active at building on or before");
+  optString(cmd, params.QS, "s",
+            "Sort as `<field> asc` or `<field> desc`. Sortable: site_id, area_id, floor_id, "
+            "zone_id, firmware_version, target_firmware_version, mac_address, mac_address_ble, "
+            "ip_address, description, notes, state, last_active_at, last_active_at_cloud, "
+            "last_active_at_building.");
+  listFlags(cmd, false);
+  cmd.setAction([](cli::Command& c, const Args&) {
+    return runLeaf(c, [](Api& api, const Ctx& ctx, Editors editors) {
+      return api.GetRestV1BleConnectorsAggregate(ctx, &params, editors);
+    });
+  });
+}
+
+// sites ble-connectors list: GET /rest/v1/sites/{site_id}/ble_connectors
+void addGetRestV1SitesSiteIdBleConnectors(cli::Command& group) {
+  static api::GetRestV1SitesSiteIdBleConnectorsParams params;
+  auto& cmd = addLeaf(group, "list", "List ble-connectors");
+  optInt32(cmd, params.Page, "page", kPageHelp);
+  optInt32(cmd, params.PerPage, "per-page", kPerPageHelp);
+  optInt32(cmd, params.Offset, "offset", kOffsetHelp);
+  optString(cmd, params.QSiteIdEq, "site-id-eq", "Site ID equals");
+  optString(cmd, params.QAreaIdEq, "area-id-eq", "Area ID equals");
+  optString(cmd, params.QFloorIdEq, "floor-id-eq", "Floor ID equals");
+  optString(cmd, params.QZoneIdEq, "zone-id-eq", "Zone ID equals");
+  optString(cmd, params.QFirmwareVersionCont, "firmware-version-cont", "Firmware version contains");
+  optString(cmd, params.QFirmwareVersionEq, "firmware-version-eq", "Firmware version equals");
+  optString(cmd, params.QTargetFirmwareVersionCont, "target-firmware-version-cont",
+            "Target firmware version contains");
+  optString(cmd, params.QTargetFirmwareVersionEq, "target-firmware-version-eq",
+            "Target firmware version equals");
+  optString(cmd, params.QMacAddressCont, "mac-address-cont", "Mac address contains");
+  optString(cmd, params.QMacAddressEq, "mac-address-eq", "Mac address equals");
+  optString(cmd, params.QMacAddressBleCont, "mac-address-ble-cont", "Mac address ble contains");
+  optString(cmd, params.QMacAddressBleEq, "mac-address-ble-eq", "Mac address ble equals");
+  optString(cmd, params.QIpAddressCont, "ip-address-cont", "Ip address contains");
+  optString(cmd, params.QIpAddressEq, "ip-address-eq", "Ip address equals");
+  optString(cmd, params.QDescriptionCont, "description-cont", "Description contains");
+  optString(cmd, params.QDescriptionEq, "description-eq", "Description equals");
+  optString(cmd, params.QNotesCont, "notes-cont", "Notes contains");
+  optString(cmd, params.QNotesEq, "notes-eq", "Notes equals");
+  optEnum<api::GetRestV1SitesSiteIdBleConnectorsParamsQStateEq>(cmd, params.QStateEq, "state-eq",
+                                                                "State equals");
+  optTime(cmd, params.QLastActiveAtGteq, "last-active-at-gteq", "Last active at on or after");
+  optTime(cmd, params.QLastActiveAtLteq, "last-active-at-lteq", "Last active at on or before");
+  optTime(cmd, params.QLastActiveAtCloudGteq, "last-active-at-cloud-gteq",
+          "Last active at cloud on or after");
+  optTime(cmd, params.QLastActiveAtCloudLteq, "last-active-at-cloud-lteq",
+          "Last active at cloud on or before");
+  optTime(cmd, params.QLastActiveAtBuildingGteq, "last-active-at-building-gteq",
+          "Last active at building on or after");
+  optTime(cmd, params.QLastActiveAtBuildingLteq, "last-active-at-building-lteq",
+          "Last active at building on or before");
+  optString(cmd, params.QS, "s",
+            "Sort as `<field> asc` or `<field> desc`. Sortable: site_id, area_id, floor_id, "
+            "zone_id, firmware_version, target_firmware_version, mac_address, mac_address_ble, "
+            "ip_address, description, notes, state, last_active_at, last_active_at_cloud, "
+            "last_active_at_building.");
+  listFlags(cmd, true);
+  reqString(cmd, sitesBleConnectorsSiteId, "site-id", kSiteIdHelp);
+  cmd.setAction([](cli::Command& c, const Args&) {
+    return runList(c, [](Api& api, const Ctx& ctx, Page page, Editors editors) {
+      auto p = params;
+      if (page) p.Page = *page;
+      return api.GetRestV1SitesSiteIdBleConnectors(ctx, sitesBleConnectorsSiteId, &p, editors);
+    });
+  });
+}
+
+// sites ble-connectors aggregate: GET /rest/v1/sites/{site_id}/ble_connectors/aggregate
+void addGetRestV1SitesSiteIdBleConnectorsAggregate(cli::Command& group) {
+  static api::GetRestV1SitesSiteIdBleConnectorsAggregateParams params;
+  auto& cmd = addLeaf(group, "aggregate", "Aggregate ble-connectors");
+  optString(cmd, params.GroupBy, "group-by", kGroupByHelp);
+  optString(cmd, params.Aggregate, "aggregate", kAggregateHelp);
+  optTime(cmd, params.RangeFrom, "range-from", kRangeFromHelp);
+  optTime(cmd, params.RangeTo, "range-to", kRangeToHelp);
+  optString(cmd, params.QSiteIdEq, "site-id-eq", "Site ID equals");
+  optString(cmd, params.QAreaIdEq, "area-id-eq", "Area ID equals");
+  optString(cmd, params.QFloorIdEq, "floor-id-eq", "Floor ID equals");
+  optString(cmd, params.QZoneIdEq, "zone-id-eq", "Zone ID equals");
+  optString(cmd, params.QFirmwareVersionCont, "firmware-version-cont", "Firmware version contains");
+  optString(cmd, params.QFirmwareVersionEq, "firmware-version-eq", "Firmware version equals");
+  optString(cmd, params.QTargetFirmwareVersionCont, "target-firmware-version-cont",
+            "Target firmware version contains");
+  optString(cmd, params.QTargetFirmwareVersionEq, "target-firmware-version-eq",
+            "Target firmware version equals");
+  optString(cmd, params.QMacAddressCont, "mac-address-cont", "Mac address contains");
+  optString(cmd, params.QMacAddressEq, "mac-address-eq", "Mac address equals");
+  optString(cmd, params.QMacAddressBleCont, "mac-address-ble-cont", "Mac address ble contains");
+  optString(cmd, params.QMacAddressBleEq, "mac-address-ble-eq", "Mac address ble equals");
+  optString(cmd, params.QIpAddressCont, "ip-address-cont", "Ip address contains");
+  optString(cmd, params.QIpAddressEq, "ip-address-eq", "Ip address equals");
+  optString(cmd, params.QDescriptionCont, "description-cont", "Description contains");
+  optString(cmd, params.QDescriptionEq, "description-eq", "Description equals");
+  optString(cmd, params.QNotesCont, "notes-cont", "Notes contains");
+  optString(cmd, params.QNotesEq, "notes-eq", "Notes equals");
+  optEnum<api::GetRestV1SitesSiteIdBleConnectorsAggregateParamsQStateEq>(cmd, params.QStateEq,
+                                                                         "state-eq",
+                                                                         "State equals");
+  optTime(cmd, params.QLastActiveAtGteq, "last-active-at-gteq", "Last active at on or after");
+  optTime(cmd, params.QLastActiveAtLteq, "last-active-at-lteq", "Last active at on or before");
+  optTime(cmd, params.QLastActiveAtCloudGteq, "last-active-at-cloud-gteq",
+          "Last active at cloud on or after");
+  optTime(cmd, params.QLastActiveAtCloudLteq, "last-active-at-cloud-lteq",
+          "Last active at cloud on or before");
+  optTime(cmd, params.QLastActiveAtBuildingGteq, "last-active-at-building-gteq",
+          "Last active at building on or after");
+  optTime(cmd, params.QLastActiveAtBuildingLteq, "last-active-at-building-lteq",
+          "Last active at building on or before");
+  optString(cmd, params.QS, "s",
+            "Sort as `<field> asc` or `<field> desc`. Sortable: site_id, area_id, floor_id, "
+            "zone_id, firmware_version, target_firmware_version, mac_address, mac_address_ble, "
+            "ip_address, description, notes, state, last_active_at, last_active_at_cloud, "
+            "last_active_at_building.");
+  listFlags(cmd, false);
+  reqString(cmd, sitesBleConnectorsSiteId, "site-id", kSiteIdHelp);
+  cmd.setAction([](cli::Command& c, const Args&) {
+    return runLeaf(c, [](Api& api, const Ctx& ctx, Editors editors) {
+      return api.GetRestV1SitesSiteIdBleConnectorsAggregate(ctx, sitesBleConnectorsSiteId, &params,
+                                                            editors);
+    });
+  });
+}
+
+// sites ble-connectors get <id>: GET /rest/v1/sites/{site_id}/ble_connectors/{id}
+void addGetRestV1SitesSiteIdBleConnectorsId(cli::Command& group) {
+  auto& cmd = addLeaf(group, "get <id>", "Get a ble-connector");
+  cmd.setExactArgs(1);
+  reqString(cmd, sitesBleConnectorsSiteId, "site-id", kSiteIdHelp);
+  cmd.setAction([](cli::Command& c, const Args& args) {
+    return runLeaf(c, [&args](Api& api, const Ctx& ctx, Editors editors) {
+      return api.GetRestV1SitesSiteIdBleConnectorsId(ctx, sitesBleConnectorsSiteId, args[0],
+                                                     editors);
+    });
+  });
+}
+
 std::unique_ptr<cli::Command> sitesAreasGroup() {
   auto group = std::make_unique<cli::Command>("areas", "Manage areas");
   addGetRestV1SitesSiteIdAreasAggregate(*group);
@@ -2164,6 +2607,14 @@ std::unique_ptr<cli::Command> sitesAreasGroup() {
   addGetRestV1SitesSiteIdAreasId(*group);
   addPutRestV1SitesSiteIdAreasId(*group);
   addDeleteRestV1SitesSiteIdAreasId(*group);
+  return group;
+}
+
+std::unique_ptr<cli::Command> sitesBleConnectorsGroup() {
+  auto group = std::make_unique<cli::Command>("ble-connectors", "Manage ble connectors");
+  addGetRestV1SitesSiteIdBleConnectorsAggregate(*group);
+  addGetRestV1SitesSiteIdBleConnectors(*group);
+  addGetRestV1SitesSiteIdBleConnectorsId(*group);
   return group;
 }
 
@@ -2213,6 +2664,14 @@ std::unique_ptr<cli::Command> sitesLocksGroup() {
   return group;
 }
 
+std::unique_ptr<cli::Command> sitesNetworkDevicesGroup() {
+  auto group = std::make_unique<cli::Command>("network-devices", "Manage network devices");
+  addGetRestV1SitesSiteIdNetworkDevicesAggregate(*group);
+  addGetRestV1SitesSiteIdNetworkDevices(*group);
+  addGetRestV1SitesSiteIdNetworkDevicesId(*group);
+  return group;
+}
+
 std::unique_ptr<cli::Command> sitesTerminalsGroup() {
   auto group = std::make_unique<cli::Command>("terminals", "Manage terminals");
   addGetRestV1SitesSiteIdTerminalsAggregate(*group);
@@ -2258,6 +2717,13 @@ std::unique_ptr<cli::Command> areasGroup() {
   return group;
 }
 
+std::unique_ptr<cli::Command> bleConnectorsGroup() {
+  auto group = std::make_unique<cli::Command>("ble-connectors", "Manage ble connectors");
+  addGetRestV1BleConnectorsAggregate(*group);
+  addGetRestV1BleConnectors(*group);
+  return group;
+}
+
 std::unique_ptr<cli::Command> buildingsGroup() {
   auto group = std::make_unique<cli::Command>("buildings", "Manage buildings");
   addGetRestV1BuildingsAggregate(*group);
@@ -2293,6 +2759,13 @@ std::unique_ptr<cli::Command> locksGroup() {
   return group;
 }
 
+std::unique_ptr<cli::Command> networkDevicesGroup() {
+  auto group = std::make_unique<cli::Command>("network-devices", "Manage network devices");
+  addGetRestV1NetworkDevicesAggregate(*group);
+  addGetRestV1NetworkDevices(*group);
+  return group;
+}
+
 std::unique_ptr<cli::Command> rentalAgreementsGroup() {
   auto group = std::make_unique<cli::Command>("rental-agreements", "Manage rental agreements");
   addGetRestV1RentalAgreementsAggregate(*group);
@@ -2311,11 +2784,13 @@ std::unique_ptr<cli::Command> sitesGroup() {
   addGetRestV1SitesId(*group);
   addPutRestV1SitesId(*group);
   group->addCommand(sitesAreasGroup());
+  group->addCommand(sitesBleConnectorsGroup());
   group->addCommand(sitesBuildingsGroup());
   group->addCommand(sitesFloorsGroup());
   group->addCommand(sitesGatewaysGroup());
   group->addCommand(sitesLockControllersGroup());
   group->addCommand(sitesLocksGroup());
+  group->addCommand(sitesNetworkDevicesGroup());
   group->addCommand(sitesTerminalsGroup());
   group->addCommand(sitesUnitsGroup());
   group->addCommand(sitesZonesGroup());
@@ -2379,11 +2854,13 @@ std::unique_ptr<cli::Command> zonesGroup() {
 void addResourceCommands(cli::Command& root) {
   root.addCommand(accountsGroup());
   root.addCommand(areasGroup());
+  root.addCommand(bleConnectorsGroup());
   root.addCommand(buildingsGroup());
   root.addCommand(floorsGroup());
   root.addCommand(gatewaysGroup());
   root.addCommand(lockControllersGroup());
   root.addCommand(locksGroup());
+  root.addCommand(networkDevicesGroup());
   root.addCommand(rentalAgreementsGroup());
   root.addCommand(sitesGroup());
   root.addCommand(tenantMembershipsGroup());
