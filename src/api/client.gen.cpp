@@ -1464,6 +1464,133 @@ std::optional<std::string> encode(const GetRestV1SitesSiteIdBleConnectorsAggrega
   return q.str();
 }
 
+std::optional<std::string> encode(const GetRestV1EntrancesParams* p) {
+  if (p == nullptr) return std::nullopt;
+  Query q;
+  q.add("page", p->Page);
+  q.add("per_page", p->PerPage);
+  q.add("offset", p->Offset);
+  q.add("q[name_cont]", p->QNameCont);
+  q.add("q[name_eq]", p->QNameEq);
+  q.add("q[entrance_type_eq]", p->QEntranceTypeEq);
+  q.add("q[door_type_eq]", p->QDoorTypeEq);
+  q.add("q[state_eq]", p->QStateEq);
+  q.add("q[site_id_eq]", p->QSiteIdEq);
+  q.add("q[area_id_eq]", p->QAreaIdEq);
+  q.add("q[floor_id_eq]", p->QFloorIdEq);
+  q.add("q[zone_id_eq]", p->QZoneIdEq);
+  q.add("q[s]", p->QS);
+  return q.str();
+}
+
+std::optional<std::string> encode(const GetRestV1EntrancesAggregateParams* p) {
+  if (p == nullptr) return std::nullopt;
+  Query q;
+  q.add("group_by", p->GroupBy);
+  q.add("aggregate", p->Aggregate);
+  q.add("range_from", p->RangeFrom);
+  q.add("range_to", p->RangeTo);
+  q.add("q[name_cont]", p->QNameCont);
+  q.add("q[name_eq]", p->QNameEq);
+  q.add("q[entrance_type_eq]", p->QEntranceTypeEq);
+  q.add("q[door_type_eq]", p->QDoorTypeEq);
+  q.add("q[state_eq]", p->QStateEq);
+  q.add("q[site_id_eq]", p->QSiteIdEq);
+  q.add("q[area_id_eq]", p->QAreaIdEq);
+  q.add("q[floor_id_eq]", p->QFloorIdEq);
+  q.add("q[zone_id_eq]", p->QZoneIdEq);
+  q.add("q[s]", p->QS);
+  return q.str();
+}
+
+Result<std::string> encode(const PutRestV1EntrancesId& b) {
+  JsonBody w;
+  w.add("name", b.Name);
+  return std::move(w).finish();
+}
+
+std::optional<std::string> encode(const GetRestV1ElevatorsParams* p) {
+  if (p == nullptr) return std::nullopt;
+  Query q;
+  q.add("page", p->Page);
+  q.add("per_page", p->PerPage);
+  q.add("offset", p->Offset);
+  q.add("q[site_id_eq]", p->QSiteIdEq);
+  q.add("q[building_id_eq]", p->QBuildingIdEq);
+  q.add("q[name_cont]", p->QNameCont);
+  q.add("q[name_eq]", p->QNameEq);
+  q.add("q[description_cont]", p->QDescriptionCont);
+  q.add("q[description_eq]", p->QDescriptionEq);
+  q.add("q[notes_cont]", p->QNotesCont);
+  q.add("q[notes_eq]", p->QNotesEq);
+  q.add("q[elevator_type_eq]", p->QElevatorTypeEq);
+  q.add("q[state_eq]", p->QStateEq);
+  q.add("q[s]", p->QS);
+  return q.str();
+}
+
+std::optional<std::string> encode(const GetRestV1ElevatorsAggregateParams* p) {
+  if (p == nullptr) return std::nullopt;
+  Query q;
+  q.add("group_by", p->GroupBy);
+  q.add("aggregate", p->Aggregate);
+  q.add("range_from", p->RangeFrom);
+  q.add("range_to", p->RangeTo);
+  q.add("q[site_id_eq]", p->QSiteIdEq);
+  q.add("q[building_id_eq]", p->QBuildingIdEq);
+  q.add("q[name_cont]", p->QNameCont);
+  q.add("q[name_eq]", p->QNameEq);
+  q.add("q[description_cont]", p->QDescriptionCont);
+  q.add("q[description_eq]", p->QDescriptionEq);
+  q.add("q[notes_cont]", p->QNotesCont);
+  q.add("q[notes_eq]", p->QNotesEq);
+  q.add("q[elevator_type_eq]", p->QElevatorTypeEq);
+  q.add("q[state_eq]", p->QStateEq);
+  q.add("q[s]", p->QS);
+  return q.str();
+}
+
+std::optional<std::string> encode(const GetRestV1SitesSiteIdElevatorsParams* p) {
+  if (p == nullptr) return std::nullopt;
+  Query q;
+  q.add("page", p->Page);
+  q.add("per_page", p->PerPage);
+  q.add("offset", p->Offset);
+  q.add("q[site_id_eq]", p->QSiteIdEq);
+  q.add("q[building_id_eq]", p->QBuildingIdEq);
+  q.add("q[name_cont]", p->QNameCont);
+  q.add("q[name_eq]", p->QNameEq);
+  q.add("q[description_cont]", p->QDescriptionCont);
+  q.add("q[description_eq]", p->QDescriptionEq);
+  q.add("q[notes_cont]", p->QNotesCont);
+  q.add("q[notes_eq]", p->QNotesEq);
+  q.add("q[elevator_type_eq]", p->QElevatorTypeEq);
+  q.add("q[state_eq]", p->QStateEq);
+  q.add("q[s]", p->QS);
+  return q.str();
+}
+
+std::optional<std::string> encode(const GetRestV1SitesSiteIdElevatorsAggregateParams* p) {
+  if (p == nullptr) return std::nullopt;
+  Query q;
+  q.add("group_by", p->GroupBy);
+  q.add("aggregate", p->Aggregate);
+  q.add("range_from", p->RangeFrom);
+  q.add("range_to", p->RangeTo);
+  q.add("q[site_id_eq]", p->QSiteIdEq);
+  q.add("q[building_id_eq]", p->QBuildingIdEq);
+  q.add("q[name_cont]", p->QNameCont);
+  q.add("q[name_eq]", p->QNameEq);
+  q.add("q[description_cont]", p->QDescriptionCont);
+  q.add("q[description_eq]", p->QDescriptionEq);
+  q.add("q[notes_cont]", p->QNotesCont);
+  q.add("q[notes_eq]", p->QNotesEq);
+  q.add("q[elevator_type_eq]", p->QElevatorTypeEq);
+  q.add("q[state_eq]", p->QStateEq);
+  q.add("q[s]", p->QS);
+  return q.str();
+}
+
 }  // namespace
 
 Result<http::Request> NewGetRestV1AccountsRequest(const std::string& server,
@@ -2251,6 +2378,69 @@ Result<http::Request> NewGetRestV1SitesSiteIdBleConnectorsIdRequest(const std::s
                     "/rest/v1/sites/" + pathParam(siteId) + "/ble_connectors/" + pathParam(id));
 }
 
+Result<http::Request> NewGetRestV1EntrancesRequest(const std::string& server,
+                                                   const GetRestV1EntrancesParams* params) {
+  return newRequest("GET", server, "/rest/v1/entrances", encode(params));
+}
+
+Result<http::Request> NewGetRestV1EntrancesAggregateRequest(
+    const std::string& server, const GetRestV1EntrancesAggregateParams* params) {
+  return newRequest("GET", server, "/rest/v1/entrances/aggregate", encode(params));
+}
+
+Result<http::Request> NewGetRestV1EntrancesIdRequest(const std::string& server,
+                                                     const std::string& id) {
+  return newRequest("GET", server, "/rest/v1/entrances/" + pathParam(id));
+}
+
+Result<http::Request> NewPutRestV1EntrancesIdRequest(const std::string& server,
+                                                     const std::string& id,
+                                                     const PutRestV1EntrancesId& body) {
+  auto json = encode(body);
+  if (!json.ok()) return json.error();
+  return NewPutRestV1EntrancesIdRequestWithBody(server, id, "application/json",
+                                                std::move(json).value());
+}
+
+Result<http::Request> NewPutRestV1EntrancesIdRequestWithBody(const std::string& server,
+                                                             const std::string& id,
+                                                             const std::string& contentType,
+                                                             std::string body) {
+  return newRequestWithBody("PUT", server, "/rest/v1/entrances/" + pathParam(id), contentType,
+                            std::move(body));
+}
+
+Result<http::Request> NewGetRestV1ElevatorsRequest(const std::string& server,
+                                                   const GetRestV1ElevatorsParams* params) {
+  return newRequest("GET", server, "/rest/v1/elevators", encode(params));
+}
+
+Result<http::Request> NewGetRestV1ElevatorsAggregateRequest(
+    const std::string& server, const GetRestV1ElevatorsAggregateParams* params) {
+  return newRequest("GET", server, "/rest/v1/elevators/aggregate", encode(params));
+}
+
+Result<http::Request> NewGetRestV1SitesSiteIdElevatorsRequest(
+    const std::string& server, const std::string& siteId,
+    const GetRestV1SitesSiteIdElevatorsParams* params) {
+  return newRequest("GET", server, "/rest/v1/sites/" + pathParam(siteId) + "/elevators",
+                    encode(params));
+}
+
+Result<http::Request> NewGetRestV1SitesSiteIdElevatorsAggregateRequest(
+    const std::string& server, const std::string& siteId,
+    const GetRestV1SitesSiteIdElevatorsAggregateParams* params) {
+  return newRequest("GET", server, "/rest/v1/sites/" + pathParam(siteId) + "/elevators/aggregate",
+                    encode(params));
+}
+
+Result<http::Request> NewGetRestV1SitesSiteIdElevatorsIdRequest(const std::string& server,
+                                                                const std::string& siteId,
+                                                                const std::string& id) {
+  return newRequest("GET", server,
+                    "/rest/v1/sites/" + pathParam(siteId) + "/elevators/" + pathParam(id));
+}
+
 Result<http::Response> Client::DeleteRestV1RentalAgreementsId(const Context& ctx,
                                                               const std::string& id,
                                                               const RequestEditorFns& editors) {
@@ -2354,6 +2544,35 @@ Result<http::Response> Client::GetRestV1BuildingsAggregate(
     const Context& ctx, const GetRestV1BuildingsAggregateParams* params,
     const RequestEditorFns& editors) {
   return send(ctx, NewGetRestV1BuildingsAggregateRequest(Server, params), editors);
+}
+
+Result<http::Response> Client::GetRestV1Elevators(const Context& ctx,
+                                                  const GetRestV1ElevatorsParams* params,
+                                                  const RequestEditorFns& editors) {
+  return send(ctx, NewGetRestV1ElevatorsRequest(Server, params), editors);
+}
+
+Result<http::Response> Client::GetRestV1ElevatorsAggregate(
+    const Context& ctx, const GetRestV1ElevatorsAggregateParams* params,
+    const RequestEditorFns& editors) {
+  return send(ctx, NewGetRestV1ElevatorsAggregateRequest(Server, params), editors);
+}
+
+Result<http::Response> Client::GetRestV1Entrances(const Context& ctx,
+                                                  const GetRestV1EntrancesParams* params,
+                                                  const RequestEditorFns& editors) {
+  return send(ctx, NewGetRestV1EntrancesRequest(Server, params), editors);
+}
+
+Result<http::Response> Client::GetRestV1EntrancesAggregate(
+    const Context& ctx, const GetRestV1EntrancesAggregateParams* params,
+    const RequestEditorFns& editors) {
+  return send(ctx, NewGetRestV1EntrancesAggregateRequest(Server, params), editors);
+}
+
+Result<http::Response> Client::GetRestV1EntrancesId(const Context& ctx, const std::string& id,
+                                                    const RequestEditorFns& editors) {
+  return send(ctx, NewGetRestV1EntrancesIdRequest(Server, id), editors);
 }
 
 Result<http::Response> Client::GetRestV1Floors(const Context& ctx,
@@ -2508,6 +2727,26 @@ Result<http::Response> Client::GetRestV1SitesSiteIdBuildingsId(const Context& ct
                                                                const std::string& id,
                                                                const RequestEditorFns& editors) {
   return send(ctx, NewGetRestV1SitesSiteIdBuildingsIdRequest(Server, siteId, id), editors);
+}
+
+Result<http::Response> Client::GetRestV1SitesSiteIdElevators(
+    const Context& ctx, const std::string& siteId,
+    const GetRestV1SitesSiteIdElevatorsParams* params, const RequestEditorFns& editors) {
+  return send(ctx, NewGetRestV1SitesSiteIdElevatorsRequest(Server, siteId, params), editors);
+}
+
+Result<http::Response> Client::GetRestV1SitesSiteIdElevatorsAggregate(
+    const Context& ctx, const std::string& siteId,
+    const GetRestV1SitesSiteIdElevatorsAggregateParams* params, const RequestEditorFns& editors) {
+  return send(ctx, NewGetRestV1SitesSiteIdElevatorsAggregateRequest(Server, siteId, params),
+              editors);
+}
+
+Result<http::Response> Client::GetRestV1SitesSiteIdElevatorsId(const Context& ctx,
+                                                               const std::string& siteId,
+                                                               const std::string& id,
+                                                               const RequestEditorFns& editors) {
+  return send(ctx, NewGetRestV1SitesSiteIdElevatorsIdRequest(Server, siteId, id), editors);
 }
 
 Result<http::Response> Client::GetRestV1SitesSiteIdFloors(
@@ -2873,6 +3112,21 @@ Result<http::Response> Client::PostRestV1TenantsWithBody(const Context& ctx,
                                                          std::string body,
                                                          const RequestEditorFns& editors) {
   return send(ctx, NewPostRestV1TenantsRequestWithBody(Server, contentType, std::move(body)),
+              editors);
+}
+
+Result<http::Response> Client::PutRestV1EntrancesId(const Context& ctx, const std::string& id,
+                                                    api::PutRestV1EntrancesId body,
+                                                    const RequestEditorFns& editors) {
+  return send(ctx, NewPutRestV1EntrancesIdRequest(Server, id, body), editors);
+}
+
+Result<http::Response> Client::PutRestV1EntrancesIdWithBody(const Context& ctx,
+                                                            const std::string& id,
+                                                            const std::string& contentType,
+                                                            std::string body,
+                                                            const RequestEditorFns& editors) {
+  return send(ctx, NewPutRestV1EntrancesIdRequestWithBody(Server, id, contentType, std::move(body)),
               editors);
 }
 

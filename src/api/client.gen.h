@@ -1607,6 +1607,176 @@ struct GetRestV1SitesSiteIdBleConnectorsAggregateParams {
   std::optional<std::string> QS;
 };
 
+struct GetRestV1EntrancesParamsQEntranceTypeEq {
+  std::string value;
+};
+
+struct GetRestV1EntrancesParamsQDoorTypeEq {
+  std::string value;
+};
+
+struct GetRestV1EntrancesParamsQStateEq {
+  std::string value;
+};
+
+// Query of GET /rest/v1/entrances
+struct GetRestV1EntrancesParams {
+  std::optional<std::int32_t> Page;
+  std::optional<std::int32_t> PerPage;
+  std::optional<std::int32_t> Offset;
+  std::optional<std::string> QNameCont;
+  std::optional<std::string> QNameEq;
+  std::optional<GetRestV1EntrancesParamsQEntranceTypeEq> QEntranceTypeEq;
+  std::optional<GetRestV1EntrancesParamsQDoorTypeEq> QDoorTypeEq;
+  std::optional<GetRestV1EntrancesParamsQStateEq> QStateEq;
+  std::optional<std::string> QSiteIdEq;
+  std::optional<std::string> QAreaIdEq;
+  std::optional<std::string> QFloorIdEq;
+  std::optional<std::string> QZoneIdEq;
+  std::optional<std::string> QS;
+};
+
+struct GetRestV1EntrancesAggregateParamsQEntranceTypeEq {
+  std::string value;
+};
+
+struct GetRestV1EntrancesAggregateParamsQDoorTypeEq {
+  std::string value;
+};
+
+struct GetRestV1EntrancesAggregateParamsQStateEq {
+  std::string value;
+};
+
+// Query of GET /rest/v1/entrances/aggregate
+struct GetRestV1EntrancesAggregateParams {
+  std::optional<std::string> GroupBy;
+  std::optional<std::string> Aggregate;
+  std::optional<time::Time> RangeFrom;
+  std::optional<time::Time> RangeTo;
+  std::optional<std::string> QNameCont;
+  std::optional<std::string> QNameEq;
+  std::optional<GetRestV1EntrancesAggregateParamsQEntranceTypeEq> QEntranceTypeEq;
+  std::optional<GetRestV1EntrancesAggregateParamsQDoorTypeEq> QDoorTypeEq;
+  std::optional<GetRestV1EntrancesAggregateParamsQStateEq> QStateEq;
+  std::optional<std::string> QSiteIdEq;
+  std::optional<std::string> QAreaIdEq;
+  std::optional<std::string> QFloorIdEq;
+  std::optional<std::string> QZoneIdEq;
+  std::optional<std::string> QS;
+};
+
+// JSON body of PUT /rest/v1/entrances/{id}
+struct PutRestV1EntrancesId {
+  std::string Name;
+};
+
+struct GetRestV1ElevatorsParamsQElevatorTypeEq {
+  std::string value;
+};
+
+struct GetRestV1ElevatorsParamsQStateEq {
+  std::string value;
+};
+
+// Query of GET /rest/v1/elevators
+struct GetRestV1ElevatorsParams {
+  std::optional<std::int32_t> Page;
+  std::optional<std::int32_t> PerPage;
+  std::optional<std::int32_t> Offset;
+  std::optional<std::string> QSiteIdEq;
+  std::optional<std::string> QBuildingIdEq;
+  std::optional<std::string> QNameCont;
+  std::optional<std::string> QNameEq;
+  std::optional<std::string> QDescriptionCont;
+  std::optional<std::string> QDescriptionEq;
+  std::optional<std::string> QNotesCont;
+  std::optional<std::string> QNotesEq;
+  std::optional<GetRestV1ElevatorsParamsQElevatorTypeEq> QElevatorTypeEq;
+  std::optional<GetRestV1ElevatorsParamsQStateEq> QStateEq;
+  std::optional<std::string> QS;
+};
+
+struct GetRestV1ElevatorsAggregateParamsQElevatorTypeEq {
+  std::string value;
+};
+
+struct GetRestV1ElevatorsAggregateParamsQStateEq {
+  std::string value;
+};
+
+// Query of GET /rest/v1/elevators/aggregate
+struct GetRestV1ElevatorsAggregateParams {
+  std::optional<std::string> GroupBy;
+  std::optional<std::string> Aggregate;
+  std::optional<time::Time> RangeFrom;
+  std::optional<time::Time> RangeTo;
+  std::optional<std::string> QSiteIdEq;
+  std::optional<std::string> QBuildingIdEq;
+  std::optional<std::string> QNameCont;
+  std::optional<std::string> QNameEq;
+  std::optional<std::string> QDescriptionCont;
+  std::optional<std::string> QDescriptionEq;
+  std::optional<std::string> QNotesCont;
+  std::optional<std::string> QNotesEq;
+  std::optional<GetRestV1ElevatorsAggregateParamsQElevatorTypeEq> QElevatorTypeEq;
+  std::optional<GetRestV1ElevatorsAggregateParamsQStateEq> QStateEq;
+  std::optional<std::string> QS;
+};
+
+struct GetRestV1SitesSiteIdElevatorsParamsQElevatorTypeEq {
+  std::string value;
+};
+
+struct GetRestV1SitesSiteIdElevatorsParamsQStateEq {
+  std::string value;
+};
+
+// Query of GET /rest/v1/sites/{site_id}/elevators
+struct GetRestV1SitesSiteIdElevatorsParams {
+  std::optional<std::int32_t> Page;
+  std::optional<std::int32_t> PerPage;
+  std::optional<std::int32_t> Offset;
+  std::optional<std::string> QSiteIdEq;
+  std::optional<std::string> QBuildingIdEq;
+  std::optional<std::string> QNameCont;
+  std::optional<std::string> QNameEq;
+  std::optional<std::string> QDescriptionCont;
+  std::optional<std::string> QDescriptionEq;
+  std::optional<std::string> QNotesCont;
+  std::optional<std::string> QNotesEq;
+  std::optional<GetRestV1SitesSiteIdElevatorsParamsQElevatorTypeEq> QElevatorTypeEq;
+  std::optional<GetRestV1SitesSiteIdElevatorsParamsQStateEq> QStateEq;
+  std::optional<std::string> QS;
+};
+
+struct GetRestV1SitesSiteIdElevatorsAggregateParamsQElevatorTypeEq {
+  std::string value;
+};
+
+struct GetRestV1SitesSiteIdElevatorsAggregateParamsQStateEq {
+  std::string value;
+};
+
+// Query of GET /rest/v1/sites/{site_id}/elevators/aggregate
+struct GetRestV1SitesSiteIdElevatorsAggregateParams {
+  std::optional<std::string> GroupBy;
+  std::optional<std::string> Aggregate;
+  std::optional<time::Time> RangeFrom;
+  std::optional<time::Time> RangeTo;
+  std::optional<std::string> QSiteIdEq;
+  std::optional<std::string> QBuildingIdEq;
+  std::optional<std::string> QNameCont;
+  std::optional<std::string> QNameEq;
+  std::optional<std::string> QDescriptionCont;
+  std::optional<std::string> QDescriptionEq;
+  std::optional<std::string> QNotesCont;
+  std::optional<std::string> QNotesEq;
+  std::optional<GetRestV1SitesSiteIdElevatorsAggregateParamsQElevatorTypeEq> QElevatorTypeEq;
+  std::optional<GetRestV1SitesSiteIdElevatorsAggregateParamsQStateEq> QStateEq;
+  std::optional<std::string> QS;
+};
+
 // Request builders: encode the arguments, send nothing.
 Result<http::Request> NewGetRestV1AccountsRequest(const std::string& server,
                                                   const GetRestV1AccountsParams* params);
@@ -1923,6 +2093,32 @@ Result<http::Request> NewGetRestV1SitesSiteIdBleConnectorsAggregateRequest(
 Result<http::Request> NewGetRestV1SitesSiteIdBleConnectorsIdRequest(const std::string& server,
                                                                     const std::string& siteId,
                                                                     const std::string& id);
+Result<http::Request> NewGetRestV1EntrancesRequest(const std::string& server,
+                                                   const GetRestV1EntrancesParams* params);
+Result<http::Request> NewGetRestV1EntrancesAggregateRequest(
+    const std::string& server, const GetRestV1EntrancesAggregateParams* params);
+Result<http::Request> NewGetRestV1EntrancesIdRequest(const std::string& server,
+                                                     const std::string& id);
+Result<http::Request> NewPutRestV1EntrancesIdRequest(const std::string& server,
+                                                     const std::string& id,
+                                                     const PutRestV1EntrancesId& body);
+Result<http::Request> NewPutRestV1EntrancesIdRequestWithBody(const std::string& server,
+                                                             const std::string& id,
+                                                             const std::string& contentType,
+                                                             std::string body);
+Result<http::Request> NewGetRestV1ElevatorsRequest(const std::string& server,
+                                                   const GetRestV1ElevatorsParams* params);
+Result<http::Request> NewGetRestV1ElevatorsAggregateRequest(
+    const std::string& server, const GetRestV1ElevatorsAggregateParams* params);
+Result<http::Request> NewGetRestV1SitesSiteIdElevatorsRequest(
+    const std::string& server, const std::string& siteId,
+    const GetRestV1SitesSiteIdElevatorsParams* params);
+Result<http::Request> NewGetRestV1SitesSiteIdElevatorsAggregateRequest(
+    const std::string& server, const std::string& siteId,
+    const GetRestV1SitesSiteIdElevatorsAggregateParams* params);
+Result<http::Request> NewGetRestV1SitesSiteIdElevatorsIdRequest(const std::string& server,
+                                                                const std::string& siteId,
+                                                                const std::string& id);
 
 // Every operation of the API; `Client` sends them, tests may stand in for it.
 class ClientInterface {
@@ -1975,6 +2171,20 @@ class ClientInterface {
   virtual Result<http::Response> GetRestV1BuildingsAggregate(
       const Context& ctx, const GetRestV1BuildingsAggregateParams* params,
       const RequestEditorFns& editors = {}) = 0;
+  virtual Result<http::Response> GetRestV1Elevators(const Context& ctx,
+                                                    const GetRestV1ElevatorsParams* params,
+                                                    const RequestEditorFns& editors = {}) = 0;
+  virtual Result<http::Response> GetRestV1ElevatorsAggregate(
+      const Context& ctx, const GetRestV1ElevatorsAggregateParams* params,
+      const RequestEditorFns& editors = {}) = 0;
+  virtual Result<http::Response> GetRestV1Entrances(const Context& ctx,
+                                                    const GetRestV1EntrancesParams* params,
+                                                    const RequestEditorFns& editors = {}) = 0;
+  virtual Result<http::Response> GetRestV1EntrancesAggregate(
+      const Context& ctx, const GetRestV1EntrancesAggregateParams* params,
+      const RequestEditorFns& editors = {}) = 0;
+  virtual Result<http::Response> GetRestV1EntrancesId(const Context& ctx, const std::string& id,
+                                                      const RequestEditorFns& editors = {}) = 0;
   virtual Result<http::Response> GetRestV1Floors(const Context& ctx,
                                                  const GetRestV1FloorsParams* params,
                                                  const RequestEditorFns& editors = {}) = 0;
@@ -2050,6 +2260,16 @@ class ClientInterface {
       const GetRestV1SitesSiteIdBuildingsAggregateParams* params,
       const RequestEditorFns& editors = {}) = 0;
   virtual Result<http::Response> GetRestV1SitesSiteIdBuildingsId(
+      const Context& ctx, const std::string& siteId, const std::string& id,
+      const RequestEditorFns& editors = {}) = 0;
+  virtual Result<http::Response> GetRestV1SitesSiteIdElevators(
+      const Context& ctx, const std::string& siteId,
+      const GetRestV1SitesSiteIdElevatorsParams* params, const RequestEditorFns& editors = {}) = 0;
+  virtual Result<http::Response> GetRestV1SitesSiteIdElevatorsAggregate(
+      const Context& ctx, const std::string& siteId,
+      const GetRestV1SitesSiteIdElevatorsAggregateParams* params,
+      const RequestEditorFns& editors = {}) = 0;
+  virtual Result<http::Response> GetRestV1SitesSiteIdElevatorsId(
       const Context& ctx, const std::string& siteId, const std::string& id,
       const RequestEditorFns& editors = {}) = 0;
   virtual Result<http::Response> GetRestV1SitesSiteIdFloors(
@@ -2221,6 +2441,12 @@ class ClientInterface {
   virtual Result<http::Response> PostRestV1TenantsWithBody(
       const Context& ctx, const std::string& contentType, std::string body,
       const RequestEditorFns& editors = {}) = 0;
+  virtual Result<http::Response> PutRestV1EntrancesId(const Context& ctx, const std::string& id,
+                                                      api::PutRestV1EntrancesId body,
+                                                      const RequestEditorFns& editors = {}) = 0;
+  virtual Result<http::Response> PutRestV1EntrancesIdWithBody(
+      const Context& ctx, const std::string& id, const std::string& contentType, std::string body,
+      const RequestEditorFns& editors = {}) = 0;
   virtual Result<http::Response> PutRestV1RentalAgreementsId(
       const Context& ctx, const std::string& id, api::PutRestV1RentalAgreementsId body,
       const RequestEditorFns& editors = {}) = 0;
@@ -2339,6 +2565,20 @@ struct Client : ClientInterface {
   Result<http::Response> GetRestV1BuildingsAggregate(
       const Context& ctx, const GetRestV1BuildingsAggregateParams* params,
       const RequestEditorFns& editors = {}) override;
+  Result<http::Response> GetRestV1Elevators(const Context& ctx,
+                                            const GetRestV1ElevatorsParams* params,
+                                            const RequestEditorFns& editors = {}) override;
+  Result<http::Response> GetRestV1ElevatorsAggregate(
+      const Context& ctx, const GetRestV1ElevatorsAggregateParams* params,
+      const RequestEditorFns& editors = {}) override;
+  Result<http::Response> GetRestV1Entrances(const Context& ctx,
+                                            const GetRestV1EntrancesParams* params,
+                                            const RequestEditorFns& editors = {}) override;
+  Result<http::Response> GetRestV1EntrancesAggregate(
+      const Context& ctx, const GetRestV1EntrancesAggregateParams* params,
+      const RequestEditorFns& editors = {}) override;
+  Result<http::Response> GetRestV1EntrancesId(const Context& ctx, const std::string& id,
+                                              const RequestEditorFns& editors = {}) override;
   Result<http::Response> GetRestV1Floors(const Context& ctx, const GetRestV1FloorsParams* params,
                                          const RequestEditorFns& editors = {}) override;
   Result<http::Response> GetRestV1FloorsAggregate(const Context& ctx,
@@ -2412,6 +2652,17 @@ struct Client : ClientInterface {
       const GetRestV1SitesSiteIdBuildingsAggregateParams* params,
       const RequestEditorFns& editors = {}) override;
   Result<http::Response> GetRestV1SitesSiteIdBuildingsId(
+      const Context& ctx, const std::string& siteId, const std::string& id,
+      const RequestEditorFns& editors = {}) override;
+  Result<http::Response> GetRestV1SitesSiteIdElevators(
+      const Context& ctx, const std::string& siteId,
+      const GetRestV1SitesSiteIdElevatorsParams* params,
+      const RequestEditorFns& editors = {}) override;
+  Result<http::Response> GetRestV1SitesSiteIdElevatorsAggregate(
+      const Context& ctx, const std::string& siteId,
+      const GetRestV1SitesSiteIdElevatorsAggregateParams* params,
+      const RequestEditorFns& editors = {}) override;
+  Result<http::Response> GetRestV1SitesSiteIdElevatorsId(
       const Context& ctx, const std::string& siteId, const std::string& id,
       const RequestEditorFns& editors = {}) override;
   Result<http::Response> GetRestV1SitesSiteIdFloors(const Context& ctx, const std::string& siteId,
@@ -2581,6 +2832,12 @@ struct Client : ClientInterface {
   Result<http::Response> PostRestV1TenantsWithBody(const Context& ctx,
                                                    const std::string& contentType, std::string body,
                                                    const RequestEditorFns& editors = {}) override;
+  Result<http::Response> PutRestV1EntrancesId(const Context& ctx, const std::string& id,
+                                              api::PutRestV1EntrancesId body,
+                                              const RequestEditorFns& editors = {}) override;
+  Result<http::Response> PutRestV1EntrancesIdWithBody(
+      const Context& ctx, const std::string& id, const std::string& contentType, std::string body,
+      const RequestEditorFns& editors = {}) override;
   Result<http::Response> PutRestV1RentalAgreementsId(const Context& ctx, const std::string& id,
                                                      api::PutRestV1RentalAgreementsId body,
                                                      const RequestEditorFns& editors = {}) override;

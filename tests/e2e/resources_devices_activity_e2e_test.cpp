@@ -337,6 +337,78 @@ TEST(DevicesActivityE2E, GatewaysAndTerminalsRefused) {
   });
 }
 
+TEST(DevicesActivityE2E, EntrancesRequests) {
+  expectSent({
+      // The site filter stands after the three enums.
+      {{"entrances", "list", "--zone-id-eq=z1", "--floor-id-eq=f1", "--area-id-eq=a1",
+        "--site-id-eq=s1", "--state-eq=locked", "--door-type-eq=sliding", "--entrance-type-eq=main",
+        "--name-eq=Main door", "--name-cont=Main", "--s=door_type asc", "--page=3"},
+       "GET",
+       "/rest/v1/entrances?page=3&q%5Bname_cont%5D=Main&q%5Bname_eq%5D=Main+door"
+       "&q%5Bentrance_type_eq%5D=main&q%5Bdoor_type_eq%5D=sliding&q%5Bstate_eq%5D=locked"
+       "&q%5Bsite_id_eq%5D=s1&q%5Barea_id_eq%5D=a1&q%5Bfloor_id_eq%5D=f1&q%5Bzone_id_eq%5D=z1"
+       "&q%5Bs%5D=door_type+asc",
+       nullptr},
+      {{"entrances", "list"}, "GET", "/rest/v1/entrances", nullptr},
+      {{"entrances", "aggregate", "--site-id-eq", "s1", "--group-by", "entrance_type"},
+       "GET",
+       "/rest/v1/entrances/aggregate?group_by=entrance_type&q%5Bsite_id_eq%5D=s1",
+       nullptr},
+      {{"entrances", "get", "E1"}, "GET", "/rest/v1/entrances/E1", nullptr},
+      {{"entrances", "update", "E1", "--name", "Main door"},
+       "PUT",
+       "/rest/v1/entrances/E1",
+       R"({"name":"Main door"})"},
+      // The required name is written even when empty.
+      {{"entrances", "update", "E 1", "--name", ""},
+       "PUT",
+       "/rest/v1/entrances/E%201",
+       R"({"name":""})"},
+  });
+}
+
+TEST(DevicesActivityE2E, ElevatorsRequests) {
+  expectSent({
+      {{"elevators", "list", "--state-eq=up", "--elevator-type-eq=freight", "--notes-eq=te",
+        "--notes-cont=tc", "--description-eq=de", "--description-cont=dc", "--name-eq=ne",
+        "--name-cont=nc", "--building-id-eq=b1", "--site-id-eq=s1", "--s=elevator_type asc",
+        "--per-page=20"},
+       "GET",
+       "/rest/v1/elevators?per_page=20&q%5Bsite_id_eq%5D=s1&q%5Bbuilding_id_eq%5D=b1"
+       "&q%5Bname_cont%5D=nc&q%5Bname_eq%5D=ne&q%5Bdescription_cont%5D=dc"
+       "&q%5Bdescription_eq%5D=de&q%5Bnotes_cont%5D=tc&q%5Bnotes_eq%5D=te"
+       "&q%5Belevator_type_eq%5D=freight&q%5Bstate_eq%5D=up&q%5Bs%5D=elevator_type+asc",
+       nullptr},
+      {{"elevators", "aggregate", "--elevator-type-eq", "x", "--aggregate", "count"},
+       "GET",
+       "/rest/v1/elevators/aggregate?aggregate=count&q%5Belevator_type_eq%5D=x",
+       nullptr},
+      // The same filters as the global list; only the path differs.
+      {{"sites", "elevators", "list", "--site-id", "s1", "--state-eq=up",
+        "--elevator-type-eq=freight"},
+       "GET",
+       "/rest/v1/sites/s1/elevators?q%5Belevator_type_eq%5D=freight&q%5Bstate_eq%5D=up",
+       nullptr},
+      {{"sites", "elevators", "aggregate", "--site-id", "s1", "--name-eq", "Lift"},
+       "GET",
+       "/rest/v1/sites/s1/elevators/aggregate?q%5Bname_eq%5D=Lift",
+       nullptr},
+      {{"sites", "elevators", "get", "el1", "--site-id", "s1"},
+       "GET",
+       "/rest/v1/sites/s1/elevators/el1",
+       nullptr},
+  });
+}
+
+TEST(DevicesActivityE2E, EntrancesAndElevatorsRefused) {
+  expectRefused({
+      {{"entrances", "update", "E1"}, R"(required flag(s) "name" not set)"},
+      {{"entrances", "update", "--name", "N"}, "accepts 1 arg(s), received 0"},
+      {{"entrances", "update", "E1", "--name", "N", "--state", "x"}, "unknown flag: --state"},
+      {{"sites", "elevators", "list"}, R"(required flag(s) "site-id" not set)"},
+  });
+}
+
 TEST(DevicesActivityE2E, NetworkDevicesRequests) {
   expectSent({
       {{"sites", "network-devices", "list", "--last-seen-at-gteq", "2026-03-01T08:30:00.250Z",

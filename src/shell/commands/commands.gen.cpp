@@ -43,6 +43,7 @@ constexpr const char* kSiteIdHelp = "site id (required)";
 std::string sitesAreasSiteId;
 std::string sitesBleConnectorsSiteId;
 std::string sitesBuildingsSiteId;
+std::string sitesElevatorsSiteId;
 std::string sitesFloorsSiteId;
 std::string sitesGatewaysSiteId;
 std::string sitesLockControllersSiteId;
@@ -2599,6 +2600,237 @@ void addGetRestV1SitesSiteIdBleConnectorsId(cli::Command& group) {
   });
 }
 
+// entrances list: GET /rest/v1/entrances
+void addGetRestV1Entrances(cli::Command& group) {
+  static api::GetRestV1EntrancesParams params;
+  auto& cmd = addLeaf(group, "list", "List entrances");
+  optInt32(cmd, params.Page, "page", kPageHelp);
+  optInt32(cmd, params.PerPage, "per-page", kPerPageHelp);
+  optInt32(cmd, params.Offset, "offset", kOffsetHelp);
+  optString(cmd, params.QNameCont, "name-cont", "Name contains");
+  optString(cmd, params.QNameEq, "name-eq", "Name equals");
+  optEnum<api::GetRestV1EntrancesParamsQEntranceTypeEq>(cmd, params.QEntranceTypeEq,
+                                                        "entrance-type-eq", "Entrance type equals");
+  optEnum<api::GetRestV1EntrancesParamsQDoorTypeEq>(cmd, params.QDoorTypeEq, "door-type-eq",
+                                                    "Door type equals");
+  optEnum<api::GetRestV1EntrancesParamsQStateEq>(cmd, params.QStateEq, "state-eq", "State equals");
+  optString(cmd, params.QSiteIdEq, "site-id-eq", "Site ID equals");
+  optString(cmd, params.QAreaIdEq, "area-id-eq", "Area ID equals");
+  optString(cmd, params.QFloorIdEq, "floor-id-eq", "Floor ID equals");
+  optString(cmd, params.QZoneIdEq, "zone-id-eq", "Zone ID equals");
+  optString(cmd, params.QS, "s",
+            "Sort as `<field> asc` or `<field> desc`. Sortable: name, entrance_type, door_type, "
+            "state, site_id, area_id, floor_id, zone_id.");
+  listFlags(cmd, true);
+  cmd.setAction([](cli::Command& c, const Args&) {
+    return runList(c, [](Api& api, const Ctx& ctx, Page page, Editors editors) {
+      auto p = params;
+      if (page) p.Page = *page;
+      return api.GetRestV1Entrances(ctx, &p, editors);
+    });
+  });
+}
+
+// entrances aggregate: GET /rest/v1/entrances/aggregate
+void addGetRestV1EntrancesAggregate(cli::Command& group) {
+  static api::GetRestV1EntrancesAggregateParams params;
+  auto& cmd = addLeaf(group, "aggregate", "Aggregate entrances");
+  optString(cmd, params.GroupBy, "group-by", kGroupByHelp);
+  optString(cmd, params.Aggregate, "aggregate", kAggregateHelp);
+  optTime(cmd, params.RangeFrom, "range-from", kRangeFromHelp);
+  optTime(cmd, params.RangeTo, "range-to", kRangeToHelp);
+  optString(cmd, params.QNameCont, "name-cont", "Name contains");
+  optString(cmd, params.QNameEq, "name-eq", "Name equals");
+  optEnum<api::GetRestV1EntrancesAggregateParamsQEntranceTypeEq>(cmd, params.QEntranceTypeEq,
+                                                                 "entrance-type-eq",
+                                                                 "Entrance type equals");
+  optEnum<api::GetRestV1EntrancesAggregateParamsQDoorTypeEq>(cmd, params.QDoorTypeEq,
+                                                             "door-type-eq", "Door type equals");
+  optEnum<api::GetRestV1EntrancesAggregateParamsQStateEq>(cmd, params.QStateEq, "state-eq",
+                                                          "State equals");
+  optString(cmd, params.QSiteIdEq, "site-id-eq", "Site ID equals");
+  optString(cmd, params.QAreaIdEq, "area-id-eq", "Area ID equals");
+  optString(cmd, params.QFloorIdEq, "floor-id-eq", "Floor ID equals");
+  optString(cmd, params.QZoneIdEq, "zone-id-eq", "Zone ID equals");
+  optString(cmd, params.QS, "s",
+            "Sort as `<field> asc` or `<field> desc`. Sortable: name, entrance_type, door_type, "
+            "state, site_id, area_id, floor_id, zone_id.");
+  listFlags(cmd, false);
+  cmd.setAction([](cli::Command& c, const Args&) {
+    return runLeaf(c, [](Api& api, const Ctx& ctx, Editors editors) {
+      return api.GetRestV1EntrancesAggregate(ctx, &params, editors);
+    });
+  });
+}
+
+// entrances get <id>: GET /rest/v1/entrances/{id}
+void addGetRestV1EntrancesId(cli::Command& group) {
+  auto& cmd = addLeaf(group, "get <id>", "Get a entrance");
+  cmd.setExactArgs(1);
+  cmd.setAction([](cli::Command& c, const Args& args) {
+    return runLeaf(c, [&args](Api& api, const Ctx& ctx, Editors editors) {
+      return api.GetRestV1EntrancesId(ctx, args[0], editors);
+    });
+  });
+}
+
+// entrances update <id>: PUT /rest/v1/entrances/{id}
+void addPutRestV1EntrancesId(cli::Command& group) {
+  static api::PutRestV1EntrancesId body;
+  auto& cmd = addLeaf(group, "update <id>", "Update a entrance");
+  cmd.setExactArgs(1);
+  reqString(cmd, body.Name, "name", "name");
+  cmd.setAction([](cli::Command& c, const Args& args) {
+    return runLeaf(c, [&args](Api& api, const Ctx& ctx, Editors editors) {
+      return api.PutRestV1EntrancesId(ctx, args[0], body, editors);
+    });
+  });
+}
+
+// elevators list: GET /rest/v1/elevators
+void addGetRestV1Elevators(cli::Command& group) {
+  static api::GetRestV1ElevatorsParams params;
+  auto& cmd = addLeaf(group, "list", "List elevators");
+  optInt32(cmd, params.Page, "page", kPageHelp);
+  optInt32(cmd, params.PerPage, "per-page", kPerPageHelp);
+  optInt32(cmd, params.Offset, "offset", kOffsetHelp);
+  optString(cmd, params.QSiteIdEq, "site-id-eq", "Site ID equals");
+  optString(cmd, params.QBuildingIdEq, "building-id-eq", "Building ID equals");
+  optString(cmd, params.QNameCont, "name-cont", "Name contains");
+  optString(cmd, params.QNameEq, "name-eq", "Name equals");
+  optString(cmd, params.QDescriptionCont, "description-cont", "Description contains");
+  optString(cmd, params.QDescriptionEq, "description-eq", "Description equals");
+  optString(cmd, params.QNotesCont, "notes-cont", "Notes contains");
+  optString(cmd, params.QNotesEq, "notes-eq", "Notes equals");
+  optEnum<api::GetRestV1ElevatorsParamsQElevatorTypeEq>(cmd, params.QElevatorTypeEq,
+                                                        "elevator-type-eq", "Elevator type equals");
+  optEnum<api::GetRestV1ElevatorsParamsQStateEq>(cmd, params.QStateEq, "state-eq", "State equals");
+  optString(cmd, params.QS, "s",
+            "Sort as `<field> asc` or `<field> desc`. Sortable: site_id, building_id, name, "
+            "description, notes, elevator_type, state.");
+  listFlags(cmd, true);
+  cmd.setAction([](cli::Command& c, const Args&) {
+    return runList(c, [](Api& api, const Ctx& ctx, Page page, Editors editors) {
+      auto p = params;
+      if (page) p.Page = *page;
+      return api.GetRestV1Elevators(ctx, &p, editors);
+    });
+  });
+}
+
+// elevators aggregate: GET /rest/v1/elevators/aggregate
+void addGetRestV1ElevatorsAggregate(cli::Command& group) {
+  static api::GetRestV1ElevatorsAggregateParams params;
+  auto& cmd = addLeaf(group, "aggregate", "Aggregate elevators");
+  optString(cmd, params.GroupBy, "group-by", kGroupByHelp);
+  optString(cmd, params.Aggregate, "aggregate", kAggregateHelp);
+  optTime(cmd, params.RangeFrom, "range-from", kRangeFromHelp);
+  optTime(cmd, params.RangeTo, "range-to", kRangeToHelp);
+  optString(cmd, params.QSiteIdEq, "site-id-eq", "Site ID equals");
+  optString(cmd, params.QBuildingIdEq, "building-id-eq", "Building ID equals");
+  optString(cmd, params.QNameCont, "name-cont", "Name contains");
+  optString(cmd, params.QNameEq, "name-eq", "Name equals");
+  optString(cmd, params.QDescriptionCont, "description-cont", "Description contains");
+  optString(cmd, params.QDescriptionEq, "description-eq", "Description equals");
+  optString(cmd, params.QNotesCont, "notes-cont", "Notes contains");
+  optString(cmd, params.QNotesEq, "notes-eq", "Notes equals");
+  optEnum<api::GetRestV1ElevatorsAggregateParamsQElevatorTypeEq>(cmd, params.QElevatorTypeEq,
+                                                                 "elevator-type-eq",
+                                                                 "Elevator type equals");
+  optEnum<api::GetRestV1ElevatorsAggregateParamsQStateEq>(cmd, params.QStateEq, "state-eq",
+                                                          "State equals");
+  optString(cmd, params.QS, "s",
+            "Sort as `<field> asc` or `<field> desc`. Sortable: site_id, building_id, name, "
+            "description, notes, elevator_type, state.");
+  listFlags(cmd, false);
+  cmd.setAction([](cli::Command& c, const Args&) {
+    return runLeaf(c, [](Api& api, const Ctx& ctx, Editors editors) {
+      return api.GetRestV1ElevatorsAggregate(ctx, &params, editors);
+    });
+  });
+}
+
+// sites elevators list: GET /rest/v1/sites/{site_id}/elevators
+void addGetRestV1SitesSiteIdElevators(cli::Command& group) {
+  static api::GetRestV1SitesSiteIdElevatorsParams params;
+  auto& cmd = addLeaf(group, "list", "List elevators");
+  optInt32(cmd, params.Page, "page", kPageHelp);
+  optInt32(cmd, params.PerPage, "per-page", kPerPageHelp);
+  optInt32(cmd, params.Offset, "offset", kOffsetHelp);
+  optString(cmd, params.QSiteIdEq, "site-id-eq", "Site ID equals");
+  optString(cmd, params.QBuildingIdEq, "building-id-eq", "Building ID equals");
+  optString(cmd, params.QNameCont, "name-cont", "Name contains");
+  optString(cmd, params.QNameEq, "name-eq", "Name equals");
+  optString(cmd, params.QDescriptionCont, "description-cont", "Description contains");
+  optString(cmd, params.QDescriptionEq, "description-eq", "Description equals");
+  optString(cmd, params.QNotesCont, "notes-cont", "Notes contains");
+  optString(cmd, params.QNotesEq, "notes-eq", "Notes equals");
+  optEnum<api::GetRestV1SitesSiteIdElevatorsParamsQElevatorTypeEq>(cmd, params.QElevatorTypeEq,
+                                                                   "elevator-type-eq",
+                                                                   "Elevator type equals");
+  optEnum<api::GetRestV1SitesSiteIdElevatorsParamsQStateEq>(cmd, params.QStateEq, "state-eq",
+                                                            "State equals");
+  optString(cmd, params.QS, "s",
+            "Sort as `<field> asc` or `<field> desc`. Sortable: site_id, building_id, name, "
+            "description, notes, elevator_type, state.");
+  listFlags(cmd, true);
+  reqString(cmd, sitesElevatorsSiteId, "site-id", kSiteIdHelp);
+  cmd.setAction([](cli::Command& c, const Args&) {
+    return runList(c, [](Api& api, const Ctx& ctx, Page page, Editors editors) {
+      auto p = params;
+      if (page) p.Page = *page;
+      return api.GetRestV1SitesSiteIdElevators(ctx, sitesElevatorsSiteId, &p, editors);
+    });
+  });
+}
+
+// sites elevators aggregate: GET /rest/v1/sites/{site_id}/elevators/aggregate
+void addGetRestV1SitesSiteIdElevatorsAggregate(cli::Command& group) {
+  static api::GetRestV1SitesSiteIdElevatorsAggregateParams params;
+  auto& cmd = addLeaf(group, "aggregate", "Aggregate elevators");
+  optString(cmd, params.GroupBy, "group-by", kGroupByHelp);
+  optString(cmd, params.Aggregate, "aggregate", kAggregateHelp);
+  optTime(cmd, params.RangeFrom, "range-from", kRangeFromHelp);
+  optTime(cmd, params.RangeTo, "range-to", kRangeToHelp);
+  optString(cmd, params.QSiteIdEq, "site-id-eq", "Site ID equals");
+  optString(cmd, params.QBuildingIdEq, "building-id-eq", "Building ID equals");
+  optString(cmd, params.QNameCont, "name-cont", "Name contains");
+  optString(cmd, params.QNameEq, "name-eq", "Name equals");
+  optString(cmd, params.QDescriptionCont, "description-cont", "Description contains");
+  optString(cmd, params.QDescriptionEq, "description-eq", "Description equals");
+  optString(cmd, params.QNotesCont, "notes-cont", "Notes contains");
+  optString(cmd, params.QNotesEq, "notes-eq", "Notes equals");
+  optEnum<api::GetRestV1SitesSiteIdElevatorsAggregateParamsQElevatorTypeEq>(cmd,
+                                                                            params.QElevatorTypeEq,
+                                                                            "elevator-type-eq",
+                                                                            "Elevator type equals");
+  optEnum<api::GetRestV1SitesSiteIdElevatorsAggregateParamsQStateEq>(cmd, params.QStateEq,
+                                                                     "state-eq", "State equals");
+  optString(cmd, params.QS, "s",
+            "Sort as `<field> asc` or `<field> desc`. Sortable: site_id, building_id, name, "
+            "description, notes, elevator_type, state.");
+  listFlags(cmd, false);
+  reqString(cmd, sitesElevatorsSiteId, "site-id", kSiteIdHelp);
+  cmd.setAction([](cli::Command& c, const Args&) {
+    return runLeaf(c, [](Api& api, const Ctx& ctx, Editors editors) {
+      return api.GetRestV1SitesSiteIdElevatorsAggregate(ctx, sitesElevatorsSiteId, &params,
+                                                        editors);
+    });
+  });
+}
+
+// sites elevators get <id>: GET /rest/v1/sites/{site_id}/elevators/{id}
+void addGetRestV1SitesSiteIdElevatorsId(cli::Command& group) {
+  auto& cmd = addLeaf(group, "get <id>", "Get a elevator");
+  cmd.setExactArgs(1);
+  reqString(cmd, sitesElevatorsSiteId, "site-id", kSiteIdHelp);
+  cmd.setAction([](cli::Command& c, const Args& args) {
+    return runLeaf(c, [&args](Api& api, const Ctx& ctx, Editors editors) {
+      return api.GetRestV1SitesSiteIdElevatorsId(ctx, sitesElevatorsSiteId, args[0], editors);
+    });
+  });
+}
+
 std::unique_ptr<cli::Command> sitesAreasGroup() {
   auto group = std::make_unique<cli::Command>("areas", "Manage areas");
   addGetRestV1SitesSiteIdAreasAggregate(*group);
@@ -2626,6 +2858,14 @@ std::unique_ptr<cli::Command> sitesBuildingsGroup() {
   addGetRestV1SitesSiteIdBuildingsId(*group);
   addPutRestV1SitesSiteIdBuildingsId(*group);
   addDeleteRestV1SitesSiteIdBuildingsId(*group);
+  return group;
+}
+
+std::unique_ptr<cli::Command> sitesElevatorsGroup() {
+  auto group = std::make_unique<cli::Command>("elevators", "Manage elevators");
+  addGetRestV1SitesSiteIdElevatorsAggregate(*group);
+  addGetRestV1SitesSiteIdElevators(*group);
+  addGetRestV1SitesSiteIdElevatorsId(*group);
   return group;
 }
 
@@ -2731,6 +2971,22 @@ std::unique_ptr<cli::Command> buildingsGroup() {
   return group;
 }
 
+std::unique_ptr<cli::Command> elevatorsGroup() {
+  auto group = std::make_unique<cli::Command>("elevators", "Manage elevators");
+  addGetRestV1ElevatorsAggregate(*group);
+  addGetRestV1Elevators(*group);
+  return group;
+}
+
+std::unique_ptr<cli::Command> entrancesGroup() {
+  auto group = std::make_unique<cli::Command>("entrances", "Manage entrances");
+  addGetRestV1EntrancesAggregate(*group);
+  addGetRestV1Entrances(*group);
+  addGetRestV1EntrancesId(*group);
+  addPutRestV1EntrancesId(*group);
+  return group;
+}
+
 std::unique_ptr<cli::Command> floorsGroup() {
   auto group = std::make_unique<cli::Command>("floors", "Manage floors");
   addGetRestV1FloorsAggregate(*group);
@@ -2786,6 +3042,7 @@ std::unique_ptr<cli::Command> sitesGroup() {
   group->addCommand(sitesAreasGroup());
   group->addCommand(sitesBleConnectorsGroup());
   group->addCommand(sitesBuildingsGroup());
+  group->addCommand(sitesElevatorsGroup());
   group->addCommand(sitesFloorsGroup());
   group->addCommand(sitesGatewaysGroup());
   group->addCommand(sitesLockControllersGroup());
@@ -2856,6 +3113,8 @@ void addResourceCommands(cli::Command& root) {
   root.addCommand(areasGroup());
   root.addCommand(bleConnectorsGroup());
   root.addCommand(buildingsGroup());
+  root.addCommand(elevatorsGroup());
+  root.addCommand(entrancesGroup());
   root.addCommand(floorsGroup());
   root.addCommand(gatewaysGroup());
   root.addCommand(lockControllersGroup());
