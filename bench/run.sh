@@ -21,21 +21,24 @@ build() {
   cmake --build "$BUILD" --target "$@" >/dev/null
 }
 
-# Runs a command RUNS times through `render_bench measure` and prints the best
-# "seconds peak_rss_kb" pair (least time; memory of that run).
+# Runs a command N times through `render_bench measure` (stdout to /dev/null) and prints
+# "cpu_seconds wall_seconds peak_rss_kb" of the run that used the least CPU time. CPU
+# time is the figure compared: on a shared machine wall time mostly measures the others.
 best_of() {
   local runs=$1
   shift
-  local best=""
+  local best="" best_cpu=""
   for _ in $(seq "$runs"); do
     local line
-    line=$("$BUILD/bench/render_bench" measure -- "$@")
+    line=$("$BUILD/bench/render_bench" measure -- "$@" 2>/dev/null)
     case $line in *exit=0*) ;; *) echo "failed: $* ($line)" >&2; exit 1 ;; esac
-    local s kb
-    s=$(sed -E 's/.*seconds=([0-9.]+).*/\1/' <<<"$line")
+    local wall cpu kb
+    wall=$(sed -E 's/^seconds=([0-9.]+) .*/\1/' <<<"$line")
+    cpu=$(sed -E 's/.*cpu_seconds=([0-9.]+).*/\1/' <<<"$line")
     kb=$(sed -E 's/.*peak_rss_kb=([0-9]+).*/\1/' <<<"$line")
-    if [[ -z $best ]] || awk -v a="$s" -v b="${best% *}" 'BEGIN{exit !(a<b)}'; then
-      best="$s $kb"
+    if [[ -z $best ]] || awk -v a="$cpu" -v b="$best_cpu" 'BEGIN{exit !(a<b)}'; then
+      best="$cpu $wall $kb"
+      best_cpu=$cpu
     fi
   done
   echo "$best"
@@ -51,20 +54,24 @@ section_render() {
   bytes=$(stat -c %s "$file")
   local mb
   mb=$(awk -v b="$bytes" 'BEGIN{printf "%.1f", b/1e6}')
-  echo "== render: $mb MB JSON array of records (whole process: read + render + write to /dev/null)"
+  echo "== render: $mb MB JSON array of records, whole process each (ours: the file mapped as"
+  echo "   the answer body, rendered and written to /dev/null; jq: reads the file itself)"
 
-  read -r jq_s jq_kb < <(best_of "$JQ_RUNS" jq . "$file")
-  read -r json_s json_kb < <(best_of "$RUNS" "$BUILD/bench/render_bench" json "$file")
-  read -r table_s table_kb < <(best_of "$RUNS" "$BUILD/bench/render_bench" table "$file")
+  read -r jq_cpu jq_wall jq_kb < <(best_of "$JQ_RUNS" jq . "$file")
+  read -r json_cpu json_wall json_kb < <(best_of "$RUNS" "$BUILD/bench/render_bench" json "$file")
+  read -r table_cpu table_wall table_kb < <(best_of "$RUNS" "$BUILD/bench/render_bench" table "$file")
 
   awk -v mb="$mb" -v bytes="$bytes" \
-    -v jq_s="$jq_s" -v jq_kb="$jq_kb" -v json_s="$json_s" -v json_kb="$json_kb" \
-    -v table_s="$table_s" -v table_kb="$table_kb" 'BEGIN {
-      row = "%-14s %8.2f s %9.1f MB/s %9.1f MB peak  %5.2fx body\n"
-      printf row, "jq .", jq_s, mb / jq_s, jq_kb / 1024, jq_kb * 1024 / bytes
-      printf row, "render json", json_s, mb / json_s, json_kb / 1024, json_kb * 1024 / bytes
-      printf row, "render table", table_s, mb / table_s, table_kb / 1024, table_kb * 1024 / bytes
-      printf "throughput vs jq: json %.1fx, table %.1fx\n", jq_s / json_s, jq_s / table_s
+    -v jq_cpu="$jq_cpu" -v jq_wall="$jq_wall" -v jq_kb="$jq_kb" \
+    -v json_cpu="$json_cpu" -v json_wall="$json_wall" -v json_kb="$json_kb" \
+    -v table_cpu="$table_cpu" -v table_wall="$table_wall" -v table_kb="$table_kb" 'BEGIN {
+      printf "%-13s %9s %9s %12s %11s %8s\n", "", "cpu s", "wall s", "MB/cpu-s", "peak MB", "peak/body"
+      row = "%-13s %9.2f %9.2f %12.1f %11.1f %7.2fx\n"
+      printf row, "jq .", jq_cpu, jq_wall, mb / jq_cpu, jq_kb / 1024, jq_kb * 1024 / bytes
+      printf row, "render json", json_cpu, json_wall, mb / json_cpu, json_kb / 1024, json_kb * 1024 / bytes
+      printf row, "render table", table_cpu, table_wall, mb / table_cpu, table_kb / 1024, table_kb * 1024 / bytes
+      printf "throughput vs jq (cpu time): json %.1fx, table %.1fx; (wall time): json %.1fx, table %.1fx\n",
+        jq_cpu / json_cpu, jq_cpu / table_cpu, jq_wall / json_wall, jq_wall / table_wall
     }'
 }
 

@@ -103,9 +103,10 @@ inline bool Object::empty() const {
   return members_.empty();
 }
 
-// Deepest nesting of arrays and objects the reader accepts; deeper input is an error
-// instead of a stack overflow.
-inline constexpr int kMaxDepth = 10000;
+// Deepest nesting of arrays and objects the reader accepts. Deeper input is an error
+// rather than a stack overflow in the recursive reading and writing code, with a wide
+// margin for the larger stack frames of sanitizer builds; real answers nest a few levels.
+inline constexpr int kMaxDepth = 1000;
 
 // Reads exactly one JSON value (surrounding white space allowed). Errors name what was
 // wrong and where: "invalid character 'x' looking for beginning of value at line 1,
