@@ -1591,6 +1591,66 @@ std::optional<std::string> encode(const GetRestV1SitesSiteIdElevatorsAggregatePa
   return q.str();
 }
 
+std::optional<std::string> encode(const GetRestV1IncidentsParams* p) {
+  if (p == nullptr) return std::nullopt;
+  Query q;
+  q.add("page", p->Page);
+  q.add("per_page", p->PerPage);
+  q.add("offset", p->Offset);
+  q.add("q[site_id_eq]", p->QSiteIdEq);
+  q.add("q[problem_eq]", p->QProblemEq);
+  q.add("q[owner_eq]", p->QOwnerEq);
+  q.add("q[kind_eq]", p->QKindEq);
+  q.add("q[affected_tenancies_eq]", p->QAffectedTenanciesEq);
+  q.add("q[due_at_gteq]", p->QDueAtGteq);
+  q.add("q[due_at_lteq]", p->QDueAtLteq);
+  q.add("q[opened_at_gteq]", p->QOpenedAtGteq);
+  q.add("q[opened_at_lteq]", p->QOpenedAtLteq);
+  q.add("q[closed_at_gteq]", p->QClosedAtGteq);
+  q.add("q[closed_at_lteq]", p->QClosedAtLteq);
+  q.add("q[cause_kind_eq]", p->QCauseKindEq);
+  q.add("q[cause_label_cont]", p->QCauseLabelCont);
+  q.add("q[cause_label_eq]", p->QCauseLabelEq);
+  q.add("q[acknowledged_at_gteq]", p->QAcknowledgedAtGteq);
+  q.add("q[acknowledged_at_lteq]", p->QAcknowledgedAtLteq);
+  q.add("q[s]", p->QS);
+  return q.str();
+}
+
+std::optional<std::string> encode(const GetRestV1IncidentsAggregateParams* p) {
+  if (p == nullptr) return std::nullopt;
+  Query q;
+  q.add("group_by", p->GroupBy);
+  q.add("aggregate", p->Aggregate);
+  q.add("range_from", p->RangeFrom);
+  q.add("range_to", p->RangeTo);
+  q.add("q[site_id_eq]", p->QSiteIdEq);
+  q.add("q[problem_eq]", p->QProblemEq);
+  q.add("q[owner_eq]", p->QOwnerEq);
+  q.add("q[kind_eq]", p->QKindEq);
+  q.add("q[affected_tenancies_eq]", p->QAffectedTenanciesEq);
+  q.add("q[due_at_gteq]", p->QDueAtGteq);
+  q.add("q[due_at_lteq]", p->QDueAtLteq);
+  q.add("q[opened_at_gteq]", p->QOpenedAtGteq);
+  q.add("q[opened_at_lteq]", p->QOpenedAtLteq);
+  q.add("q[closed_at_gteq]", p->QClosedAtGteq);
+  q.add("q[closed_at_lteq]", p->QClosedAtLteq);
+  q.add("q[cause_kind_eq]", p->QCauseKindEq);
+  q.add("q[cause_label_cont]", p->QCauseLabelCont);
+  q.add("q[cause_label_eq]", p->QCauseLabelEq);
+  q.add("q[acknowledged_at_gteq]", p->QAcknowledgedAtGteq);
+  q.add("q[acknowledged_at_lteq]", p->QAcknowledgedAtLteq);
+  q.add("q[s]", p->QS);
+  return q.str();
+}
+
+std::optional<std::string> encode(const GetRestV1EventsIdParams* p) {
+  if (p == nullptr) return std::nullopt;
+  Query q;
+  q.addJoined("include", p->Include);
+  return q.str();
+}
+
 }  // namespace
 
 Result<http::Request> NewGetRestV1AccountsRequest(const std::string& server,
@@ -2441,6 +2501,26 @@ Result<http::Request> NewGetRestV1SitesSiteIdElevatorsIdRequest(const std::strin
                     "/rest/v1/sites/" + pathParam(siteId) + "/elevators/" + pathParam(id));
 }
 
+Result<http::Request> NewGetRestV1IncidentsRequest(const std::string& server,
+                                                   const GetRestV1IncidentsParams* params) {
+  return newRequest("GET", server, "/rest/v1/incidents", encode(params));
+}
+
+Result<http::Request> NewGetRestV1IncidentsAggregateRequest(
+    const std::string& server, const GetRestV1IncidentsAggregateParams* params) {
+  return newRequest("GET", server, "/rest/v1/incidents/aggregate", encode(params));
+}
+
+Result<http::Request> NewGetRestV1IncidentsIdRequest(const std::string& server,
+                                                     const std::string& id) {
+  return newRequest("GET", server, "/rest/v1/incidents/" + pathParam(id));
+}
+
+Result<http::Request> NewGetRestV1EventsIdRequest(const std::string& server, const std::string& id,
+                                                  const GetRestV1EventsIdParams* params) {
+  return newRequest("GET", server, "/rest/v1/events/" + pathParam(id), encode(params));
+}
+
 Result<http::Response> Client::DeleteRestV1RentalAgreementsId(const Context& ctx,
                                                               const std::string& id,
                                                               const RequestEditorFns& editors) {
@@ -2575,6 +2655,12 @@ Result<http::Response> Client::GetRestV1EntrancesId(const Context& ctx, const st
   return send(ctx, NewGetRestV1EntrancesIdRequest(Server, id), editors);
 }
 
+Result<http::Response> Client::GetRestV1EventsId(const Context& ctx, const std::string& id,
+                                                 const GetRestV1EventsIdParams* params,
+                                                 const RequestEditorFns& editors) {
+  return send(ctx, NewGetRestV1EventsIdRequest(Server, id, params), editors);
+}
+
 Result<http::Response> Client::GetRestV1Floors(const Context& ctx,
                                                const GetRestV1FloorsParams* params,
                                                const RequestEditorFns& editors) {
@@ -2597,6 +2683,23 @@ Result<http::Response> Client::GetRestV1GatewaysAggregate(
     const Context& ctx, const GetRestV1GatewaysAggregateParams* params,
     const RequestEditorFns& editors) {
   return send(ctx, NewGetRestV1GatewaysAggregateRequest(Server, params), editors);
+}
+
+Result<http::Response> Client::GetRestV1Incidents(const Context& ctx,
+                                                  const GetRestV1IncidentsParams* params,
+                                                  const RequestEditorFns& editors) {
+  return send(ctx, NewGetRestV1IncidentsRequest(Server, params), editors);
+}
+
+Result<http::Response> Client::GetRestV1IncidentsAggregate(
+    const Context& ctx, const GetRestV1IncidentsAggregateParams* params,
+    const RequestEditorFns& editors) {
+  return send(ctx, NewGetRestV1IncidentsAggregateRequest(Server, params), editors);
+}
+
+Result<http::Response> Client::GetRestV1IncidentsId(const Context& ctx, const std::string& id,
+                                                    const RequestEditorFns& editors) {
+  return send(ctx, NewGetRestV1IncidentsIdRequest(Server, id), editors);
 }
 
 Result<http::Response> Client::GetRestV1LockControllers(

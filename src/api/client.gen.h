@@ -1777,6 +1777,92 @@ struct GetRestV1SitesSiteIdElevatorsAggregateParams {
   std::optional<std::string> QS;
 };
 
+struct GetRestV1IncidentsParamsQProblemEq {
+  std::string value;
+};
+
+struct GetRestV1IncidentsParamsQOwnerEq {
+  std::string value;
+};
+
+struct GetRestV1IncidentsParamsQKindEq {
+  std::string value;
+};
+
+struct GetRestV1IncidentsParamsQCauseKindEq {
+  std::string value;
+};
+
+// Query of GET /rest/v1/incidents
+struct GetRestV1IncidentsParams {
+  std::optional<std::int32_t> Page;
+  std::optional<std::int32_t> PerPage;
+  std::optional<std::int32_t> Offset;
+  std::optional<std::string> QSiteIdEq;
+  std::optional<GetRestV1IncidentsParamsQProblemEq> QProblemEq;
+  std::optional<GetRestV1IncidentsParamsQOwnerEq> QOwnerEq;
+  std::optional<GetRestV1IncidentsParamsQKindEq> QKindEq;
+  std::optional<std::int32_t> QAffectedTenanciesEq;
+  std::optional<time::Time> QDueAtGteq;
+  std::optional<time::Time> QDueAtLteq;
+  std::optional<time::Time> QOpenedAtGteq;
+  std::optional<time::Time> QOpenedAtLteq;
+  std::optional<time::Time> QClosedAtGteq;
+  std::optional<time::Time> QClosedAtLteq;
+  std::optional<GetRestV1IncidentsParamsQCauseKindEq> QCauseKindEq;
+  std::optional<std::string> QCauseLabelCont;
+  std::optional<std::string> QCauseLabelEq;
+  std::optional<time::Time> QAcknowledgedAtGteq;
+  std::optional<time::Time> QAcknowledgedAtLteq;
+  std::optional<std::string> QS;
+};
+
+struct GetRestV1IncidentsAggregateParamsQProblemEq {
+  std::string value;
+};
+
+struct GetRestV1IncidentsAggregateParamsQOwnerEq {
+  std::string value;
+};
+
+struct GetRestV1IncidentsAggregateParamsQKindEq {
+  std::string value;
+};
+
+struct GetRestV1IncidentsAggregateParamsQCauseKindEq {
+  std::string value;
+};
+
+// Query of GET /rest/v1/incidents/aggregate
+struct GetRestV1IncidentsAggregateParams {
+  std::optional<std::string> GroupBy;
+  std::optional<std::string> Aggregate;
+  std::optional<time::Time> RangeFrom;
+  std::optional<time::Time> RangeTo;
+  std::optional<std::string> QSiteIdEq;
+  std::optional<GetRestV1IncidentsAggregateParamsQProblemEq> QProblemEq;
+  std::optional<GetRestV1IncidentsAggregateParamsQOwnerEq> QOwnerEq;
+  std::optional<GetRestV1IncidentsAggregateParamsQKindEq> QKindEq;
+  std::optional<std::int32_t> QAffectedTenanciesEq;
+  std::optional<time::Time> QDueAtGteq;
+  std::optional<time::Time> QDueAtLteq;
+  std::optional<time::Time> QOpenedAtGteq;
+  std::optional<time::Time> QOpenedAtLteq;
+  std::optional<time::Time> QClosedAtGteq;
+  std::optional<time::Time> QClosedAtLteq;
+  std::optional<GetRestV1IncidentsAggregateParamsQCauseKindEq> QCauseKindEq;
+  std::optional<std::string> QCauseLabelCont;
+  std::optional<std::string> QCauseLabelEq;
+  std::optional<time::Time> QAcknowledgedAtGteq;
+  std::optional<time::Time> QAcknowledgedAtLteq;
+  std::optional<std::string> QS;
+};
+
+// Query of GET /rest/v1/events/{id}
+struct GetRestV1EventsIdParams {
+  std::optional<std::vector<std::string>> Include;
+};
+
 // Request builders: encode the arguments, send nothing.
 Result<http::Request> NewGetRestV1AccountsRequest(const std::string& server,
                                                   const GetRestV1AccountsParams* params);
@@ -2119,6 +2205,14 @@ Result<http::Request> NewGetRestV1SitesSiteIdElevatorsAggregateRequest(
 Result<http::Request> NewGetRestV1SitesSiteIdElevatorsIdRequest(const std::string& server,
                                                                 const std::string& siteId,
                                                                 const std::string& id);
+Result<http::Request> NewGetRestV1IncidentsRequest(const std::string& server,
+                                                   const GetRestV1IncidentsParams* params);
+Result<http::Request> NewGetRestV1IncidentsAggregateRequest(
+    const std::string& server, const GetRestV1IncidentsAggregateParams* params);
+Result<http::Request> NewGetRestV1IncidentsIdRequest(const std::string& server,
+                                                     const std::string& id);
+Result<http::Request> NewGetRestV1EventsIdRequest(const std::string& server, const std::string& id,
+                                                  const GetRestV1EventsIdParams* params);
 
 // Every operation of the API; `Client` sends them, tests may stand in for it.
 class ClientInterface {
@@ -2185,6 +2279,9 @@ class ClientInterface {
       const RequestEditorFns& editors = {}) = 0;
   virtual Result<http::Response> GetRestV1EntrancesId(const Context& ctx, const std::string& id,
                                                       const RequestEditorFns& editors = {}) = 0;
+  virtual Result<http::Response> GetRestV1EventsId(const Context& ctx, const std::string& id,
+                                                   const GetRestV1EventsIdParams* params,
+                                                   const RequestEditorFns& editors = {}) = 0;
   virtual Result<http::Response> GetRestV1Floors(const Context& ctx,
                                                  const GetRestV1FloorsParams* params,
                                                  const RequestEditorFns& editors = {}) = 0;
@@ -2197,6 +2294,14 @@ class ClientInterface {
   virtual Result<http::Response> GetRestV1GatewaysAggregate(
       const Context& ctx, const GetRestV1GatewaysAggregateParams* params,
       const RequestEditorFns& editors = {}) = 0;
+  virtual Result<http::Response> GetRestV1Incidents(const Context& ctx,
+                                                    const GetRestV1IncidentsParams* params,
+                                                    const RequestEditorFns& editors = {}) = 0;
+  virtual Result<http::Response> GetRestV1IncidentsAggregate(
+      const Context& ctx, const GetRestV1IncidentsAggregateParams* params,
+      const RequestEditorFns& editors = {}) = 0;
+  virtual Result<http::Response> GetRestV1IncidentsId(const Context& ctx, const std::string& id,
+                                                      const RequestEditorFns& editors = {}) = 0;
   virtual Result<http::Response> GetRestV1LockControllers(
       const Context& ctx, const GetRestV1LockControllersParams* params,
       const RequestEditorFns& editors = {}) = 0;
@@ -2579,6 +2684,9 @@ struct Client : ClientInterface {
       const RequestEditorFns& editors = {}) override;
   Result<http::Response> GetRestV1EntrancesId(const Context& ctx, const std::string& id,
                                               const RequestEditorFns& editors = {}) override;
+  Result<http::Response> GetRestV1EventsId(const Context& ctx, const std::string& id,
+                                           const GetRestV1EventsIdParams* params,
+                                           const RequestEditorFns& editors = {}) override;
   Result<http::Response> GetRestV1Floors(const Context& ctx, const GetRestV1FloorsParams* params,
                                          const RequestEditorFns& editors = {}) override;
   Result<http::Response> GetRestV1FloorsAggregate(const Context& ctx,
@@ -2590,6 +2698,14 @@ struct Client : ClientInterface {
   Result<http::Response> GetRestV1GatewaysAggregate(const Context& ctx,
                                                     const GetRestV1GatewaysAggregateParams* params,
                                                     const RequestEditorFns& editors = {}) override;
+  Result<http::Response> GetRestV1Incidents(const Context& ctx,
+                                            const GetRestV1IncidentsParams* params,
+                                            const RequestEditorFns& editors = {}) override;
+  Result<http::Response> GetRestV1IncidentsAggregate(
+      const Context& ctx, const GetRestV1IncidentsAggregateParams* params,
+      const RequestEditorFns& editors = {}) override;
+  Result<http::Response> GetRestV1IncidentsId(const Context& ctx, const std::string& id,
+                                              const RequestEditorFns& editors = {}) override;
   Result<http::Response> GetRestV1LockControllers(const Context& ctx,
                                                   const GetRestV1LockControllersParams* params,
                                                   const RequestEditorFns& editors = {}) override;

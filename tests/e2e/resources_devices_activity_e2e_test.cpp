@@ -409,6 +409,86 @@ TEST(DevicesActivityE2E, EntrancesAndElevatorsRefused) {
   });
 }
 
+TEST(DevicesActivityE2E, IncidentsRequests) {
+  expectSent({
+      {{"incidents",
+        "list",
+        "--acknowledged-at-lteq=2026-03-08T00:00:00Z",
+        "--acknowledged-at-gteq=2026-03-07T00:00:00Z",
+        "--cause-label-eq=ce",
+        "--cause-label-cont=cc",
+        "--cause-kind-eq=power",
+        "--closed-at-lteq=2026-03-06T00:00:00Z",
+        "--closed-at-gteq=2026-03-05T00:00:00Z",
+        "--opened-at-lteq=2026-03-04T00:00:00Z",
+        "--opened-at-gteq=2026-03-03T00:00:00Z",
+        "--due-at-lteq=2026-03-02T00:00:00Z",
+        "--due-at-gteq=2026-03-01T00:00:00Z",
+        "--affected-tenancies-eq=-2",
+        "--kind-eq=k",
+        "--owner-eq=o",
+        "--problem-eq=p",
+        "--site-id-eq=s1",
+        "--s=due_at asc",
+        "--per-page=5"},
+       "GET",
+       "/rest/v1/incidents?per_page=5&q%5Bsite_id_eq%5D=s1&q%5Bproblem_eq%5D=p&q%5Bowner_eq%5D=o"
+       "&q%5Bkind_eq%5D=k&q%5Baffected_tenancies_eq%5D=-2"
+       "&q%5Bdue_at_gteq%5D=2026-03-01T00%3A00%3A00Z&q%5Bdue_at_lteq%5D=2026-03-02T00%3A00%3A00Z"
+       "&q%5Bopened_at_gteq%5D=2026-03-03T00%3A00%3A00Z"
+       "&q%5Bopened_at_lteq%5D=2026-03-04T00%3A00%3A00Z"
+       "&q%5Bclosed_at_gteq%5D=2026-03-05T00%3A00%3A00Z"
+       "&q%5Bclosed_at_lteq%5D=2026-03-06T00%3A00%3A00Z&q%5Bcause_kind_eq%5D=power"
+       "&q%5Bcause_label_cont%5D=cc&q%5Bcause_label_eq%5D=ce"
+       "&q%5Backnowledged_at_gteq%5D=2026-03-07T00%3A00%3A00Z"
+       "&q%5Backnowledged_at_lteq%5D=2026-03-08T00%3A00%3A00Z&q%5Bs%5D=due_at+asc",
+       nullptr},
+      {{"incidents", "list", "--affected-tenancies-eq", "0"},
+       "GET",
+       "/rest/v1/incidents?q%5Baffected_tenancies_eq%5D=0",
+       nullptr},
+      {{"incidents", "aggregate", "--range-to", "2026-03-31T23:59:59Z", "--problem-eq", "leak",
+        "--group-by", "opened_at:week"},
+       "GET",
+       "/rest/v1/incidents/aggregate?group_by=opened_at%3Aweek"
+       "&range_to=2026-03-31T23%3A59%3A59Z&q%5Bproblem_eq%5D=leak",
+       nullptr},
+      {{"incidents", "get", "i1"}, "GET", "/rest/v1/incidents/i1", nullptr},
+  });
+}
+
+TEST(DevicesActivityE2E, EventsRequests) {
+  expectSent({
+      // The comma typed inside one value is escaped; the comma between values is not.
+      {{"events", "get", "ev1", "--include", "unit", "--include", "site,tenant"},
+       "GET",
+       "/rest/v1/events/ev1?include=unit,site%2Ctenant",
+       nullptr},
+      {{"events", "get", "E1"}, "GET", "/rest/v1/events/E1", nullptr},
+      {{"events", "get", "E1", "--include", ""}, "GET", "/rest/v1/events/E1?include=", nullptr},
+      // Neither sorted nor freed of repeats.
+      {{"events", "get", "E1", "--include", "site", "--include", "incident", "--include", "site"},
+       "GET",
+       "/rest/v1/events/E1?include=site,incident,site",
+       nullptr},
+      {{"events", "get", "E1", "--include", "rental agreement", "--include=a&b"},
+       "GET",
+       "/rest/v1/events/E1?include=rental+agreement,a%26b",
+       nullptr},
+  });
+}
+
+TEST(DevicesActivityE2E, IncidentsAndEventsRefused) {
+  expectRefused({
+      {{"incidents", "list", "--affected-tenancies-eq", "many"},
+       R"(invalid argument "many" for "--affected-tenancies-eq" flag: )"},
+      {{"incidents", "aggregate", "--due-at-gteq", "2026-03-01T00:00"},
+       R"(--due-at-gteq: "2026-03-01T00:00" is not an RFC 3339 timestamp)"},
+      {{"events", "get"}, "accepts 1 arg(s), received 0"},
+      {{"events", "get", "E1", "--filter", "a_eq=1"}, "unknown flag: --filter"},
+  });
+}
+
 TEST(DevicesActivityE2E, NetworkDevicesRequests) {
   expectSent({
       {{"sites", "network-devices", "list", "--last-seen-at-gteq", "2026-03-01T08:30:00.250Z",

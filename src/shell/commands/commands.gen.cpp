@@ -2831,6 +2831,111 @@ void addGetRestV1SitesSiteIdElevatorsId(cli::Command& group) {
   });
 }
 
+// incidents list: GET /rest/v1/incidents
+void addGetRestV1Incidents(cli::Command& group) {
+  static api::GetRestV1IncidentsParams params;
+  auto& cmd = addLeaf(group, "list", "List incidents");
+  optInt32(cmd, params.Page, "page", kPageHelp);
+  optInt32(cmd, params.PerPage, "per-page", kPerPageHelp);
+  optInt32(cmd, params.Offset, "offset", kOffsetHelp);
+  optString(cmd, params.QSiteIdEq, "site-id-eq", "Site ID equals");
+  optEnum<api::GetRestV1IncidentsParamsQProblemEq>(cmd, params.QProblemEq, "problem-eq",
+                                                   "Problem equals");
+  optEnum<api::GetRestV1IncidentsParamsQOwnerEq>(cmd, params.QOwnerEq, "owner-eq", "Owner equals");
+  optEnum<api::GetRestV1IncidentsParamsQKindEq>(cmd, params.QKindEq, "kind-eq", "Kind equals");
+  optInt32(cmd, params.QAffectedTenanciesEq, "affected-tenancies-eq", "Affected tenancies equals");
+  optTime(cmd, params.QDueAtGteq, "due-at-gteq", "Due at on or after");
+  optTime(cmd, params.QDueAtLteq, "due-at-lteq", "Due at on or before");
+  optTime(cmd, params.QOpenedAtGteq, "opened-at-gteq", "Opened at on or after");
+  optTime(cmd, params.QOpenedAtLteq, "opened-at-lteq", "Opened at on or before");
+  optTime(cmd, params.QClosedAtGteq, "closed-at-gteq", "Closed at on or after");
+  optTime(cmd, params.QClosedAtLteq, "closed-at-lteq", "Closed at on or before");
+  optEnum<api::GetRestV1IncidentsParamsQCauseKindEq>(cmd, params.QCauseKindEq, "cause-kind-eq",
+                                                     "Cause kind equals");
+  optString(cmd, params.QCauseLabelCont, "cause-label-cont", "Cause label contains");
+  optString(cmd, params.QCauseLabelEq, "cause-label-eq", "Cause label equals");
+  optTime(cmd, params.QAcknowledgedAtGteq, "acknowledged-at-gteq", "Acknowledged at on or after");
+  optTime(cmd, params.QAcknowledgedAtLteq, "acknowledged-at-lteq", "Acknowledged at on or before");
+  optString(cmd, params.QS, "s",
+            "Sort as `<field> asc` or `<field> desc`. Sortable: site_id, problem, owner, kind, "
+            "affected_tenancies, due_at, opened_at, closed_at, cause_kind, cause_label, "
+            "acknowledged_at.");
+  listFlags(cmd, true);
+  cmd.setAction([](cli::Command& c, const Args&) {
+    return runList(c, [](Api& api, const Ctx& ctx, Page page, Editors editors) {
+      auto p = params;
+      if (page) p.Page = *page;
+      return api.GetRestV1Incidents(ctx, &p, editors);
+    });
+  });
+}
+
+// incidents aggregate: GET /rest/v1/incidents/aggregate
+void addGetRestV1IncidentsAggregate(cli::Command& group) {
+  static api::GetRestV1IncidentsAggregateParams params;
+  auto& cmd = addLeaf(group, "aggregate", "Aggregate incidents");
+  optString(cmd, params.GroupBy, "group-by", kGroupByHelp);
+  optString(cmd, params.Aggregate, "aggregate", kAggregateHelp);
+  optTime(cmd, params.RangeFrom, "range-from", kRangeFromHelp);
+  optTime(cmd, params.RangeTo, "range-to", kRangeToHelp);
+  optString(cmd, params.QSiteIdEq, "site-id-eq", "Site ID equals");
+  optEnum<api::GetRestV1IncidentsAggregateParamsQProblemEq>(cmd, params.QProblemEq, "problem-eq",
+                                                            "Problem equals");
+  optEnum<api::GetRestV1IncidentsAggregateParamsQOwnerEq>(cmd, params.QOwnerEq, "owner-eq",
+                                                          "Owner equals");
+  optEnum<api::GetRestV1IncidentsAggregateParamsQKindEq>(cmd, params.QKindEq, "kind-eq",
+                                                         "Kind equals");
+  optInt32(cmd, params.QAffectedTenanciesEq, "affected-tenancies-eq", "Affected tenancies equals");
+  optTime(cmd, params.QDueAtGteq, "due-at-gteq", "Due at on or after");
+  optTime(cmd, params.QDueAtLteq, "due-at-lteq", "Due at on or before");
+  optTime(cmd, params.QOpenedAtGteq, "opened-at-gteq", "Opened at on or after");
+  optTime(cmd, params.QOpenedAtLteq, "opened-at-lteq", "Opened at on or before");
+  optTime(cmd, params.QClosedAtGteq, "closed-at-gteq", "Closed at on or after");
+  optTime(cmd, params.QClosedAtLteq, "closed-at-lteq", "Closed at on or before");
+  optEnum<api::GetRestV1IncidentsAggregateParamsQCauseKindEq>(cmd, params.QCauseKindEq,
+                                                              "cause-kind-eq", "Cause kind equals");
+  optString(cmd, params.QCauseLabelCont, "cause-label-cont", "Cause label contains");
+  optString(cmd, params.QCauseLabelEq, "cause-label-eq", "Cause label equals");
+  optTime(cmd, params.QAcknowledgedAtGteq, "acknowledged-at-gteq", "Acknowledged at on or after");
+  optTime(cmd, params.QAcknowledgedAtLteq, "acknowledged-at-lteq", "Acknowledged at on or before");
+  optString(cmd, params.QS, "s",
+            "Sort as `<field> asc` or `<field> desc`. Sortable: site_id, problem, owner, kind, "
+            "affected_tenancies, due_at, opened_at, closed_at, cause_kind, cause_label, "
+            "acknowledged_at.");
+  listFlags(cmd, false);
+  cmd.setAction([](cli::Command& c, const Args&) {
+    return runLeaf(c, [](Api& api, const Ctx& ctx, Editors editors) {
+      return api.GetRestV1IncidentsAggregate(ctx, &params, editors);
+    });
+  });
+}
+
+// incidents get <id>: GET /rest/v1/incidents/{id}
+void addGetRestV1IncidentsId(cli::Command& group) {
+  auto& cmd = addLeaf(group, "get <id>", "Get a incident");
+  cmd.setExactArgs(1);
+  cmd.setAction([](cli::Command& c, const Args& args) {
+    return runLeaf(c, [&args](Api& api, const Ctx& ctx, Editors editors) {
+      return api.GetRestV1IncidentsId(ctx, args[0], editors);
+    });
+  });
+}
+
+// events get <id>: GET /rest/v1/events/{id}
+void addGetRestV1EventsId(cli::Command& group) {
+  static api::GetRestV1EventsIdParams params;
+  auto& cmd = addLeaf(group, "get <id>", "Get a event");
+  cmd.setExactArgs(1);
+  optStringSlice(cmd, params.Include, "include",
+                 "Records to include: entrance, unit, tenant, account, rental_agreement, "
+                 "interaction_request, site, incident. Comma-separated or repeated.");
+  cmd.setAction([](cli::Command& c, const Args& args) {
+    return runLeaf(c, [&args](Api& api, const Ctx& ctx, Editors editors) {
+      return api.GetRestV1EventsId(ctx, args[0], &params, editors);
+    });
+  });
+}
+
 std::unique_ptr<cli::Command> sitesAreasGroup() {
   auto group = std::make_unique<cli::Command>("areas", "Manage areas");
   addGetRestV1SitesSiteIdAreasAggregate(*group);
@@ -2987,6 +3092,12 @@ std::unique_ptr<cli::Command> entrancesGroup() {
   return group;
 }
 
+std::unique_ptr<cli::Command> eventsGroup() {
+  auto group = std::make_unique<cli::Command>("events", "Manage events");
+  addGetRestV1EventsId(*group);
+  return group;
+}
+
 std::unique_ptr<cli::Command> floorsGroup() {
   auto group = std::make_unique<cli::Command>("floors", "Manage floors");
   addGetRestV1FloorsAggregate(*group);
@@ -2998,6 +3109,14 @@ std::unique_ptr<cli::Command> gatewaysGroup() {
   auto group = std::make_unique<cli::Command>("gateways", "Manage gateways");
   addGetRestV1GatewaysAggregate(*group);
   addGetRestV1Gateways(*group);
+  return group;
+}
+
+std::unique_ptr<cli::Command> incidentsGroup() {
+  auto group = std::make_unique<cli::Command>("incidents", "Manage incidents");
+  addGetRestV1IncidentsAggregate(*group);
+  addGetRestV1Incidents(*group);
+  addGetRestV1IncidentsId(*group);
   return group;
 }
 
@@ -3115,8 +3234,10 @@ void addResourceCommands(cli::Command& root) {
   root.addCommand(buildingsGroup());
   root.addCommand(elevatorsGroup());
   root.addCommand(entrancesGroup());
+  root.addCommand(eventsGroup());
   root.addCommand(floorsGroup());
   root.addCommand(gatewaysGroup());
+  root.addCommand(incidentsGroup());
   root.addCommand(lockControllersGroup());
   root.addCommand(locksGroup());
   root.addCommand(networkDevicesGroup());
