@@ -1651,6 +1651,81 @@ std::optional<std::string> encode(const GetRestV1EventsIdParams* p) {
   return q.str();
 }
 
+std::optional<std::string> encode(const GetRestV1InteractionRequestsParams* p) {
+  if (p == nullptr) return std::nullopt;
+  Query q;
+  q.add("page", p->Page);
+  q.add("per_page", p->PerPage);
+  q.add("offset", p->Offset);
+  q.add("q[id_eq]", p->QIdEq);
+  q.add("q[state_eq]", p->QStateEq);
+  q.add("q[interaction_eq]", p->QInteractionEq);
+  q.add("q[entrance_id_eq]", p->QEntranceIdEq);
+  q.add("q[site_id_eq]", p->QSiteIdEq);
+  q.add("q[account_id_eq]", p->QAccountIdEq);
+  q.add("q[tenant_id_eq]", p->QTenantIdEq);
+  q.add("q[rental_agreement_id_eq]", p->QRentalAgreementIdEq);
+  q.add("q[site_membership_id_eq]", p->QSiteMembershipIdEq);
+  q.add("q[tenant_membership_id_eq]", p->QTenantMembershipIdEq);
+  q.add("q[requester_type_cont]", p->QRequesterTypeCont);
+  q.add("q[requester_type_eq]", p->QRequesterTypeEq);
+  q.add("q[requester_id_eq]", p->QRequesterIdEq);
+  q.add("q[requested_at_gteq]", p->QRequestedAtGteq);
+  q.add("q[requested_at_lteq]", p->QRequestedAtLteq);
+  q.add("q[completed_at_gteq]", p->QCompletedAtGteq);
+  q.add("q[completed_at_lteq]", p->QCompletedAtLteq);
+  q.add("q[failed_at_gteq]", p->QFailedAtGteq);
+  q.add("q[failed_at_lteq]", p->QFailedAtLteq);
+  q.add("q[confirmed_by_lock_at_gteq]", p->QConfirmedByLockAtGteq);
+  q.add("q[confirmed_by_lock_at_lteq]", p->QConfirmedByLockAtLteq);
+  q.add("q[s]", p->QS);
+  return q.str();
+}
+
+Result<std::string> encode(const PostRestV1InteractionRequests& b) {
+  JsonBody w;
+  w.add("account_id", b.AccountId);
+  w.add("entrance_id", b.EntranceId);
+  w.add("interaction", b.Interaction);
+  w.add("rental_agreement_id", b.RentalAgreementId);
+  w.add("site_membership_id", b.SiteMembershipId);
+  w.add("tenant_membership_id", b.TenantMembershipId);
+  w.add("unit_id", b.UnitId);
+  return std::move(w).finish();
+}
+
+std::optional<std::string> encode(const GetRestV1InteractionRequestsAggregateParams* p) {
+  if (p == nullptr) return std::nullopt;
+  Query q;
+  q.add("group_by", p->GroupBy);
+  q.add("aggregate", p->Aggregate);
+  q.add("range_from", p->RangeFrom);
+  q.add("range_to", p->RangeTo);
+  q.add("q[id_eq]", p->QIdEq);
+  q.add("q[state_eq]", p->QStateEq);
+  q.add("q[interaction_eq]", p->QInteractionEq);
+  q.add("q[entrance_id_eq]", p->QEntranceIdEq);
+  q.add("q[site_id_eq]", p->QSiteIdEq);
+  q.add("q[account_id_eq]", p->QAccountIdEq);
+  q.add("q[tenant_id_eq]", p->QTenantIdEq);
+  q.add("q[rental_agreement_id_eq]", p->QRentalAgreementIdEq);
+  q.add("q[site_membership_id_eq]", p->QSiteMembershipIdEq);
+  q.add("q[tenant_membership_id_eq]", p->QTenantMembershipIdEq);
+  q.add("q[requester_type_cont]", p->QRequesterTypeCont);
+  q.add("q[requester_type_eq]", p->QRequesterTypeEq);
+  q.add("q[requester_id_eq]", p->QRequesterIdEq);
+  q.add("q[requested_at_gteq]", p->QRequestedAtGteq);
+  q.add("q[requested_at_lteq]", p->QRequestedAtLteq);
+  q.add("q[completed_at_gteq]", p->QCompletedAtGteq);
+  q.add("q[completed_at_lteq]", p->QCompletedAtLteq);
+  q.add("q[failed_at_gteq]", p->QFailedAtGteq);
+  q.add("q[failed_at_lteq]", p->QFailedAtLteq);
+  q.add("q[confirmed_by_lock_at_gteq]", p->QConfirmedByLockAtGteq);
+  q.add("q[confirmed_by_lock_at_lteq]", p->QConfirmedByLockAtLteq);
+  q.add("q[s]", p->QS);
+  return q.str();
+}
+
 }  // namespace
 
 Result<http::Request> NewGetRestV1AccountsRequest(const std::string& server,
@@ -2521,6 +2596,35 @@ Result<http::Request> NewGetRestV1EventsIdRequest(const std::string& server, con
   return newRequest("GET", server, "/rest/v1/events/" + pathParam(id), encode(params));
 }
 
+Result<http::Request> NewGetRestV1InteractionRequestsRequest(
+    const std::string& server, const GetRestV1InteractionRequestsParams* params) {
+  return newRequest("GET", server, "/rest/v1/interaction_requests", encode(params));
+}
+
+Result<http::Request> NewPostRestV1InteractionRequestsRequest(
+    const std::string& server, const PostRestV1InteractionRequests& body) {
+  auto json = encode(body);
+  if (!json.ok()) return json.error();
+  return NewPostRestV1InteractionRequestsRequestWithBody(server, "application/json",
+                                                         std::move(json).value());
+}
+
+Result<http::Request> NewPostRestV1InteractionRequestsRequestWithBody(
+    const std::string& server, const std::string& contentType, std::string body) {
+  return newRequestWithBody("POST", server, "/rest/v1/interaction_requests", contentType,
+                            std::move(body));
+}
+
+Result<http::Request> NewGetRestV1InteractionRequestsAggregateRequest(
+    const std::string& server, const GetRestV1InteractionRequestsAggregateParams* params) {
+  return newRequest("GET", server, "/rest/v1/interaction_requests/aggregate", encode(params));
+}
+
+Result<http::Request> NewGetRestV1InteractionRequestsIdRequest(const std::string& server,
+                                                               const std::string& id) {
+  return newRequest("GET", server, "/rest/v1/interaction_requests/" + pathParam(id));
+}
+
 Result<http::Response> Client::DeleteRestV1RentalAgreementsId(const Context& ctx,
                                                               const std::string& id,
                                                               const RequestEditorFns& editors) {
@@ -2700,6 +2804,24 @@ Result<http::Response> Client::GetRestV1IncidentsAggregate(
 Result<http::Response> Client::GetRestV1IncidentsId(const Context& ctx, const std::string& id,
                                                     const RequestEditorFns& editors) {
   return send(ctx, NewGetRestV1IncidentsIdRequest(Server, id), editors);
+}
+
+Result<http::Response> Client::GetRestV1InteractionRequests(
+    const Context& ctx, const GetRestV1InteractionRequestsParams* params,
+    const RequestEditorFns& editors) {
+  return send(ctx, NewGetRestV1InteractionRequestsRequest(Server, params), editors);
+}
+
+Result<http::Response> Client::GetRestV1InteractionRequestsAggregate(
+    const Context& ctx, const GetRestV1InteractionRequestsAggregateParams* params,
+    const RequestEditorFns& editors) {
+  return send(ctx, NewGetRestV1InteractionRequestsAggregateRequest(Server, params), editors);
+}
+
+Result<http::Response> Client::GetRestV1InteractionRequestsId(const Context& ctx,
+                                                              const std::string& id,
+                                                              const RequestEditorFns& editors) {
+  return send(ctx, NewGetRestV1InteractionRequestsIdRequest(Server, id), editors);
 }
 
 Result<http::Response> Client::GetRestV1LockControllers(
@@ -3089,6 +3211,19 @@ Result<http::Response> Client::GetRestV1ZonesAggregate(const Context& ctx,
                                                        const GetRestV1ZonesAggregateParams* params,
                                                        const RequestEditorFns& editors) {
   return send(ctx, NewGetRestV1ZonesAggregateRequest(Server, params), editors);
+}
+
+Result<http::Response> Client::PostRestV1InteractionRequests(
+    const Context& ctx, api::PostRestV1InteractionRequests body, const RequestEditorFns& editors) {
+  return send(ctx, NewPostRestV1InteractionRequestsRequest(Server, body), editors);
+}
+
+Result<http::Response> Client::PostRestV1InteractionRequestsWithBody(
+    const Context& ctx, const std::string& contentType, std::string body,
+    const RequestEditorFns& editors) {
+  return send(ctx,
+              NewPostRestV1InteractionRequestsRequestWithBody(Server, contentType, std::move(body)),
+              editors);
 }
 
 Result<http::Response> Client::PostRestV1RentalAgreements(const Context& ctx,

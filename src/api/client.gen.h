@@ -1863,6 +1863,96 @@ struct GetRestV1EventsIdParams {
   std::optional<std::vector<std::string>> Include;
 };
 
+struct GetRestV1InteractionRequestsParamsQStateEq {
+  std::string value;
+};
+
+struct GetRestV1InteractionRequestsParamsQInteractionEq {
+  std::string value;
+};
+
+// Query of GET /rest/v1/interaction_requests
+struct GetRestV1InteractionRequestsParams {
+  std::optional<std::int32_t> Page;
+  std::optional<std::int32_t> PerPage;
+  std::optional<std::int32_t> Offset;
+  std::optional<std::string> QIdEq;
+  std::optional<GetRestV1InteractionRequestsParamsQStateEq> QStateEq;
+  std::optional<GetRestV1InteractionRequestsParamsQInteractionEq> QInteractionEq;
+  std::optional<std::string> QEntranceIdEq;
+  std::optional<std::string> QSiteIdEq;
+  std::optional<std::string> QAccountIdEq;
+  std::optional<std::string> QTenantIdEq;
+  std::optional<std::string> QRentalAgreementIdEq;
+  std::optional<std::string> QSiteMembershipIdEq;
+  std::optional<std::string> QTenantMembershipIdEq;
+  std::optional<std::string> QRequesterTypeCont;
+  std::optional<std::string> QRequesterTypeEq;
+  std::optional<std::string> QRequesterIdEq;
+  std::optional<time::Time> QRequestedAtGteq;
+  std::optional<time::Time> QRequestedAtLteq;
+  std::optional<time::Time> QCompletedAtGteq;
+  std::optional<time::Time> QCompletedAtLteq;
+  std::optional<time::Time> QFailedAtGteq;
+  std::optional<time::Time> QFailedAtLteq;
+  std::optional<time::Time> QConfirmedByLockAtGteq;
+  std::optional<time::Time> QConfirmedByLockAtLteq;
+  std::optional<std::string> QS;
+};
+
+struct PostRestV1InteractionRequestsInteraction {
+  std::string value;
+};
+
+// JSON body of POST /rest/v1/interaction_requests
+struct PostRestV1InteractionRequests {
+  std::optional<std::string> AccountId;
+  std::optional<std::string> EntranceId;
+  std::optional<PostRestV1InteractionRequestsInteraction> Interaction;
+  std::optional<std::string> RentalAgreementId;
+  std::optional<std::string> SiteMembershipId;
+  std::optional<std::string> TenantMembershipId;
+  std::optional<std::string> UnitId;
+};
+
+struct GetRestV1InteractionRequestsAggregateParamsQStateEq {
+  std::string value;
+};
+
+struct GetRestV1InteractionRequestsAggregateParamsQInteractionEq {
+  std::string value;
+};
+
+// Query of GET /rest/v1/interaction_requests/aggregate
+struct GetRestV1InteractionRequestsAggregateParams {
+  std::optional<std::string> GroupBy;
+  std::optional<std::string> Aggregate;
+  std::optional<time::Time> RangeFrom;
+  std::optional<time::Time> RangeTo;
+  std::optional<std::string> QIdEq;
+  std::optional<GetRestV1InteractionRequestsAggregateParamsQStateEq> QStateEq;
+  std::optional<GetRestV1InteractionRequestsAggregateParamsQInteractionEq> QInteractionEq;
+  std::optional<std::string> QEntranceIdEq;
+  std::optional<std::string> QSiteIdEq;
+  std::optional<std::string> QAccountIdEq;
+  std::optional<std::string> QTenantIdEq;
+  std::optional<std::string> QRentalAgreementIdEq;
+  std::optional<std::string> QSiteMembershipIdEq;
+  std::optional<std::string> QTenantMembershipIdEq;
+  std::optional<std::string> QRequesterTypeCont;
+  std::optional<std::string> QRequesterTypeEq;
+  std::optional<std::string> QRequesterIdEq;
+  std::optional<time::Time> QRequestedAtGteq;
+  std::optional<time::Time> QRequestedAtLteq;
+  std::optional<time::Time> QCompletedAtGteq;
+  std::optional<time::Time> QCompletedAtLteq;
+  std::optional<time::Time> QFailedAtGteq;
+  std::optional<time::Time> QFailedAtLteq;
+  std::optional<time::Time> QConfirmedByLockAtGteq;
+  std::optional<time::Time> QConfirmedByLockAtLteq;
+  std::optional<std::string> QS;
+};
+
 // Request builders: encode the arguments, send nothing.
 Result<http::Request> NewGetRestV1AccountsRequest(const std::string& server,
                                                   const GetRestV1AccountsParams* params);
@@ -2213,6 +2303,16 @@ Result<http::Request> NewGetRestV1IncidentsIdRequest(const std::string& server,
                                                      const std::string& id);
 Result<http::Request> NewGetRestV1EventsIdRequest(const std::string& server, const std::string& id,
                                                   const GetRestV1EventsIdParams* params);
+Result<http::Request> NewGetRestV1InteractionRequestsRequest(
+    const std::string& server, const GetRestV1InteractionRequestsParams* params);
+Result<http::Request> NewPostRestV1InteractionRequestsRequest(
+    const std::string& server, const PostRestV1InteractionRequests& body);
+Result<http::Request> NewPostRestV1InteractionRequestsRequestWithBody(
+    const std::string& server, const std::string& contentType, std::string body);
+Result<http::Request> NewGetRestV1InteractionRequestsAggregateRequest(
+    const std::string& server, const GetRestV1InteractionRequestsAggregateParams* params);
+Result<http::Request> NewGetRestV1InteractionRequestsIdRequest(const std::string& server,
+                                                               const std::string& id);
 
 // Every operation of the API; `Client` sends them, tests may stand in for it.
 class ClientInterface {
@@ -2302,6 +2402,14 @@ class ClientInterface {
       const RequestEditorFns& editors = {}) = 0;
   virtual Result<http::Response> GetRestV1IncidentsId(const Context& ctx, const std::string& id,
                                                       const RequestEditorFns& editors = {}) = 0;
+  virtual Result<http::Response> GetRestV1InteractionRequests(
+      const Context& ctx, const GetRestV1InteractionRequestsParams* params,
+      const RequestEditorFns& editors = {}) = 0;
+  virtual Result<http::Response> GetRestV1InteractionRequestsAggregate(
+      const Context& ctx, const GetRestV1InteractionRequestsAggregateParams* params,
+      const RequestEditorFns& editors = {}) = 0;
+  virtual Result<http::Response> GetRestV1InteractionRequestsId(
+      const Context& ctx, const std::string& id, const RequestEditorFns& editors = {}) = 0;
   virtual Result<http::Response> GetRestV1LockControllers(
       const Context& ctx, const GetRestV1LockControllersParams* params,
       const RequestEditorFns& editors = {}) = 0;
@@ -2498,6 +2606,12 @@ class ClientInterface {
                                                 const RequestEditorFns& editors = {}) = 0;
   virtual Result<http::Response> GetRestV1ZonesAggregate(
       const Context& ctx, const GetRestV1ZonesAggregateParams* params,
+      const RequestEditorFns& editors = {}) = 0;
+  virtual Result<http::Response> PostRestV1InteractionRequests(
+      const Context& ctx, api::PostRestV1InteractionRequests body,
+      const RequestEditorFns& editors = {}) = 0;
+  virtual Result<http::Response> PostRestV1InteractionRequestsWithBody(
+      const Context& ctx, const std::string& contentType, std::string body,
       const RequestEditorFns& editors = {}) = 0;
   virtual Result<http::Response> PostRestV1RentalAgreements(
       const Context& ctx, api::PostRestV1RentalAgreements body,
@@ -2706,6 +2820,14 @@ struct Client : ClientInterface {
       const RequestEditorFns& editors = {}) override;
   Result<http::Response> GetRestV1IncidentsId(const Context& ctx, const std::string& id,
                                               const RequestEditorFns& editors = {}) override;
+  Result<http::Response> GetRestV1InteractionRequests(
+      const Context& ctx, const GetRestV1InteractionRequestsParams* params,
+      const RequestEditorFns& editors = {}) override;
+  Result<http::Response> GetRestV1InteractionRequestsAggregate(
+      const Context& ctx, const GetRestV1InteractionRequestsAggregateParams* params,
+      const RequestEditorFns& editors = {}) override;
+  Result<http::Response> GetRestV1InteractionRequestsId(
+      const Context& ctx, const std::string& id, const RequestEditorFns& editors = {}) override;
   Result<http::Response> GetRestV1LockControllers(const Context& ctx,
                                                   const GetRestV1LockControllersParams* params,
                                                   const RequestEditorFns& editors = {}) override;
@@ -2901,6 +3023,12 @@ struct Client : ClientInterface {
   Result<http::Response> GetRestV1ZonesAggregate(const Context& ctx,
                                                  const GetRestV1ZonesAggregateParams* params,
                                                  const RequestEditorFns& editors = {}) override;
+  Result<http::Response> PostRestV1InteractionRequests(
+      const Context& ctx, api::PostRestV1InteractionRequests body,
+      const RequestEditorFns& editors = {}) override;
+  Result<http::Response> PostRestV1InteractionRequestsWithBody(
+      const Context& ctx, const std::string& contentType, std::string body,
+      const RequestEditorFns& editors = {}) override;
   Result<http::Response> PostRestV1RentalAgreements(const Context& ctx,
                                                     api::PostRestV1RentalAgreements body,
                                                     const RequestEditorFns& editors = {}) override;

@@ -489,6 +489,85 @@ TEST(DevicesActivityE2E, IncidentsAndEventsRefused) {
   });
 }
 
+TEST(DevicesActivityE2E, InteractionRequestsRequests) {
+  expectSent({
+      {{"interaction-requests",
+        "list",
+        "--confirmed-by-lock-at-lteq=2026-03-08T00:00:00Z",
+        "--confirmed-by-lock-at-gteq=2026-03-07T00:00:00Z",
+        "--failed-at-lteq=2026-03-06T00:00:00Z",
+        "--failed-at-gteq=2026-03-05T00:00:00Z",
+        "--completed-at-lteq=2026-03-04T00:00:00Z",
+        "--completed-at-gteq=2026-03-03T00:00:00Z",
+        "--requested-at-lteq=2026-03-02T00:00:00Z",
+        "--requested-at-gteq=2026-03-01T00:00:00Z",
+        "--requester-id-eq=r1",
+        "--requester-type-eq=Account",
+        "--requester-type-cont=Acc",
+        "--tenant-membership-id-eq=tm1",
+        "--site-membership-id-eq=sm1",
+        "--rental-agreement-id-eq=ra1",
+        "--tenant-id-eq=t1",
+        "--account-id-eq=ac1",
+        "--site-id-eq=s1",
+        "--entrance-id-eq=e1",
+        "--interaction-eq=open",
+        "--state-eq=done",
+        "--id-eq=ir1",
+        "--s=requested_at desc",
+        "--page=2"},
+       "GET",
+       "/rest/v1/interaction_requests?page=2&q%5Bid_eq%5D=ir1&q%5Bstate_eq%5D=done"
+       "&q%5Binteraction_eq%5D=open&q%5Bentrance_id_eq%5D=e1&q%5Bsite_id_eq%5D=s1"
+       "&q%5Baccount_id_eq%5D=ac1&q%5Btenant_id_eq%5D=t1&q%5Brental_agreement_id_eq%5D=ra1"
+       "&q%5Bsite_membership_id_eq%5D=sm1&q%5Btenant_membership_id_eq%5D=tm1"
+       "&q%5Brequester_type_cont%5D=Acc&q%5Brequester_type_eq%5D=Account"
+       "&q%5Brequester_id_eq%5D=r1&q%5Brequested_at_gteq%5D=2026-03-01T00%3A00%3A00Z"
+       "&q%5Brequested_at_lteq%5D=2026-03-02T00%3A00%3A00Z"
+       "&q%5Bcompleted_at_gteq%5D=2026-03-03T00%3A00%3A00Z"
+       "&q%5Bcompleted_at_lteq%5D=2026-03-04T00%3A00%3A00Z"
+       "&q%5Bfailed_at_gteq%5D=2026-03-05T00%3A00%3A00Z"
+       "&q%5Bfailed_at_lteq%5D=2026-03-06T00%3A00%3A00Z"
+       "&q%5Bconfirmed_by_lock_at_gteq%5D=2026-03-07T00%3A00%3A00Z"
+       "&q%5Bconfirmed_by_lock_at_lteq%5D=2026-03-08T00%3A00%3A00Z&q%5Bs%5D=requested_at+desc",
+       nullptr},
+      {{"interaction-requests", "aggregate", "--interaction-eq", "any text", "--group-by",
+        "requested_at:month"},
+       "GET",
+       "/rest/v1/interaction_requests/aggregate?group_by=requested_at%3Amonth"
+       "&q%5Binteraction_eq%5D=any+text",
+       nullptr},
+      {{"interaction-requests", "create"}, "POST", "/rest/v1/interaction_requests", "{}"},
+      {{"interaction-requests", "create", "--interaction", "open", "--entrance-id", "e1"},
+       "POST",
+       "/rest/v1/interaction_requests",
+       R"({"entrance_id":"e1","interaction":"open"})"},
+      {{"interaction-requests", "create", "--account-id", ""},
+       "POST",
+       "/rest/v1/interaction_requests",
+       R"({"account_id":""})"},
+      {{"interaction-requests", "create", "--unit-id=u1", "--tenant-membership-id=tm1",
+        "--site-membership-id=sm1", "--rental-agreement-id=ra1", "--interaction=open",
+        "--entrance-id=e1", "--account-id=a1"},
+       "POST",
+       "/rest/v1/interaction_requests",
+       R"({"account_id":"a1","entrance_id":"e1","interaction":"open","rental_agreement_id":"ra1",)"
+       R"("site_membership_id":"sm1","tenant_membership_id":"tm1","unit_id":"u1"})"},
+      {{"interaction-requests", "get", "ir1"}, "GET", "/rest/v1/interaction_requests/ir1", nullptr},
+  });
+}
+
+TEST(DevicesActivityE2E, InteractionRequestsRefused) {
+  expectRefused({
+      // The body names a unit and no tenant; the filters a tenant and no unit.
+      {{"interaction-requests", "create", "--tenant-id", "t1"}, "unknown flag: --tenant-id"},
+      {{"interaction-requests", "list", "--unit-id-eq", "u1"}, "unknown flag: --unit-id-eq"},
+      {{"interaction-requests", "list", "--failed-at-lteq", "later"},
+       R"(--failed-at-lteq: "later" is not an RFC 3339 timestamp)"},
+      {{"interaction-requests", "get"}, "accepts 1 arg(s), received 0"},
+  });
+}
+
 TEST(DevicesActivityE2E, NetworkDevicesRequests) {
   expectSent({
       {{"sites", "network-devices", "list", "--last-seen-at-gteq", "2026-03-01T08:30:00.250Z",

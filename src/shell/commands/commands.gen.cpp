@@ -2936,6 +2936,136 @@ void addGetRestV1EventsId(cli::Command& group) {
   });
 }
 
+// interaction-requests list: GET /rest/v1/interaction_requests
+void addGetRestV1InteractionRequests(cli::Command& group) {
+  static api::GetRestV1InteractionRequestsParams params;
+  auto& cmd = addLeaf(group, "list", "List interaction requests");
+  optInt32(cmd, params.Page, "page", kPageHelp);
+  optInt32(cmd, params.PerPage, "per-page", kPerPageHelp);
+  optInt32(cmd, params.Offset, "offset", kOffsetHelp);
+  optString(cmd, params.QIdEq, "id-eq", "ID equals");
+  optEnum<api::GetRestV1InteractionRequestsParamsQStateEq>(cmd, params.QStateEq, "state-eq",
+                                                           "State equals");
+  optEnum<api::GetRestV1InteractionRequestsParamsQInteractionEq>(cmd, params.QInteractionEq,
+                                                                 "interaction-eq",
+                                                                 "Interaction equals");
+  optString(cmd, params.QEntranceIdEq, "entrance-id-eq", "Entrance ID equals");
+  optString(cmd, params.QSiteIdEq, "site-id-eq", "Site ID equals");
+  optString(cmd, params.QAccountIdEq, "account-id-eq", "Account ID equals");
+  optString(cmd, params.QTenantIdEq, "tenant-id-eq", "Tenant ID equals");
+  optString(cmd, params.QRentalAgreementIdEq, "rental-agreement-id-eq",
+            "Rental agreement ID equals");
+  optString(cmd, params.QSiteMembershipIdEq, "site-membership-id-eq", "Site membership ID equals");
+  optString(cmd, params.QTenantMembershipIdEq, "tenant-membership-id-eq",
+            "Tenant membership ID equals");
+  optString(cmd, params.QRequesterTypeCont, "requester-type-cont", "Requester type contains");
+  optString(cmd, params.QRequesterTypeEq, "requester-type-eq", "Requester type equals");
+  optString(cmd, params.QRequesterIdEq, "requester-id-eq", "Requester ID equals");
+  optTime(cmd, params.QRequestedAtGteq, "requested-at-gteq", "Requested at on or after");
+  optTime(cmd, params.QRequestedAtLteq, "requested-at-lteq", "Requested at on or before");
+  optTime(cmd, params.QCompletedAtGteq, "completed-at-gteq", "Completed at on or after");
+  optTime(cmd, params.QCompletedAtLteq, "completed-at-lteq", "Completed at on or before");
+  optTime(cmd, params.QFailedAtGteq, "failed-at-gteq", "Failed at on or after");
+  optTime(cmd, params.QFailedAtLteq, "failed-at-lteq", "Failed at on or before");
+  optTime(cmd, params.QConfirmedByLockAtGteq, "confirmed-by-lock-at-gteq",
+          "Confirmed by lock at on or after");
+  optTime(cmd, params.QConfirmedByLockAtLteq, "confirmed-by-lock-at-lteq",
+          "Confirmed by lock at on or before");
+  optString(cmd, params.QS, "s",
+            "Sort as `<field> asc` or `<field> desc`. Sortable: id, state, interaction, "
+            "entrance_id, site_id, account_id, tenant_id, rental_agreement_id, "
+            "site_membership_id, tenant_membership_id, requester_type, requester_id, "
+            "requested_at, completed_at, failed_at, confirmed_by_lock_at.");
+  listFlags(cmd, true);
+  cmd.setAction([](cli::Command& c, const Args&) {
+    return runList(c, [](Api& api, const Ctx& ctx, Page page, Editors editors) {
+      auto p = params;
+      if (page) p.Page = *page;
+      return api.GetRestV1InteractionRequests(ctx, &p, editors);
+    });
+  });
+}
+
+// interaction-requests create: POST /rest/v1/interaction_requests
+void addPostRestV1InteractionRequests(cli::Command& group) {
+  static api::PostRestV1InteractionRequests body;
+  auto& cmd = addLeaf(group, "create", "Create a interaction request");
+  optString(cmd, body.AccountId, "account-id", "account id");
+  optString(cmd, body.EntranceId, "entrance-id", "entrance id");
+  optEnum<api::PostRestV1InteractionRequestsInteraction>(cmd, body.Interaction, "interaction",
+                                                         "interaction");
+  optString(cmd, body.RentalAgreementId, "rental-agreement-id", "rental agreement id");
+  optString(cmd, body.SiteMembershipId, "site-membership-id", "site membership id");
+  optString(cmd, body.TenantMembershipId, "tenant-membership-id", "tenant membership id");
+  optString(cmd, body.UnitId, "unit-id", "unit id");
+  cmd.setAction([](cli::Command& c, const Args&) {
+    return runLeaf(c, [](Api& api, const Ctx& ctx, Editors editors) {
+      return api.PostRestV1InteractionRequests(ctx, body, editors);
+    });
+  });
+}
+
+// interaction-requests aggregate: GET /rest/v1/interaction_requests/aggregate
+void addGetRestV1InteractionRequestsAggregate(cli::Command& group) {
+  static api::GetRestV1InteractionRequestsAggregateParams params;
+  auto& cmd = addLeaf(group, "aggregate", "Aggregate interaction requests");
+  optString(cmd, params.GroupBy, "group-by", kGroupByHelp);
+  optString(cmd, params.Aggregate, "aggregate", kAggregateHelp);
+  optTime(cmd, params.RangeFrom, "range-from", kRangeFromHelp);
+  optTime(cmd, params.RangeTo, "range-to", kRangeToHelp);
+  optString(cmd, params.QIdEq, "id-eq", "ID equals");
+  optEnum<api::GetRestV1InteractionRequestsAggregateParamsQStateEq>(cmd, params.QStateEq,
+                                                                    "state-eq", "State equals");
+  optEnum<api::GetRestV1InteractionRequestsAggregateParamsQInteractionEq>(cmd,
+                                                                          params.QInteractionEq,
+                                                                          "interaction-eq",
+                                                                          "Interaction equals");
+  optString(cmd, params.QEntranceIdEq, "entrance-id-eq", "Entrance ID equals");
+  optString(cmd, params.QSiteIdEq, "site-id-eq", "Site ID equals");
+  optString(cmd, params.QAccountIdEq, "account-id-eq", "Account ID equals");
+  optString(cmd, params.QTenantIdEq, "tenant-id-eq", "Tenant ID equals");
+  optString(cmd, params.QRentalAgreementIdEq, "rental-agreement-id-eq",
+            "Rental agreement ID equals");
+  optString(cmd, params.QSiteMembershipIdEq, "site-membership-id-eq", "Site membership ID equals");
+  optString(cmd, params.QTenantMembershipIdEq, "tenant-membership-id-eq",
+            "Tenant membership ID equals");
+  optString(cmd, params.QRequesterTypeCont, "requester-type-cont", "Requester type contains");
+  optString(cmd, params.QRequesterTypeEq, "requester-type-eq", "Requester type equals");
+  optString(cmd, params.QRequesterIdEq, "requester-id-eq", "Requester ID equals");
+  optTime(cmd, params.QRequestedAtGteq, "requested-at-gteq", "Requested at on or after");
+  optTime(cmd, params.QRequestedAtLteq, "requested-at-lteq", "Requested at on or before");
+  optTime(cmd, params.QCompletedAtGteq, "completed-at-gteq", "Completed at on or after");
+  optTime(cmd, params.QCompletedAtLteq, "completed-at-lteq", "Completed at on or before");
+  optTime(cmd, params.QFailedAtGteq, "failed-at-gteq", "Failed at on or after");
+  optTime(cmd, params.QFailedAtLteq, "failed-at-lteq", "Failed at on or before");
+  optTime(cmd, params.QConfirmedByLockAtGteq, "confirmed-by-lock-at-gteq",
+          "Confirmed by lock at on or after");
+  optTime(cmd, params.QConfirmedByLockAtLteq, "confirmed-by-lock-at-lteq",
+          "Confirmed by lock at on or before");
+  optString(cmd, params.QS, "s",
+            "Sort as `<field> asc` or `<field> desc`. Sortable: id, state, interaction, "
+            "entrance_id, site_id, account_id, tenant_id, rental_agreement_id, "
+            "site_membership_id, tenant_membership_id, requester_type, requester_id, "
+            "requested_at, completed_at, failed_at, confirmed_by_lock_at.");
+  listFlags(cmd, false);
+  cmd.setAction([](cli::Command& c, const Args&) {
+    return runLeaf(c, [](Api& api, const Ctx& ctx, Editors editors) {
+      return api.GetRestV1InteractionRequestsAggregate(ctx, &params, editors);
+    });
+  });
+}
+
+// interaction-requests get <id>: GET /rest/v1/interaction_requests/{id}
+void addGetRestV1InteractionRequestsId(cli::Command& group) {
+  auto& cmd = addLeaf(group, "get <id>", "Get a interaction request");
+  cmd.setExactArgs(1);
+  cmd.setAction([](cli::Command& c, const Args& args) {
+    return runLeaf(c, [&args](Api& api, const Ctx& ctx, Editors editors) {
+      return api.GetRestV1InteractionRequestsId(ctx, args[0], editors);
+    });
+  });
+}
+
 std::unique_ptr<cli::Command> sitesAreasGroup() {
   auto group = std::make_unique<cli::Command>("areas", "Manage areas");
   addGetRestV1SitesSiteIdAreasAggregate(*group);
@@ -3120,6 +3250,15 @@ std::unique_ptr<cli::Command> incidentsGroup() {
   return group;
 }
 
+std::unique_ptr<cli::Command> interactionRequestsGroup() {
+  auto group = std::make_unique<cli::Command>("interaction-requests", "Manage interaction requests");
+  addGetRestV1InteractionRequestsAggregate(*group);
+  addGetRestV1InteractionRequests(*group);
+  addPostRestV1InteractionRequests(*group);
+  addGetRestV1InteractionRequestsId(*group);
+  return group;
+}
+
 std::unique_ptr<cli::Command> lockControllersGroup() {
   auto group = std::make_unique<cli::Command>("lock-controllers", "Manage lock controllers");
   addGetRestV1LockControllersAggregate(*group);
@@ -3238,6 +3377,7 @@ void addResourceCommands(cli::Command& root) {
   root.addCommand(floorsGroup());
   root.addCommand(gatewaysGroup());
   root.addCommand(incidentsGroup());
+  root.addCommand(interactionRequestsGroup());
   root.addCommand(lockControllersGroup());
   root.addCommand(locksGroup());
   root.addCommand(networkDevicesGroup());
