@@ -63,17 +63,16 @@ section_paging() {
       curl -s -H "Authorization: Bearer k" "http://127.0.0.1:$1/rest/v1/accounts?page=$i" >>"$3" ||
         exit 1
     done'
-  before=$(accepted "$port")
-  bash -c "$loop" loop "$port" "$pages" "$work/curl.json"
-  after=$(accepted "$port")
-  local curl_conns=$((after - before - 1))
-  local curl_bytes
-  curl_bytes=$(stat -c %s "$work/curl.json")
-
   local ours_wall ours_cpu ours_kb curl_wall curl_cpu curl_kb
   read -r ours_wall ours_cpu ours_kb < <(median_of "$runs" "${cli[@]}")
+  # The loop's timed runs also give its connections and output; each starts a fresh file.
+  before=$(accepted "$port")
   read -r curl_wall curl_cpu curl_kb < <(median_of "$curl_runs" bash -c \
     "rm -f \"\$3\"; $loop" loop "$port" "$pages" "$work/curl.json")
+  after=$(accepted "$port")
+  local curl_conns=$(((after - before - 1) / curl_runs))
+  local curl_bytes
+  curl_bytes=$(stat -c %s "$work/curl.json")
 
   echo "== paging: $pages pages of $per_page account records from a local server (load: $(cut -d' ' -f1-3 /proc/loadavg))"
   awk -v runs="$runs" -v curl_runs="$curl_runs" -v pages="$pages" \
@@ -83,7 +82,7 @@ section_paging() {
       printf "%-26s %9s %9s %12s %11s %11s\n", "", "wall s", "cpu s", "connections", "output MB", "peak MB"
       printf "%-26s %9.2f %9.2f %12d %11.1f %11.1f\n", "tolvane-cli --all (x" runs ")",
         ours_wall, ours_cpu, conns, out_bytes / 1e6, ours_kb / 1024
-      printf "%-26s %9.2f %9.2f %12d %11.1f %11s\n", "curl loop (x" curl_runs ")",
+      printf "%-26s %9.2f %9.2f %12d %11.1f %11s\n", "curl loop (x" curl_runs ", per run)",
         curl_wall, curl_cpu, curl_conns, curl_bytes / 1e6, "-"
       printf "medians; our cpu time leaves out the server'"'"'s. curl loop / ours: wall %.1fx, cpu %.1fx\n",
         curl_wall / ours_wall, curl_cpu / ours_cpu
