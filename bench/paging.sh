@@ -46,7 +46,8 @@ section_paging() {
   port=$(cat "$work/port")
   [[ -n $port ]] || { echo "page server did not start" >&2; return 1; }
 
-  local cli=("$BUILD/tolvane-cli" accounts list --all --api-url "http://127.0.0.1:$port" --api-key k)
+  local cli=("$BUILD/tolvane-cli" accounts list --all --api-key k
+    --api-url "http://127.0.0.1:$port")
   # One run to a file first: checks the combined list, gives its size and the connection count.
   local before after
   before=$(accepted "$port")
@@ -74,7 +75,8 @@ section_paging() {
   local curl_bytes
   curl_bytes=$(stat -c %s "$work/curl.json")
 
-  echo "== paging: $pages pages of $per_page account records from a local server (load: $(cut -d' ' -f1-3 /proc/loadavg))"
+  echo "== paging: $pages pages of $per_page account records from a local server" \
+    "(load: $(cut -d' ' -f1-3 /proc/loadavg))"
   awk -v runs="$runs" -v curl_runs="$curl_runs" -v pages="$pages" \
     -v ours_wall="$ours_wall" -v ours_cpu="$ours_cpu" -v ours_kb="$ours_kb" -v conns="$conns" \
     -v out_bytes="$out_bytes" -v curl_wall="$curl_wall" -v curl_cpu="$curl_cpu" \

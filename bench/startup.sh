@@ -51,7 +51,8 @@ section_startup() {
     ir+=("$(instructions "${cmd[@]}")")
   done
 
-  echo "== startup: $rounds interleaved rounds of each command (load: $(cut -d' ' -f1-3 /proc/loadavg))"
+  echo "== startup: $rounds interleaved rounds of each command" \
+    "(load: $(cut -d' ' -f1-3 /proc/loadavg))"
   echo "   tolvane-cli needs:      $ours_libs"
   echo "   minimal (libs) needs:   $mine_libs"
   local base_line
@@ -59,21 +60,22 @@ section_startup() {
   local base_wall base_cpu
   base_wall=$(sed -E 's/wall_median_us=([0-9]+).*/\1/' <<<"$base_line")
   base_cpu=$(sed -E 's/.*cpu_median_us=([0-9]+).*/\1/' <<<"$base_line")
-  printf "%-28s %9s %15s %8s %14s %10s %10s\n" "" "wall us" "p25-p75" "cpu us" "instructions" \
-    "wall/min" "instr/min"
+  printf "%-28s %9s %15s %8s %14s %9s %9s %10s\n" "" "wall us" "p25-p75" "cpu us" \
+    "instructions" "wall/min" "cpu/min" "instr/min"
   for i in 0 1 2 3 4; do
     local line
     line=$(sed -n "$((i + 1))p" <<<"$results")
     case $line in *failures=0) ;; *) echo "startup: ${names[i]} failed: $line" >&2; return 1 ;; esac
     awk -v name="${names[i]}" -v line="$line" -v ir="${ir[i]}" -v base_wall="$base_wall" \
-      -v base_ir="${ir[3]}" 'BEGIN {
+      -v base_cpu="$base_cpu" -v base_ir="${ir[3]}" 'BEGIN {
         split(line, f, /[ =]/)
         irs = ir == "-" ? "-" : sprintf("%d", ir)
         irr = (ir == "-" || base_ir == "-") ? "-" : sprintf("%.2fx", ir / base_ir)
-        printf "%-28s %9d %7d-%-7d %8d %14s %9.2fx %10s\n", name, f[2], f[4], f[6], f[8], irs,
-          f[2] / base_wall, irr
+        printf "%-28s %9d %7d-%-7d %8d %14s %8.2fx %8.2fx %10s\n", name, f[2], f[4], f[6], f[8],
+          irs, f[2] / base_wall, f[8] / base_cpu, irr
       }'
   done
   echo "target: each command's wall time <= 1.3x the minimal program with the same libraries"
-  echo "(medians over interleaved rounds; cpu is the child's user+system time; base cpu ${base_cpu} us)"
+  echo "(medians over interleaved rounds; cpu is the child's user+system time;" \
+    "minimal-with-libraries cpu ${base_cpu} us)"
 }
