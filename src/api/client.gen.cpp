@@ -1726,6 +1726,50 @@ std::optional<std::string> encode(const GetRestV1InteractionRequestsAggregatePar
   return q.str();
 }
 
+std::optional<std::string> encode(const GetRestV1WebhookEndpointsParams* p) {
+  if (p == nullptr) return std::nullopt;
+  Query q;
+  q.add("page", p->Page);
+  q.add("per_page", p->PerPage);
+  q.add("offset", p->Offset);
+  return q.str();
+}
+
+Result<std::string> encode(const PostRestV1WebhookEndpoints& b) {
+  JsonBody w;
+  w.add("contact_email", b.ContactEmail);
+  w.add("description", b.Description);
+  w.add("event_types", b.EventTypes);
+  w.add("subscriptions", b.Subscriptions);
+  w.add("url", b.Url);
+  return std::move(w).finish();
+}
+
+Result<std::string> encode(const PutRestV1WebhookEndpointsId& b) {
+  JsonBody w;
+  w.add("contact_email", b.ContactEmail);
+  w.add("description", b.Description);
+  w.add("event_types", b.EventTypes);
+  w.add("subscriptions", b.Subscriptions);
+  w.add("url", b.Url);
+  return std::move(w).finish();
+}
+
+std::optional<std::string> encode(const GetRestV1WebhookEndpointsIdDeliveriesParams* p) {
+  if (p == nullptr) return std::nullopt;
+  Query q;
+  q.add("limit", p->Limit);
+  q.add("cursor", p->Cursor);
+  return q.str();
+}
+
+Result<std::string> encode(const PostRestV1WebhookEndpointsIdRecover& b) {
+  JsonBody w;
+  w.add("since", b.Since);
+  w.add("until", b.Until);
+  return std::move(w).finish();
+}
+
 }  // namespace
 
 Result<http::Request> NewGetRestV1AccountsRequest(const std::string& server,
@@ -2625,6 +2669,87 @@ Result<http::Request> NewGetRestV1InteractionRequestsIdRequest(const std::string
   return newRequest("GET", server, "/rest/v1/interaction_requests/" + pathParam(id));
 }
 
+Result<http::Request> NewGetRestV1WebhookEndpointsRequest(
+    const std::string& server, const GetRestV1WebhookEndpointsParams* params) {
+  return newRequest("GET", server, "/rest/v1/webhook_endpoints", encode(params));
+}
+
+Result<http::Request> NewPostRestV1WebhookEndpointsRequest(const std::string& server,
+                                                           const PostRestV1WebhookEndpoints& body) {
+  auto json = encode(body);
+  if (!json.ok()) return json.error();
+  return NewPostRestV1WebhookEndpointsRequestWithBody(server, "application/json",
+                                                      std::move(json).value());
+}
+
+Result<http::Request> NewPostRestV1WebhookEndpointsRequestWithBody(const std::string& server,
+                                                                   const std::string& contentType,
+                                                                   std::string body) {
+  return newRequestWithBody("POST", server, "/rest/v1/webhook_endpoints", contentType,
+                            std::move(body));
+}
+
+Result<http::Request> NewGetRestV1WebhookEndpointsIdRequest(const std::string& server,
+                                                            const std::string& id) {
+  return newRequest("GET", server, "/rest/v1/webhook_endpoints/" + pathParam(id));
+}
+
+Result<http::Request> NewPutRestV1WebhookEndpointsIdRequest(
+    const std::string& server, const std::string& id, const PutRestV1WebhookEndpointsId& body) {
+  auto json = encode(body);
+  if (!json.ok()) return json.error();
+  return NewPutRestV1WebhookEndpointsIdRequestWithBody(server, id, "application/json",
+                                                       std::move(json).value());
+}
+
+Result<http::Request> NewPutRestV1WebhookEndpointsIdRequestWithBody(const std::string& server,
+                                                                    const std::string& id,
+                                                                    const std::string& contentType,
+                                                                    std::string body) {
+  return newRequestWithBody("PUT", server, "/rest/v1/webhook_endpoints/" + pathParam(id),
+                            contentType, std::move(body));
+}
+
+Result<http::Request> NewDeleteRestV1WebhookEndpointsIdRequest(const std::string& server,
+                                                               const std::string& id) {
+  return newRequest("DELETE", server, "/rest/v1/webhook_endpoints/" + pathParam(id));
+}
+
+Result<http::Request> NewPostRestV1WebhookEndpointsIdRotateSecretRequest(const std::string& server,
+                                                                         const std::string& id) {
+  return newRequest("POST", server,
+                    "/rest/v1/webhook_endpoints/" + pathParam(id) + "/rotate_secret");
+}
+
+Result<http::Request> NewPostRestV1WebhookEndpointsIdEnableRequest(const std::string& server,
+                                                                   const std::string& id) {
+  return newRequest("POST", server, "/rest/v1/webhook_endpoints/" + pathParam(id) + "/enable");
+}
+
+Result<http::Request> NewGetRestV1WebhookEndpointsIdDeliveriesRequest(
+    const std::string& server, const std::string& id,
+    const GetRestV1WebhookEndpointsIdDeliveriesParams* params) {
+  return newRequest("GET", server, "/rest/v1/webhook_endpoints/" + pathParam(id) + "/deliveries",
+                    encode(params));
+}
+
+Result<http::Request> NewPostRestV1WebhookEndpointsIdRecoverRequest(
+    const std::string& server, const std::string& id,
+    const PostRestV1WebhookEndpointsIdRecover& body) {
+  auto json = encode(body);
+  if (!json.ok()) return json.error();
+  return NewPostRestV1WebhookEndpointsIdRecoverRequestWithBody(server, id, "application/json",
+                                                               std::move(json).value());
+}
+
+Result<http::Request> NewPostRestV1WebhookEndpointsIdRecoverRequestWithBody(
+    const std::string& server, const std::string& id, const std::string& contentType,
+    std::string body) {
+  return newRequestWithBody("POST", server,
+                            "/rest/v1/webhook_endpoints/" + pathParam(id) + "/recover", contentType,
+                            std::move(body));
+}
+
 Result<http::Response> Client::DeleteRestV1RentalAgreementsId(const Context& ctx,
                                                               const std::string& id,
                                                               const RequestEditorFns& editors) {
@@ -2675,6 +2800,12 @@ Result<http::Response> Client::DeleteRestV1TenantMembershipsId(const Context& ct
 Result<http::Response> Client::DeleteRestV1TenantsId(const Context& ctx, const std::string& id,
                                                      const RequestEditorFns& editors) {
   return send(ctx, NewDeleteRestV1TenantsIdRequest(Server, id), editors);
+}
+
+Result<http::Response> Client::DeleteRestV1WebhookEndpointsId(const Context& ctx,
+                                                              const std::string& id,
+                                                              const RequestEditorFns& editors) {
+  return send(ctx, NewDeleteRestV1WebhookEndpointsIdRequest(Server, id), editors);
 }
 
 Result<http::Response> Client::GetRestV1Accounts(const Context& ctx,
@@ -3201,6 +3332,24 @@ Result<http::Response> Client::GetRestV1VisitsAggregate(
   return send(ctx, NewGetRestV1VisitsAggregateRequest(Server, params), editors);
 }
 
+Result<http::Response> Client::GetRestV1WebhookEndpoints(
+    const Context& ctx, const GetRestV1WebhookEndpointsParams* params,
+    const RequestEditorFns& editors) {
+  return send(ctx, NewGetRestV1WebhookEndpointsRequest(Server, params), editors);
+}
+
+Result<http::Response> Client::GetRestV1WebhookEndpointsId(const Context& ctx,
+                                                           const std::string& id,
+                                                           const RequestEditorFns& editors) {
+  return send(ctx, NewGetRestV1WebhookEndpointsIdRequest(Server, id), editors);
+}
+
+Result<http::Response> Client::GetRestV1WebhookEndpointsIdDeliveries(
+    const Context& ctx, const std::string& id,
+    const GetRestV1WebhookEndpointsIdDeliveriesParams* params, const RequestEditorFns& editors) {
+  return send(ctx, NewGetRestV1WebhookEndpointsIdDeliveriesRequest(Server, id, params), editors);
+}
+
 Result<http::Response> Client::GetRestV1Zones(const Context& ctx,
                                               const GetRestV1ZonesParams* params,
                                               const RequestEditorFns& editors) {
@@ -3350,6 +3499,47 @@ Result<http::Response> Client::PostRestV1TenantsWithBody(const Context& ctx,
                                                          std::string body,
                                                          const RequestEditorFns& editors) {
   return send(ctx, NewPostRestV1TenantsRequestWithBody(Server, contentType, std::move(body)),
+              editors);
+}
+
+Result<http::Response> Client::PostRestV1WebhookEndpoints(const Context& ctx,
+                                                          api::PostRestV1WebhookEndpoints body,
+                                                          const RequestEditorFns& editors) {
+  return send(ctx, NewPostRestV1WebhookEndpointsRequest(Server, body), editors);
+}
+
+Result<http::Response> Client::PostRestV1WebhookEndpointsIdEnable(const Context& ctx,
+                                                                  const std::string& id,
+                                                                  const RequestEditorFns& editors) {
+  return send(ctx, NewPostRestV1WebhookEndpointsIdEnableRequest(Server, id), editors);
+}
+
+Result<http::Response> Client::PostRestV1WebhookEndpointsIdRecover(
+    const Context& ctx, const std::string& id, api::PostRestV1WebhookEndpointsIdRecover body,
+    const RequestEditorFns& editors) {
+  return send(ctx, NewPostRestV1WebhookEndpointsIdRecoverRequest(Server, id, body), editors);
+}
+
+Result<http::Response> Client::PostRestV1WebhookEndpointsIdRecoverWithBody(
+    const Context& ctx, const std::string& id, const std::string& contentType, std::string body,
+    const RequestEditorFns& editors) {
+  return send(
+      ctx,
+      NewPostRestV1WebhookEndpointsIdRecoverRequestWithBody(Server, id, contentType, std::move(body)),
+      editors);
+}
+
+Result<http::Response> Client::PostRestV1WebhookEndpointsIdRotateSecret(
+    const Context& ctx, const std::string& id, const RequestEditorFns& editors) {
+  return send(ctx, NewPostRestV1WebhookEndpointsIdRotateSecretRequest(Server, id), editors);
+}
+
+Result<http::Response> Client::PostRestV1WebhookEndpointsWithBody(const Context& ctx,
+                                                                  const std::string& contentType,
+                                                                  std::string body,
+                                                                  const RequestEditorFns& editors) {
+  return send(ctx,
+              NewPostRestV1WebhookEndpointsRequestWithBody(Server, contentType, std::move(body)),
               editors);
 }
 
@@ -3529,6 +3719,21 @@ Result<http::Response> Client::PutRestV1TenantsIdWithBody(const Context& ctx, co
                                                           const RequestEditorFns& editors) {
   return send(ctx, NewPutRestV1TenantsIdRequestWithBody(Server, id, contentType, std::move(body)),
               editors);
+}
+
+Result<http::Response> Client::PutRestV1WebhookEndpointsId(const Context& ctx,
+                                                           const std::string& id,
+                                                           api::PutRestV1WebhookEndpointsId body,
+                                                           const RequestEditorFns& editors) {
+  return send(ctx, NewPutRestV1WebhookEndpointsIdRequest(Server, id, body), editors);
+}
+
+Result<http::Response> Client::PutRestV1WebhookEndpointsIdWithBody(
+    const Context& ctx, const std::string& id, const std::string& contentType, std::string body,
+    const RequestEditorFns& editors) {
+  return send(
+      ctx, NewPutRestV1WebhookEndpointsIdRequestWithBody(Server, id, contentType, std::move(body)),
+      editors);
 }
 
 Result<http::Response> Client::send(const Context& ctx, Result<http::Request> request,

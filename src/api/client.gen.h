@@ -1953,6 +1953,43 @@ struct GetRestV1InteractionRequestsAggregateParams {
   std::optional<std::string> QS;
 };
 
+// Query of GET /rest/v1/webhook_endpoints
+struct GetRestV1WebhookEndpointsParams {
+  std::optional<std::int32_t> Page;
+  std::optional<std::int32_t> PerPage;
+  std::optional<std::int32_t> Offset;
+};
+
+// JSON body of POST /rest/v1/webhook_endpoints
+struct PostRestV1WebhookEndpoints {
+  std::optional<std::string> ContactEmail;
+  std::optional<std::string> Description;
+  std::optional<std::vector<std::string>> EventTypes;
+  std::optional<json::Value> Subscriptions;
+  std::string Url;
+};
+
+// JSON body of PUT /rest/v1/webhook_endpoints/{id}
+struct PutRestV1WebhookEndpointsId {
+  std::optional<std::string> ContactEmail;
+  std::optional<std::string> Description;
+  std::optional<std::vector<std::string>> EventTypes;
+  std::optional<json::Value> Subscriptions;
+  std::optional<std::string> Url;
+};
+
+// Query of GET /rest/v1/webhook_endpoints/{id}/deliveries
+struct GetRestV1WebhookEndpointsIdDeliveriesParams {
+  std::optional<std::int32_t> Limit;
+  std::optional<std::string> Cursor;
+};
+
+// JSON body of POST /rest/v1/webhook_endpoints/{id}/recover
+struct PostRestV1WebhookEndpointsIdRecover {
+  time::Time Since;
+  std::optional<time::Time> Until;
+};
+
 // Request builders: encode the arguments, send nothing.
 Result<http::Request> NewGetRestV1AccountsRequest(const std::string& server,
                                                   const GetRestV1AccountsParams* params);
@@ -2313,6 +2350,36 @@ Result<http::Request> NewGetRestV1InteractionRequestsAggregateRequest(
     const std::string& server, const GetRestV1InteractionRequestsAggregateParams* params);
 Result<http::Request> NewGetRestV1InteractionRequestsIdRequest(const std::string& server,
                                                                const std::string& id);
+Result<http::Request> NewGetRestV1WebhookEndpointsRequest(
+    const std::string& server, const GetRestV1WebhookEndpointsParams* params);
+Result<http::Request> NewPostRestV1WebhookEndpointsRequest(const std::string& server,
+                                                           const PostRestV1WebhookEndpoints& body);
+Result<http::Request> NewPostRestV1WebhookEndpointsRequestWithBody(const std::string& server,
+                                                                   const std::string& contentType,
+                                                                   std::string body);
+Result<http::Request> NewGetRestV1WebhookEndpointsIdRequest(const std::string& server,
+                                                            const std::string& id);
+Result<http::Request> NewPutRestV1WebhookEndpointsIdRequest(
+    const std::string& server, const std::string& id, const PutRestV1WebhookEndpointsId& body);
+Result<http::Request> NewPutRestV1WebhookEndpointsIdRequestWithBody(const std::string& server,
+                                                                    const std::string& id,
+                                                                    const std::string& contentType,
+                                                                    std::string body);
+Result<http::Request> NewDeleteRestV1WebhookEndpointsIdRequest(const std::string& server,
+                                                               const std::string& id);
+Result<http::Request> NewPostRestV1WebhookEndpointsIdRotateSecretRequest(const std::string& server,
+                                                                         const std::string& id);
+Result<http::Request> NewPostRestV1WebhookEndpointsIdEnableRequest(const std::string& server,
+                                                                   const std::string& id);
+Result<http::Request> NewGetRestV1WebhookEndpointsIdDeliveriesRequest(
+    const std::string& server, const std::string& id,
+    const GetRestV1WebhookEndpointsIdDeliveriesParams* params);
+Result<http::Request> NewPostRestV1WebhookEndpointsIdRecoverRequest(
+    const std::string& server, const std::string& id,
+    const PostRestV1WebhookEndpointsIdRecover& body);
+Result<http::Request> NewPostRestV1WebhookEndpointsIdRecoverRequestWithBody(
+    const std::string& server, const std::string& id, const std::string& contentType,
+    std::string body);
 
 // Every operation of the API; `Client` sends them, tests may stand in for it.
 class ClientInterface {
@@ -2339,6 +2406,8 @@ class ClientInterface {
       const Context& ctx, const std::string& id, const RequestEditorFns& editors = {}) = 0;
   virtual Result<http::Response> DeleteRestV1TenantsId(const Context& ctx, const std::string& id,
                                                        const RequestEditorFns& editors = {}) = 0;
+  virtual Result<http::Response> DeleteRestV1WebhookEndpointsId(
+      const Context& ctx, const std::string& id, const RequestEditorFns& editors = {}) = 0;
   virtual Result<http::Response> GetRestV1Accounts(const Context& ctx,
                                                    const GetRestV1AccountsParams* params,
                                                    const RequestEditorFns& editors = {}) = 0;
@@ -2601,6 +2670,15 @@ class ClientInterface {
   virtual Result<http::Response> GetRestV1VisitsAggregate(
       const Context& ctx, const GetRestV1VisitsAggregateParams* params,
       const RequestEditorFns& editors = {}) = 0;
+  virtual Result<http::Response> GetRestV1WebhookEndpoints(
+      const Context& ctx, const GetRestV1WebhookEndpointsParams* params,
+      const RequestEditorFns& editors = {}) = 0;
+  virtual Result<http::Response> GetRestV1WebhookEndpointsId(
+      const Context& ctx, const std::string& id, const RequestEditorFns& editors = {}) = 0;
+  virtual Result<http::Response> GetRestV1WebhookEndpointsIdDeliveries(
+      const Context& ctx, const std::string& id,
+      const GetRestV1WebhookEndpointsIdDeliveriesParams* params,
+      const RequestEditorFns& editors = {}) = 0;
   virtual Result<http::Response> GetRestV1Zones(const Context& ctx,
                                                 const GetRestV1ZonesParams* params,
                                                 const RequestEditorFns& editors = {}) = 0;
@@ -2658,6 +2736,22 @@ class ClientInterface {
   virtual Result<http::Response> PostRestV1Tenants(const Context& ctx, api::PostRestV1Tenants body,
                                                    const RequestEditorFns& editors = {}) = 0;
   virtual Result<http::Response> PostRestV1TenantsWithBody(
+      const Context& ctx, const std::string& contentType, std::string body,
+      const RequestEditorFns& editors = {}) = 0;
+  virtual Result<http::Response> PostRestV1WebhookEndpoints(
+      const Context& ctx, api::PostRestV1WebhookEndpoints body,
+      const RequestEditorFns& editors = {}) = 0;
+  virtual Result<http::Response> PostRestV1WebhookEndpointsIdEnable(
+      const Context& ctx, const std::string& id, const RequestEditorFns& editors = {}) = 0;
+  virtual Result<http::Response> PostRestV1WebhookEndpointsIdRecover(
+      const Context& ctx, const std::string& id, api::PostRestV1WebhookEndpointsIdRecover body,
+      const RequestEditorFns& editors = {}) = 0;
+  virtual Result<http::Response> PostRestV1WebhookEndpointsIdRecoverWithBody(
+      const Context& ctx, const std::string& id, const std::string& contentType, std::string body,
+      const RequestEditorFns& editors = {}) = 0;
+  virtual Result<http::Response> PostRestV1WebhookEndpointsIdRotateSecret(
+      const Context& ctx, const std::string& id, const RequestEditorFns& editors = {}) = 0;
+  virtual Result<http::Response> PostRestV1WebhookEndpointsWithBody(
       const Context& ctx, const std::string& contentType, std::string body,
       const RequestEditorFns& editors = {}) = 0;
   virtual Result<http::Response> PutRestV1EntrancesId(const Context& ctx, const std::string& id,
@@ -2730,6 +2824,12 @@ class ClientInterface {
   virtual Result<http::Response> PutRestV1TenantsIdWithBody(
       const Context& ctx, const std::string& id, const std::string& contentType, std::string body,
       const RequestEditorFns& editors = {}) = 0;
+  virtual Result<http::Response> PutRestV1WebhookEndpointsId(
+      const Context& ctx, const std::string& id, api::PutRestV1WebhookEndpointsId body,
+      const RequestEditorFns& editors = {}) = 0;
+  virtual Result<http::Response> PutRestV1WebhookEndpointsIdWithBody(
+      const Context& ctx, const std::string& id, const std::string& contentType, std::string body,
+      const RequestEditorFns& editors = {}) = 0;
 };
 
 // Builds each request, runs the editors (client ones first), then sends it.
@@ -2759,6 +2859,8 @@ struct Client : ClientInterface {
       const Context& ctx, const std::string& id, const RequestEditorFns& editors = {}) override;
   Result<http::Response> DeleteRestV1TenantsId(const Context& ctx, const std::string& id,
                                                const RequestEditorFns& editors = {}) override;
+  Result<http::Response> DeleteRestV1WebhookEndpointsId(
+      const Context& ctx, const std::string& id, const RequestEditorFns& editors = {}) override;
   Result<http::Response> GetRestV1Accounts(const Context& ctx,
                                            const GetRestV1AccountsParams* params,
                                            const RequestEditorFns& editors = {}) override;
@@ -3018,6 +3120,15 @@ struct Client : ClientInterface {
   Result<http::Response> GetRestV1VisitsAggregate(const Context& ctx,
                                                   const GetRestV1VisitsAggregateParams* params,
                                                   const RequestEditorFns& editors = {}) override;
+  Result<http::Response> GetRestV1WebhookEndpoints(const Context& ctx,
+                                                   const GetRestV1WebhookEndpointsParams* params,
+                                                   const RequestEditorFns& editors = {}) override;
+  Result<http::Response> GetRestV1WebhookEndpointsId(const Context& ctx, const std::string& id,
+                                                     const RequestEditorFns& editors = {}) override;
+  Result<http::Response> GetRestV1WebhookEndpointsIdDeliveries(
+      const Context& ctx, const std::string& id,
+      const GetRestV1WebhookEndpointsIdDeliveriesParams* params,
+      const RequestEditorFns& editors = {}) override;
   Result<http::Response> GetRestV1Zones(const Context& ctx, const GetRestV1ZonesParams* params,
                                         const RequestEditorFns& editors = {}) override;
   Result<http::Response> GetRestV1ZonesAggregate(const Context& ctx,
@@ -3076,6 +3187,22 @@ struct Client : ClientInterface {
   Result<http::Response> PostRestV1TenantsWithBody(const Context& ctx,
                                                    const std::string& contentType, std::string body,
                                                    const RequestEditorFns& editors = {}) override;
+  Result<http::Response> PostRestV1WebhookEndpoints(const Context& ctx,
+                                                    api::PostRestV1WebhookEndpoints body,
+                                                    const RequestEditorFns& editors = {}) override;
+  Result<http::Response> PostRestV1WebhookEndpointsIdEnable(
+      const Context& ctx, const std::string& id, const RequestEditorFns& editors = {}) override;
+  Result<http::Response> PostRestV1WebhookEndpointsIdRecover(
+      const Context& ctx, const std::string& id, api::PostRestV1WebhookEndpointsIdRecover body,
+      const RequestEditorFns& editors = {}) override;
+  Result<http::Response> PostRestV1WebhookEndpointsIdRecoverWithBody(
+      const Context& ctx, const std::string& id, const std::string& contentType, std::string body,
+      const RequestEditorFns& editors = {}) override;
+  Result<http::Response> PostRestV1WebhookEndpointsIdRotateSecret(
+      const Context& ctx, const std::string& id, const RequestEditorFns& editors = {}) override;
+  Result<http::Response> PostRestV1WebhookEndpointsWithBody(
+      const Context& ctx, const std::string& contentType, std::string body,
+      const RequestEditorFns& editors = {}) override;
   Result<http::Response> PutRestV1EntrancesId(const Context& ctx, const std::string& id,
                                               api::PutRestV1EntrancesId body,
                                               const RequestEditorFns& editors = {}) override;
@@ -3154,6 +3281,12 @@ struct Client : ClientInterface {
                                                     const std::string& contentType,
                                                     std::string body,
                                                     const RequestEditorFns& editors = {}) override;
+  Result<http::Response> PutRestV1WebhookEndpointsId(const Context& ctx, const std::string& id,
+                                                     api::PutRestV1WebhookEndpointsId body,
+                                                     const RequestEditorFns& editors = {}) override;
+  Result<http::Response> PutRestV1WebhookEndpointsIdWithBody(
+      const Context& ctx, const std::string& id, const std::string& contentType, std::string body,
+      const RequestEditorFns& editors = {}) override;
 
  private:
   Result<http::Response> send(const Context& ctx, Result<http::Request> request,

@@ -5,6 +5,7 @@
 // the records' so that wire order is seen to follow the record.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -566,6 +567,154 @@ TEST(DevicesActivityE2E, InteractionRequestsRefused) {
        R"(--failed-at-lteq: "later" is not an RFC 3339 timestamp)"},
       {{"interaction-requests", "get"}, "accepts 1 arg(s), received 0"},
   });
+}
+
+TEST(DevicesActivityE2E, WebhookEndpointsRequests) {
+  expectSent({
+      {{"webhook-endpoints", "list", "--offset", "1", "--per-page", "20", "--page", "3"},
+       "GET",
+       "/rest/v1/webhook_endpoints?page=3&per_page=20&offset=1",
+       nullptr},
+      {{"webhook-endpoints", "list"}, "GET", "/rest/v1/webhook_endpoints", nullptr},
+      // No filter flags, but raw filters and sort still reach the query (re-encoded, keys in
+      // ascending order).
+      {{"webhook-endpoints", "list", "--filter", "url_cont=hooks", "--sort", "url asc"},
+       "GET",
+       "/rest/v1/webhook_endpoints?q%5Bs%5D=url+asc&q%5Burl_cont%5D=hooks",
+       nullptr},
+      // Map members in ascending key order, whatever the order typed.
+      {{"webhook-endpoints", "create", "--subscriptions", R"({"b":1,"a":true})", "--event-types",
+        "a", "--event-types", "b", "--url", "U"},
+       "POST",
+       "/rest/v1/webhook_endpoints",
+       R"({"event_types":["a","b"],"subscriptions":{"a":true,"b":1},"url":"U"})"},
+      {{"webhook-endpoints", "create", "--url", "https://example.test/hook?a=1&b=<2>"},
+       "POST",
+       "/rest/v1/webhook_endpoints",
+       R"({"url":"https://example.test/hook?a=1\u0026b=\u003c2\u003e"})"},
+      // One occurrence holding a comma is one element.
+      {{"webhook-endpoints", "create", "--url", "U", "--event-types", "a,b", "--description", "",
+        "--contact-email", "ops@example.test"},
+       "POST",
+       "/rest/v1/webhook_endpoints",
+       R"({"contact_email":"ops@example.test","description":"","event_types":["a,b"],"url":"U"})"},
+      {{"webhook-endpoints", "create", "--url", "U", "--event-types", ""},
+       "POST",
+       "/rest/v1/webhook_endpoints",
+       R"({"event_types":[""],"url":"U"})"},
+      {{"webhook-endpoints", "get", "W1"}, "GET", "/rest/v1/webhook_endpoints/W1", nullptr},
+      {{"webhook-endpoints", "update", "W1", "--description", "d"},
+       "PUT",
+       "/rest/v1/webhook_endpoints/W1",
+       R"({"description":"d"})"},
+      {{"webhook-endpoints", "update", "W1"}, "PUT", "/rest/v1/webhook_endpoints/W1", "{}"},
+      {{"webhook-endpoints", "update", "W1", "--subscriptions", "null"},
+       "PUT",
+       "/rest/v1/webhook_endpoints/W1",
+       R"({"subscriptions":null})"},
+      {{"webhook-endpoints", "update", "W1", "--subscriptions", "{}", "--url", "V"},
+       "PUT",
+       "/rest/v1/webhook_endpoints/W1",
+       R"({"subscriptions":{},"url":"V"})"},
+      {{"webhook-endpoints", "update", "W1", "--subscriptions", R"({"n":1.0,"z":{"b":2,"a":3}})"},
+       "PUT",
+       "/rest/v1/webhook_endpoints/W1",
+       R"({"subscriptions":{"n":1,"z":{"a":3,"b":2}}})"},
+      {{"webhook-endpoints", "delete", "W1"}, "DELETE", "/rest/v1/webhook_endpoints/W1", nullptr},
+      {{"webhook-endpoints", "rotate-secret", "W1"},
+       "POST",
+       "/rest/v1/webhook_endpoints/W1/rotate_secret",
+       nullptr},
+      {{"webhook-endpoints", "enable", "W 1"},
+       "POST",
+       "/rest/v1/webhook_endpoints/W%201/enable",
+       nullptr},
+      {{"webhook-endpoints", "deliveries", "W1"},
+       "GET",
+       "/rest/v1/webhook_endpoints/W1/deliveries",
+       nullptr},
+      {{"webhook-endpoints", "deliveries", "W1", "--cursor", "C1", "--limit", "50"},
+       "GET",
+       "/rest/v1/webhook_endpoints/W1/deliveries?limit=50&cursor=C1",
+       nullptr},
+      {{"webhook-endpoints", "recover", "W1", "--since", "2026-03-01T00:00:00.000+00:00"},
+       "POST",
+       "/rest/v1/webhook_endpoints/W1/recover",
+       R"({"since":"2026-03-01T00:00:00Z"})"},
+      // Not compared: an end before the start is the server's to judge.
+      {{"webhook-endpoints", "recover", "W1", "--until", "2026-02-01T00:00:00.250-05:00", "--since",
+        "2026-03-01T00:00:00Z"},
+       "POST",
+       "/rest/v1/webhook_endpoints/W1/recover",
+       R"({"since":"2026-03-01T00:00:00Z","until":"2026-02-01T00:00:00.25-05:00"})"},
+  });
+}
+
+TEST(DevicesActivityE2E, WebhookEndpointsRefused) {
+  expectRefused({
+      {{"webhook-endpoints", "create"}, R"(required flag(s) "url" not set)"},
+      {{"webhook-endpoints", "recover", "W1"}, R"(required flag(s) "since" not set)"},
+      {{"webhook-endpoints", "create", "--url", "U", "--subscriptions", "[1,2]"},
+       "--subscriptions: "},
+      {{"webhook-endpoints", "update", "W1", "--subscriptions", "{"}, "--subscriptions: "},
+      {{"webhook-endpoints", "update", "W1", "--subscriptions", ""}, "--subscriptions: "},
+      {{"webhook-endpoints", "recover", "W1", "--since", "yesterday"},
+       R"(--since: "yesterday" is not an RFC 3339 timestamp)"},
+      {{"webhook-endpoints", "recover", "W1", "--since", "2026-03-01T00:00:00Z", "--until", "now"},
+       R"(--until: "now" is not an RFC 3339 timestamp)"},
+      {{"webhook-endpoints", "deliveries", "W1", "--limit", "ten"},
+       R"(invalid argument "ten" for "--limit" flag: )"},
+      {{"webhook-endpoints", "list", "--s", "url asc"}, "unknown flag: --s"},
+      {{"webhook-endpoints", "deliveries", "W1", "--all"}, "unknown flag: --all"},
+      {{"webhook-endpoints", "rotate-secret"}, "accepts 1 arg(s), received 0"},
+      {{"webhook-endpoints", "enable", "a", "b"}, "accepts 1 arg(s), received 2"},
+  });
+}
+
+// Help lines that the resource tables spell out, departures from the derived texts included.
+// Lines are compared with the layout's padding collapsed to single spaces.
+TEST(DevicesActivityE2E, HelpShowsTheFlagsAsDescribed) {
+  struct Shown {
+    Args args;
+    const char* line;
+  };
+  const Shown cases[] = {
+      // The only flags without a help text.
+      {{"webhook-endpoints", "deliveries", "--help"}, "--cursor string"},
+      {{"webhook-endpoints", "deliveries", "--help"}, "--limit int32"},
+      {{"network-devices", "list", "--help"},
+       "--known-eq Known equals (--known-eq or --known-eq=false)"},
+      {{"lock-controllers", "aggregate", "--help"},
+       "--last-active-at-building-gteq string Last active at building on or after (RFC 3339, e.g. "
+       "2026-01-31T00:00:00Z)"},
+      {{"gateways", "list", "--help"}, "--ip-address-eth1-eq string Ip address eth1 equals"},
+      {{"events", "get", "--help"},
+       "--include stringArray Records to include: entrance, unit, tenant, account, "
+       "rental_agreement, interaction_request, site, incident. Comma-separated or repeated. "
+       "(repeat the flag for several values)"},
+      {{"webhook-endpoints", "create", "--help"},
+       "--subscriptions string subscriptions (JSON object)"},
+      {{"webhook-endpoints", "recover", "--help"},
+       "--since string since (RFC 3339, e.g. 2026-01-31T00:00:00Z)"},
+      {{"sites", "ble-connectors", "list", "--help"}, "--site-id string site id (required)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(joined(c.args));
+    const auto r = runCli(c.args);
+    EXPECT_EQ(r.status, 0);
+    std::vector<std::string> lines(1);
+    for (char ch : r.out) {
+      if (ch == '\n') {
+        lines.emplace_back();
+      } else if (ch != ' ' || (!lines.back().empty() && lines.back().back() != ' ')) {
+        lines.back() += ch;
+      }
+    }
+    for (auto& l : lines) {
+      if (!l.empty() && l.back() == ' ') l.pop_back();
+    }
+    EXPECT_NE(std::find(lines.begin(), lines.end(), c.line), lines.end()) << r.out;
+  }
 }
 
 TEST(DevicesActivityE2E, NetworkDevicesRequests) {

@@ -3066,6 +3066,128 @@ void addGetRestV1InteractionRequestsId(cli::Command& group) {
   });
 }
 
+// webhook-endpoints list: GET /rest/v1/webhook_endpoints
+void addGetRestV1WebhookEndpoints(cli::Command& group) {
+  static api::GetRestV1WebhookEndpointsParams params;
+  auto& cmd = addLeaf(group, "list", "List webhook endpoints");
+  optInt32(cmd, params.Page, "page", kPageHelp);
+  optInt32(cmd, params.PerPage, "per-page", kPerPageHelp);
+  optInt32(cmd, params.Offset, "offset", kOffsetHelp);
+  listFlags(cmd, true);
+  cmd.setAction([](cli::Command& c, const Args&) {
+    return runList(c, [](Api& api, const Ctx& ctx, Page page, Editors editors) {
+      auto p = params;
+      if (page) p.Page = *page;
+      return api.GetRestV1WebhookEndpoints(ctx, &p, editors);
+    });
+  });
+}
+
+// webhook-endpoints create: POST /rest/v1/webhook_endpoints
+void addPostRestV1WebhookEndpoints(cli::Command& group) {
+  static api::PostRestV1WebhookEndpoints body;
+  auto& cmd = addLeaf(group, "create", "Create a webhook endpoint");
+  optString(cmd, body.ContactEmail, "contact-email", "contact email");
+  optString(cmd, body.Description, "description", "description");
+  optStringSlice(cmd, body.EventTypes, "event-types", "event types");
+  optJSONMap(cmd, body.Subscriptions, "subscriptions", "subscriptions");
+  reqString(cmd, body.Url, "url", "url");
+  cmd.setAction([](cli::Command& c, const Args&) {
+    return runLeaf(c, [](Api& api, const Ctx& ctx, Editors editors) {
+      return api.PostRestV1WebhookEndpoints(ctx, body, editors);
+    });
+  });
+}
+
+// webhook-endpoints get <id>: GET /rest/v1/webhook_endpoints/{id}
+void addGetRestV1WebhookEndpointsId(cli::Command& group) {
+  auto& cmd = addLeaf(group, "get <id>", "Get a webhook endpoint");
+  cmd.setExactArgs(1);
+  cmd.setAction([](cli::Command& c, const Args& args) {
+    return runLeaf(c, [&args](Api& api, const Ctx& ctx, Editors editors) {
+      return api.GetRestV1WebhookEndpointsId(ctx, args[0], editors);
+    });
+  });
+}
+
+// webhook-endpoints update <id>: PUT /rest/v1/webhook_endpoints/{id}
+void addPutRestV1WebhookEndpointsId(cli::Command& group) {
+  static api::PutRestV1WebhookEndpointsId body;
+  auto& cmd = addLeaf(group, "update <id>", "Update a webhook endpoint");
+  cmd.setExactArgs(1);
+  optString(cmd, body.ContactEmail, "contact-email", "contact email");
+  optString(cmd, body.Description, "description", "description");
+  optStringSlice(cmd, body.EventTypes, "event-types", "event types");
+  optJSONMap(cmd, body.Subscriptions, "subscriptions", "subscriptions");
+  optString(cmd, body.Url, "url", "url");
+  cmd.setAction([](cli::Command& c, const Args& args) {
+    return runLeaf(c, [&args](Api& api, const Ctx& ctx, Editors editors) {
+      return api.PutRestV1WebhookEndpointsId(ctx, args[0], body, editors);
+    });
+  });
+}
+
+// webhook-endpoints delete <id>: DELETE /rest/v1/webhook_endpoints/{id}
+void addDeleteRestV1WebhookEndpointsId(cli::Command& group) {
+  auto& cmd = addLeaf(group, "delete <id>", "Delete a webhook endpoint");
+  cmd.setExactArgs(1);
+  cmd.setAction([](cli::Command& c, const Args& args) {
+    return runLeaf(c, [&args](Api& api, const Ctx& ctx, Editors editors) {
+      return api.DeleteRestV1WebhookEndpointsId(ctx, args[0], editors);
+    });
+  });
+}
+
+// webhook-endpoints rotate-secret <id>: POST /rest/v1/webhook_endpoints/{id}/rotate_secret
+void addPostRestV1WebhookEndpointsIdRotateSecret(cli::Command& group) {
+  auto& cmd = addLeaf(group, "rotate-secret <id>", "Rotate secret");
+  cmd.setExactArgs(1);
+  cmd.setAction([](cli::Command& c, const Args& args) {
+    return runLeaf(c, [&args](Api& api, const Ctx& ctx, Editors editors) {
+      return api.PostRestV1WebhookEndpointsIdRotateSecret(ctx, args[0], editors);
+    });
+  });
+}
+
+// webhook-endpoints enable <id>: POST /rest/v1/webhook_endpoints/{id}/enable
+void addPostRestV1WebhookEndpointsIdEnable(cli::Command& group) {
+  auto& cmd = addLeaf(group, "enable <id>", "Enable");
+  cmd.setExactArgs(1);
+  cmd.setAction([](cli::Command& c, const Args& args) {
+    return runLeaf(c, [&args](Api& api, const Ctx& ctx, Editors editors) {
+      return api.PostRestV1WebhookEndpointsIdEnable(ctx, args[0], editors);
+    });
+  });
+}
+
+// webhook-endpoints deliveries <id>: GET /rest/v1/webhook_endpoints/{id}/deliveries
+void addGetRestV1WebhookEndpointsIdDeliveries(cli::Command& group) {
+  static api::GetRestV1WebhookEndpointsIdDeliveriesParams params;
+  auto& cmd = addLeaf(group, "deliveries <id>", "Deliveries");
+  cmd.setExactArgs(1);
+  optInt32(cmd, params.Limit, "limit", "");
+  optString(cmd, params.Cursor, "cursor", "");
+  cmd.setAction([](cli::Command& c, const Args& args) {
+    return runLeaf(c, [&args](Api& api, const Ctx& ctx, Editors editors) {
+      return api.GetRestV1WebhookEndpointsIdDeliveries(ctx, args[0], &params, editors);
+    });
+  });
+}
+
+// webhook-endpoints recover <id>: POST /rest/v1/webhook_endpoints/{id}/recover
+void addPostRestV1WebhookEndpointsIdRecover(cli::Command& group) {
+  static api::PostRestV1WebhookEndpointsIdRecover body;
+  auto& cmd = addLeaf(group, "recover <id>", "Recover");
+  cmd.setExactArgs(1);
+  reqTime(cmd, body.Since, "since", "since");
+  optTime(cmd, body.Until, "until", "until");
+  cmd.setAction([](cli::Command& c, const Args& args) {
+    return runLeaf(c, [&args](Api& api, const Ctx& ctx, Editors editors) {
+      return api.PostRestV1WebhookEndpointsIdRecover(ctx, args[0], body, editors);
+    });
+  });
+}
+
 std::unique_ptr<cli::Command> sitesAreasGroup() {
   auto group = std::make_unique<cli::Command>("areas", "Manage areas");
   addGetRestV1SitesSiteIdAreasAggregate(*group);
@@ -3357,6 +3479,20 @@ std::unique_ptr<cli::Command> visitsGroup() {
   return group;
 }
 
+std::unique_ptr<cli::Command> webhookEndpointsGroup() {
+  auto group = std::make_unique<cli::Command>("webhook-endpoints", "Manage webhook endpoints");
+  addGetRestV1WebhookEndpoints(*group);
+  addPostRestV1WebhookEndpoints(*group);
+  addGetRestV1WebhookEndpointsId(*group);
+  addPutRestV1WebhookEndpointsId(*group);
+  addDeleteRestV1WebhookEndpointsId(*group);
+  addPostRestV1WebhookEndpointsIdRotateSecret(*group);
+  addPostRestV1WebhookEndpointsIdEnable(*group);
+  addGetRestV1WebhookEndpointsIdDeliveries(*group);
+  addPostRestV1WebhookEndpointsIdRecover(*group);
+  return group;
+}
+
 std::unique_ptr<cli::Command> zonesGroup() {
   auto group = std::make_unique<cli::Command>("zones", "Manage zones");
   addGetRestV1ZonesAggregate(*group);
@@ -3388,6 +3524,7 @@ void addResourceCommands(cli::Command& root) {
   root.addCommand(terminalsGroup());
   root.addCommand(unitsGroup());
   root.addCommand(visitsGroup());
+  root.addCommand(webhookEndpointsGroup());
   root.addCommand(zonesGroup());
 }
 
