@@ -78,7 +78,10 @@ bool ResponseHead::readField(std::string_view line) {
     if (fields_.empty()) return fail("malformed header line " + quote(line));
     std::string& value = fields_.back().second;
     std::string_view more = trim(line);
-    if (!more.empty()) value += value.empty() ? std::string(more) : " " + std::string(more);
+    if (!more.empty()) {
+      if (!value.empty()) value.push_back(' ');
+      value.append(more);
+    }
     return true;
   }
   std::size_t colon = line.find(':');
