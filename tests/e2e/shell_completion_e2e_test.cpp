@@ -27,8 +27,8 @@ class BashCompletion : public ::testing::Test {
     wordsArray += ")";
     const std::string program =
         "source \"$1\" || exit 10\n"
-        "spec=$(complete -p tolvane-cli) || exit 11\n"
-        "fn=${spec#*-F }; fn=${fn%% *}\n" +
+        "registration=$(complete -p tolvane-cli) || exit 11\n"
+        "fn=${registration#*-F }; fn=${fn%% *}\n" +
         wordsArray +
         "\n"
         "COMP_CWORD=$(( ${#COMP_WORDS[@]} - 1 ))\n"
