@@ -185,7 +185,7 @@ std::string write(const Url& u, bool withUserinfo) {
 
 Result<Url> parse(std::string_view text) {
   Result<Url> u = parseParts(text);
-  if (!u) return Error::plain("parse " + quote(text) + ": " + u.error().msg);
+  if (!u) return Error::plain("parse " + quote(redact(text)) + ": " + u.error().msg);
   return u;
 }
 

@@ -57,7 +57,9 @@ TEST(Parse, Errors) {
       {"://h", "parse \"://h\": missing protocol scheme"},
       {"1a:b", "parse \"1a:b\": first path segment in URL cannot contain colon"},
       {"http://[::1/", "parse \"http://[::1/\": missing ']' in host"},
-      {"http://u<@h/", "parse \"http://u<@h/\": invalid character \"<\" in user info"},
+      // User info may hold a password: the message never repeats it.
+      {"http://u<@h/", "parse \"http://h/\": invalid character \"<\" in user info"},
+      {"https://u:secret@h/p%zz", "parse \"https://h/p%zz\": invalid URL escape \"%zz\""},
   };
   for (const auto& c : cases) {
     Result<Url> u = parse(c.text);
