@@ -218,7 +218,7 @@ TEST(AccountsVisitsSitesE2E, HelpShowsTheCommandsAndTheDepartingHelpTexts) {
       << accounts.out;
 
   const auto sites = runCli({"sites", "--help"});
-  EXPECT_NE(sites.out.find("  update      Update a site\n"), std::string::npos) << sites.out;
+  EXPECT_NE(sites.out.find("  update           Update a site\n"), std::string::npos) << sites.out;
 
   const auto list = runCli({"accounts", "list", "--help"});
   EXPECT_NE(list.out.find("      --name-or-email-search string   Name or Email match, through the "
