@@ -671,6 +671,39 @@ TEST(DevicesActivityE2E, WebhookEndpointsRefused) {
   });
 }
 
+// `--all` starts at page 1 whatever `--page` says and keeps the other members on every page:
+// a false boolean filter and the site on a device list, the paging members on the one list
+// without filters.
+TEST(DevicesActivityE2E, AllPagesKeepTheSiteFiltersAndPaging) {
+  struct Walk {
+    Args args;
+    const char* page1;
+    const char* page2;
+  };
+  const Walk cases[] = {
+      {{"sites", "network-devices", "list", "--site-id", "s1", "--all", "--page", "7",
+        "--known-eq=false"},
+       "/rest/v1/sites/s1/network_devices?page=1&q%5Bknown_eq%5D=false",
+       "/rest/v1/sites/s1/network_devices?page=2&q%5Bknown_eq%5D=false"},
+      {{"webhook-endpoints", "list", "--all", "--per-page", "2", "--offset", "1"},
+       "/rest/v1/webhook_endpoints?page=1&per_page=2&offset=1",
+       "/rest/v1/webhook_endpoints?page=2&per_page=2&offset=1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(joined(c.args));
+    PortalStub stub;
+    stub.enqueue({.headers = {{"X-Next-Page", "2"}}, .body = "[1]"});
+    stub.enqueue({.body = "[2]"});
+    const auto r = runCli(c.args, configuredFor(stub));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    const auto got = stub.requests();
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0].target, c.page1);
+    EXPECT_EQ(got[1].target, c.page2);
+  }
+}
+
 // Help lines that the resource tables spell out, departures from the derived texts included.
 // Lines are compared with the layout's padding collapsed to single spaces.
 TEST(DevicesActivityE2E, HelpShowsTheFlagsAsDescribed) {
