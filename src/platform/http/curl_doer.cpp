@@ -78,9 +78,9 @@ class HeaderList {
   curl_slist* list_ = nullptr;
 };
 
-// What `url::parse` says after its `parse "<text>": ` prefix, which may hold user-info.
+// What `url::parse` says after its `parse "<text>": ` prefix (the text shown without user-info).
 std::string parseReason(const Error& error, std::string_view text) {
-  std::string prefix = "parse " + quote(text) + ": ";
+  std::string prefix = "parse " + quote(url::redact(text)) + ": ";
   if (error.msg.compare(0, prefix.size(), prefix) == 0) return error.msg.substr(prefix.size());
   return "malformed URL";
 }
