@@ -158,23 +158,23 @@ class Reader:
             members.append(m)
         return members
 
-    def operation(self, path, method, spec):
+    def operation(self, path, method, op_doc):
         where = f"{method.upper()} {path}"
         name = naming.operation_name(method, path)
-        command = spec.get("x-command")
-        group = spec.get("x-group")
+        command = op_doc.get("x-command")
+        group = op_doc.get("x-group")
         if command not in COMMANDS:
             _fail(where, f"x-command must be one of {', '.join(COMMANDS)}")
         if not group or not re.fullmatch(r"[a-z]+(-[a-z]+)*", group):
             _fail(where, "x-group must name the group in kebab case")
         site_scoped = path.startswith(SITE_PREFIX)
-        sortable = spec.get("x-sortable", [])
+        sortable = op_doc.get("x-sortable", [])
         op = Operation(method=method.upper(), path=path, name=name, group=group,
                        site_scoped=site_scoped, command=command, action=None, path_params=[],
                        sortable=sortable)
 
         query = []
-        for raw in spec.get("parameters", []):
+        for raw in op_doc.get("parameters", []):
             p, shared = self.parameter(raw, where)
             if p.get("in") == "path":
                 op.path_params.append(p["name"])
@@ -185,7 +185,7 @@ class Reader:
         if query:
             op.query = query
 
-        body = spec.get("requestBody")
+        body = op_doc.get("requestBody")
         if body is not None:
             content = body.get("content", {})
             if list(content) != ["application/json"]:
@@ -195,11 +195,11 @@ class Reader:
         if op.query is not None and op.body is not None:
             _fail(where, "an operation has query parameters or a body, not both")
 
-        self.check_path(op, spec, where)
-        self.check_shape(op, spec, where)
+        self.check_path(op, op_doc, where)
+        self.check_shape(op, op_doc, where)
         return op
 
-    def check_path(self, op, spec, where):
+    def check_path(self, op, op_doc, where):
         in_path = re.findall(r"\{([a-z_]+)\}", op.path)
         if in_path != op.path_params:
             _fail(where, f"path parameters {in_path} do not match the parameters {op.path_params}")
@@ -228,20 +228,20 @@ class Reader:
         if op.command in ("create", "update") and op.body is None:
             _fail(where, f"a {op.command} has a body")
 
-    def check_shape(self, op, spec, where):
+    def check_shape(self, op, op_doc, where):
         keys = [m.key for m in op.query or []]
         if op.command in ("list", "aggregate"):
             prefix = LIST_PREFIX if op.command == "list" else AGGREGATE_PREFIX
             if keys[:len(prefix)] != prefix:
                 _fail(where, f"a {op.command} record starts with {', '.join(prefix)}")
-            if spec.get("x-filters") == "none":
+            if op_doc.get("x-filters") == "none":
                 if op.command != "list" or keys != prefix:
                     _fail(where, "x-filters: none marks a list record of paging members only")
             elif "q[s]" not in keys:
                 _fail(where, f"a {op.command} record ends with q[s] (or says x-filters: none)")
         if ("q[s]" in keys) != bool(op.sortable):
             _fail(where, "x-sortable belongs to exactly the operations with q[s]")
-        if op.command in ("list", "aggregate") and spec.get("x-filters") != "none":
+        if op.command in ("list", "aggregate") and op_doc.get("x-filters") != "none":
             after = keys[keys.index("q[s]") + 1:]
             if [k for k in after if naming.is_filter_key(k)]:
                 _fail(where, "filters stand before q[s]")
@@ -276,10 +276,10 @@ def load(doc):
     ops = []
     seen = set()
     for path, item in doc.get("paths", {}).items():
-        for method, spec in item.items():
+        for method, op_doc in item.items():
             if method not in METHODS:
                 _fail(path, f"unknown method {method}")
-            op = reader.operation(path, method, spec)
+            op = reader.operation(path, method, op_doc)
             if op.name in seen:
                 _fail(path, f"operation {op.name} twice")
             seen.add(op.name)
