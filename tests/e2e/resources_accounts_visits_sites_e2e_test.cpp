@@ -8,58 +8,10 @@
 
 #include "tests/support/portal_stub.h"
 #include "tests/support/run_cli.h"
+#include "tests/support/sent_requests.h"
 
 namespace tolvane::testing {
 namespace {
-
-using Args = std::vector<std::string>;
-
-struct Sent {
-  Args args;
-  const char* method;
-  const char* target;  // raw path and query, as on the request line
-  const char* body;    // nullptr: no body and no Content-Type
-};
-
-std::string joined(const Args& args) {
-  std::string s = "tolvane-cli";
-  for (const auto& a : args) s += " [" + a + "]";
-  return s;
-}
-
-RunOptions configuredFor(const std::string& apiUrl) {
-  RunOptions opts;
-  opts.env["TOLVANE_API_URL"] = apiUrl;
-  opts.env["TOLVANE_API_KEY"] = "key 1";
-  return opts;
-}
-
-void expectSent(const std::vector<Sent>& cases, const std::string& basePath = "") {
-  PortalStub stub;
-  stub.handle([](const RecordedRequest&) { return StubResponse{.status = 200, .body = "{}"}; });
-  const auto opts = configuredFor(stub.baseUrl() + basePath);
-  for (const auto& c : cases) {
-    SCOPED_TRACE(joined(c.args));
-    stub.clearRequests();
-    const auto r = runCli(c.args, opts);
-    EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.out, "{}\n");
-    EXPECT_EQ(r.status, 0);
-    const auto got = stub.requests();
-    ASSERT_EQ(got.size(), 1u);
-    EXPECT_EQ(got[0].method, c.method);
-    EXPECT_EQ(got[0].target, c.target);
-    EXPECT_EQ(got[0].header("Authorization"), "Bearer key 1");
-    EXPECT_EQ(got[0].header("Accept"), "application/json");
-    if (c.body) {
-      EXPECT_EQ(got[0].body, c.body);
-      EXPECT_EQ(got[0].header("Content-Type"), "application/json");
-    } else {
-      EXPECT_EQ(got[0].body, "");
-      EXPECT_FALSE(got[0].hasHeader("Content-Type"));
-    }
-  }
-}
 
 TEST(AccountsVisitsSitesE2E, ListQueryFollowsTheRecordUnderTheApiUrlPath) {
   expectSent({{{"accounts", "list", "--s", "created_at desc", "--created-at-gteq",

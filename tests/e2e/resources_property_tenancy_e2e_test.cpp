@@ -9,58 +9,10 @@
 
 #include "tests/support/portal_stub.h"
 #include "tests/support/run_cli.h"
+#include "tests/support/sent_requests.h"
 
 namespace tolvane::testing {
 namespace {
-
-using Args = std::vector<std::string>;
-
-struct Sent {
-  Args args;
-  const char* method;
-  const char* target;  // raw path and query, as on the request line
-  const char* body;    // nullptr: the request has no body and no Content-Type
-};
-
-std::string joined(const Args& args) {
-  std::string s = "tolvane-cli";
-  for (const auto& a : args) s += " [" + a + "]";
-  return s;
-}
-
-RunOptions configuredFor(const PortalStub& stub) {
-  RunOptions opts;
-  opts.env["TOLVANE_API_URL"] = stub.baseUrl();
-  opts.env["TOLVANE_API_KEY"] = "k";
-  return opts;
-}
-
-void expectSent(const std::vector<Sent>& cases) {
-  PortalStub stub;
-  stub.handle([](const RecordedRequest&) { return StubResponse{.status = 200, .body = "{}"}; });
-  const auto opts = configuredFor(stub);
-  for (const auto& c : cases) {
-    SCOPED_TRACE(joined(c.args));
-    stub.clearRequests();
-    const auto r = runCli(c.args, opts);
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err, "");
-    const auto got = stub.requests();
-    ASSERT_EQ(got.size(), 1u);
-    const auto& req = got[0];
-    EXPECT_EQ(req.method, c.method);
-    EXPECT_EQ(req.target, c.target);
-    EXPECT_EQ(req.header("Authorization"), "Bearer k");
-    EXPECT_EQ(req.header("Accept"), "application/json");
-    if (c.body) {
-      EXPECT_EQ(req.body, c.body);
-      EXPECT_EQ(req.header("Content-Type"), "application/json");
-    } else {
-      EXPECT_EQ(req.body, "");
-      EXPECT_FALSE(req.hasHeader("Content-Type"));
-    }
-  }
-}
 
 TEST(PropertyTenancyE2E, AreasRequests) {
   expectSent({
