@@ -716,18 +716,18 @@ TEST_F(Catalogue, EveryLeafWithItsShortArgumentsAndFlagsInOrder) {
 
   for (std::size_t i = 0; i < leaves.size(); ++i) {
     const cli::Command& cmd = *leaves[i].second;
-    const Leaf& spec = catalogue()[i];
-    SCOPED_TRACE(spec.command);
-    EXPECT_EQ(cmd.shortText(), spec.shortText);
+    const Leaf& expected = catalogue()[i];
+    SCOPED_TRACE(expected.command);
+    EXPECT_EQ(cmd.shortText(), expected.shortText);
     EXPECT_TRUE(cmd.longText().empty());
-    EXPECT_EQ(cmd.exactArgs(), endsWith(spec.command, " <id>") ? 1 : -1);
+    EXPECT_EQ(cmd.exactArgs(), endsWith(expected.command, " <id>") ? 1 : -1);
     const auto& flags = cmd.flags().all();
     std::vector<std::string> names;
     for (const auto& f : flags) names.push_back(f->name());
     std::vector<std::string> wantNames;
-    for (const auto& f : spec.flags) wantNames.push_back(f.name);
+    for (const auto& f : expected.flags) wantNames.push_back(f.name);
     ASSERT_EQ(names, wantNames);
-    for (std::size_t j = 0; j < flags.size(); ++j) expectFlag(*flags[j], spec.flags[j]);
+    for (std::size_t j = 0; j < flags.size(); ++j) expectFlag(*flags[j], expected.flags[j]);
   }
 }
 
