@@ -3,37 +3,19 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/json/utf8.h"
+
 namespace tolvane::shell {
 namespace {
 
 constexpr uint32_t kPadding = 2;
 
-// Length of the valid UTF-8 character at p, or 1 for a byte that does not start one.
+// Length of the valid UTF-8 character at p (*p >= 0x80), or 1 for a byte that does not
+// start one: an invalid byte counts as one column of its own.
 std::size_t charLength(const unsigned char* p, const unsigned char* end) {
-  const unsigned char b = *p;
-  std::size_t need = 0;
-  unsigned char lo = 0x80;
-  unsigned char hi = 0xBF;
-  if (b >= 0xC2 && b <= 0xDF) {
-    need = 1;
-  } else if (b >= 0xE0 && b <= 0xEF) {
-    need = 2;
-    if (b == 0xE0) lo = 0xA0;
-    if (b == 0xED) hi = 0x9F;
-  } else if (b >= 0xF0 && b <= 0xF4) {
-    need = 3;
-    if (b == 0xF0) lo = 0x90;
-    if (b == 0xF4) hi = 0x8F;
-  } else {
-    return 1;
-  }
-  if (static_cast<std::size_t>(end - p) <= need) return 1;
-  for (std::size_t k = 1; k <= need; ++k) {
-    if (p[k] < lo || p[k] > hi) return 1;
-    lo = 0x80;
-    hi = 0xBF;
-  }
-  return need + 1;
+  bool valid = false;
+  const std::size_t n = json::utf8::sequence(p, end, valid);
+  return valid ? n : 1;
 }
 
 }  // namespace
