@@ -41,6 +41,18 @@ TEST(ColumnAligner, PadsToTheWidestCellOfEachColumnBlock) {
   }
 }
 
+TEST(ColumnAligner, LinesWithHundredsOfThousandsOfCellsAlignWithoutDeepRecursion) {
+  // Every cell opens a nested column block; a call per block would overflow the stack.
+  std::string text;
+  for (int line = 0; line < 2; ++line) {
+    for (int cell = 0; cell < 300000; ++cell) text += line == 0 ? "a\t" : "bb\t";
+    text += "end\n";
+  }
+  const std::string want = aligned(text);
+  EXPECT_EQ(want.substr(0, 12), "a   a   a   ");
+  EXPECT_EQ(reference::align(text), want);
+}
+
 TEST(ColumnAligner, InvalidUtf8BytesCountOneEach) {
   EXPECT_EQ(displayWidth("ab"), 2u);
   EXPECT_EQ(displayWidth("\xE2\x82\xAC"), 1u);

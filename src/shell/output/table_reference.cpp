@@ -52,23 +52,45 @@ class Aligner {
     lines_.clear();
   }
 
+  // Writes lines [line0, line1): a run of lines that all have a cell in the current
+  // column is a block that gets one width, and within it the next column forms blocks of
+  // its own. The blocks nest as deep as a line has cells, so they are kept on an explicit
+  // stack rather than the call stack; frame k works on column k.
   void format(std::size_t line0, std::size_t line1) {
-    const std::size_t column = widths_.size();
-    for (std::size_t th = line0; th < line1; ++th) {
-      if (column + 1 >= lines_[th].size()) continue;
-      writeLines(line0, th);
-      line0 = th;
-      std::size_t width = 0;
-      for (; th < line1; ++th) {
-        if (column + 1 >= lines_[th].size()) break;
-        width = std::max(width, lines_[th][column].width + 2);
+    struct Frame {
+      std::size_t line0, line1, next;
+    };
+    std::vector<Frame> stack{{line0, line1, line0}};
+    while (!stack.empty()) {
+      const std::size_t column = stack.size() - 1;
+      Frame& f = stack.back();
+      bool descended = false;
+      for (; f.next < f.line1; ++f.next) {
+        if (column + 1 >= lines_[f.next].size()) continue;
+        writeLines(f.line0, f.next);
+        f.line0 = f.next;
+        std::size_t end = f.next;
+        std::size_t width = 0;
+        for (; end < f.line1; ++end) {
+          if (column + 1 >= lines_[end].size()) break;
+          width = std::max(width, lines_[end][column].width + 2);
+        }
+        widths_.push_back(width);
+        f.next = end;
+        stack.push_back({f.line0, end, f.line0});  // `f` is not used past this point
+        descended = true;
+        break;
       }
-      widths_.push_back(width);
-      format(line0, th);
+      if (descended) continue;
+      writeLines(f.line0, f.line1);
+      stack.pop_back();
+      if (stack.empty()) break;
+      // Back in the enclosing column: the block ended where its lines stopped having a cell.
       widths_.pop_back();
-      line0 = th;
+      Frame& parent = stack.back();
+      parent.line0 = parent.next;
+      ++parent.next;
     }
-    writeLines(line0, line1);
   }
 
   void writeLines(std::size_t line0, std::size_t line1) {
