@@ -2,13 +2,16 @@
 // a fresh folder, so the copy is what gets replaced; the stand-in is reached through
 // https_proxy and trusted through SSL_CERT_FILE (see release_stub.h).
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/release_stub.h"
@@ -23,10 +26,6 @@ namespace fs = std::filesystem;
 const std::string kPlatform = "linux/amd64";
 const std::string kManifestPath = "/cli/releases/latest.json";
 const std::string kAssetPath = "/cli/releases/9.9.9/tolvane-cli-linux-amd64";
-const std::string kNewProgram = "#!/bin/sh\necho new program\n";
-// SHA-256 of kNewProgram.
-const std::string kNewProgramSha256 =
-    "a5eab65b1f8d6a1a3da322d71d507d59637b3a795a76f431b8bde5baa6f86c2a";
 
 std::string readAll(const std::string& path) {
   // In one read: the program under test is tens of megabytes.
@@ -37,6 +36,23 @@ std::string readAll(const std::string& path) {
   in.read(content.data(), static_cast<std::streamsize>(content.size()));
   return in ? content : "<cannot read " + path + ">";
 }
+
+// The release: a small program for this platform that prints "new program".
+const std::string kNewProgram = readAll(NEW_RELEASE_PROGRAM);
+
+std::string sha256Hex(const std::string& bytes) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
+  std::string hex;
+  for (unsigned int i = 0; i < length; ++i) {
+    hex += "0123456789abcdef"[digest[i] >> 4];
+    hex += "0123456789abcdef"[digest[i] & 0xf];
+  }
+  return hex;
+}
+
+const std::string kNewProgramSha256 = sha256Hex(kNewProgram);
 
 class UpdateE2E : public ::testing::Test {
  protected:
@@ -73,6 +89,14 @@ class UpdateE2E : public ::testing::Test {
     EXPECT_EQ(readAll(program), original) << "program file changed";
   }
 
+  // Names in the program's folder, sorted.
+  std::vector<std::string> entries() const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir.path())) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
   std::vector<std::string> requestedPaths() const {
     std::vector<std::string> paths;
     for (const auto& r : stub.requests()) paths.push_back(r.method + " " + r.path);
@@ -82,8 +106,6 @@ class UpdateE2E : public ::testing::Test {
   ReleaseStub stub;
   TempDir dir;
   std::string program = dir.path() + "/tolvane-cli";
-  std::string newPath = dir.path() + "/.tolvane-cli.new";
-  std::string oldPath = dir.path() + "/.tolvane-cli.old";
   std::string original;
 };
 
@@ -113,8 +135,7 @@ TEST_F(UpdateE2E, OlderReleaseIsInstalledInPlace) {
   struct stat st {};
   ASSERT_EQ(::stat(program.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0755u);
-  EXPECT_FALSE(fs::exists(oldPath));
-  EXPECT_FALSE(fs::exists(newPath));
+  EXPECT_EQ(entries(), std::vector<std::string>{"tolvane-cli"});
   EXPECT_EQ(requestedPaths(),
             (std::vector<std::string>{"GET " + kManifestPath, "GET " + kAssetPath}));
   for (const auto& req : stub.requests()) EXPECT_FALSE(req.hasHeader("Authorization"));
@@ -166,6 +187,18 @@ TEST_F(UpdateE2E, FailuresLeaveTheProgramAlone) {
          serveRelease(assetUrl());
        },
        "download failed with status 404 Not Found", true},
+      {"an HTML page as the download",
+       [&] {
+         stub.on(kAssetPath, {200, "<html><body>Service Unavailable</body></html>"});
+         serveRelease(assetUrl());
+       },
+       "failed to apply update: downloaded file is not a " + kPlatform + " program", true},
+      {"a shell script as the download",
+       [&] {
+         stub.on(kAssetPath, {200, "#!/bin/sh\necho new program\n"});
+         serveRelease(assetUrl());
+       },
+       "failed to apply update: downloaded file is not a " + kPlatform + " program", true},
       {"empty download",
        [&] {
          stub.on(kAssetPath, {200, ""});
@@ -186,7 +219,7 @@ TEST_F(UpdateE2E, FailuresLeaveTheProgramAlone) {
     const auto r = update();
     expectFailure(r, c.message);
     EXPECT_EQ(r.out.starts_with("Updating 1.21.0 \u2192 9.9.9...\n"), c.updatingPrinted) << r.out;
-    EXPECT_FALSE(fs::exists(newPath));
+    EXPECT_EQ(entries(), std::vector<std::string>{"tolvane-cli"});
   }
 }
 
@@ -227,22 +260,39 @@ TEST_F(UpdateE2E, FailedDownloadIsReported) {
   EXPECT_EQ(readAll(program), original);
 }
 
-TEST_F(UpdateE2E, FailedMoveAsideKeepsProgramAndReportsFileSystemError) {
-  // A folder with content can be neither deleted nor replaced by a file, even by root.
-  fs::create_directories(oldPath + "/keep");
+TEST_F(UpdateE2E, LeftoversOfAnInterruptedUpdateAreRemoved) {
+  dir.write(".tolvane-cli.new", "left over");
+  dir.write(".tolvane-cli.new.Ab12Cd", "left over");
+  dir.write(".tolvane-cli.old", "left over");
+  // A folder with content cannot be removed, even by root; it must not block the update.
+  fs::create_directories(dir.path() + "/.tolvane-cli.new.Zz9999/keep");
   stub.on(kAssetPath, {200, kNewProgram});
   serveRelease(assetUrl());
   const auto r = update();
-  expectFailure(r,
-                "failed to apply update: rename " + program + " " + oldPath + ": is a directory");
-  EXPECT_EQ(readAll(newPath), kNewProgram);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(readAll(program), kNewProgram);
+  EXPECT_EQ(entries(), (std::vector<std::string>{".tolvane-cli.new.Zz9999", "tolvane-cli"}));
 }
 
-TEST_F(UpdateE2E, UnwritableNewFileKeepsProgram) {
-  fs::create_directory(newPath);
+TEST_F(UpdateE2E, UpdatesRunningAtOnceTakeTurnsAndAlwaysLeaveAProgram) {
   stub.on(kAssetPath, {200, kNewProgram});
   serveRelease(assetUrl());
-  expectFailure(update(), "failed to apply update: open " + newPath + ": is a directory");
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    fs::copy_file(cliPath(), program, fs::copy_options::overwrite_existing);
+    std::vector<RunResult> results(3);
+    std::vector<std::thread> runs;
+    for (auto& result : results) runs.emplace_back([&] { result = update(); });
+    for (auto& t : runs) t.join();
+    for (const auto& r : results) {
+      EXPECT_EQ(r.status, 0) << r.err;
+      EXPECT_EQ(r.out,
+                "Updating 1.21.0 \u2192 9.9.9...\n"
+                "Updated to 9.9.9 \u2014 restart to use the new version.\n");
+    }
+    EXPECT_EQ(readAll(program), kNewProgram);
+    EXPECT_EQ(entries(), std::vector<std::string>{"tolvane-cli"});
+  }
 }
 
 }  // namespace

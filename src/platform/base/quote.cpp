@@ -36,6 +36,14 @@ size_t utf8Length(std::string_view s, size_t i) {
   return n;
 }
 
+constexpr const char* kHex = "0123456789abcdef";
+
+void appendByteEscape(std::string& out, unsigned char c) {
+  out += "\\x";
+  out.push_back(kHex[c >> 4]);
+  out.push_back(kHex[c & 0xF]);
+}
+
 }  // namespace
 
 std::string quote(std::string_view s) {
@@ -59,15 +67,33 @@ std::string quote(std::string_view s) {
       continue;
     }
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\a': out += "\\a"; break;
-      case '\b': out += "\\b"; break;
-      case '\f': out += "\\f"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case '\v': out += "\\v"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\a':
+        out += "\\a";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\v':
+        out += "\\v";
+        break;
       default:
         if (c < 0x20 || c == 0x7F) {
           out += "\\x";
@@ -80,6 +106,37 @@ std::string quote(std::string_view s) {
     ++i;
   }
   out.push_back('"');
+  return out;
+}
+
+std::string visible(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size();) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    const size_t n = utf8Length(s, i);
+    if (n == 0) {
+      appendByteEscape(out, c);
+      ++i;
+    } else if (n == 2 && c == 0xC2 && static_cast<unsigned char>(s[i + 1]) < 0xA0) {
+      // U+0080 to U+009F: C1 controls, which some terminals obey like ESC sequences.
+      out += "\\u00";
+      out.push_back(kHex[static_cast<unsigned char>(s[i + 1]) >> 4]);
+      out.push_back(kHex[s[i + 1] & 0xF]);
+      i += 2;
+    } else if (n > 1) {
+      out.append(s.substr(i, n));
+      i += n;
+    } else {
+      const bool lineBreak = c == '\n' || (c == '\r' && i + 1 < s.size() && s[i + 1] == '\n');
+      if ((c < 0x20 || c == 0x7F) && c != '\t' && !lineBreak) {
+        appendByteEscape(out, c);
+      } else {
+        out.push_back(static_cast<char>(c));
+      }
+      ++i;
+    }
+  }
   return out;
 }
 

@@ -22,4 +22,25 @@ TEST(Quote, EscapesWhatWouldBreakTheQuotedForm) {
   for (const auto& c : cases) EXPECT_EQ(quote(c.in), c.want) << c.in;
 }
 
+TEST(Visible, ShowsTerminalControlsAsEscapesAndKeepsTheRest) {
+  const struct {
+    std::string in, want;
+  } cases[] = {
+      {"1.22.0", "1.22.0"},
+      {"two\tcells\nand \"quotes\" \\ kept\r\n", "two\tcells\nand \"quotes\" \\ kept\r\n"},
+      {"\x1b]0;owned\x07title", R"(\x1b]0;owned\x07title)"},
+      {"\x1b[2J\x1b[HUpdated to 6.6.6", R"(\x1b[2J\x1b[HUpdated to 6.6.6)"},
+      {"progress\roverwritten", R"(progress\x0doverwritten)"},
+      {std::string("nul\0del\x7f", 8), R"(nul\x00del\x7f)"},
+      {"csi \xc2\x9b"
+       "31m and nbsp \xc2\xa0",
+       "csi \\u009b31m and nbsp \xc2\xa0"},
+      {"raw csi \x9b"
+       "31m, cut \xe2\x82",
+       R"(raw csi \x9b31m, cut \xe2\x82)"},
+      {"caf\xc3\xa9 \xe2\x86\x92 \xf0\x9f\x99\x82", "caf\xc3\xa9 \xe2\x86\x92 \xf0\x9f\x99\x82"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(visible(c.in), c.want) << quote(c.in);
+}
+
 }  // namespace tolvane

@@ -1,38 +1,30 @@
 #include "platform/files/replace.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #ifdef _WIN32
 #include <windows.h>
 #endif
 
+#include "platform/files/errno_text.h"
+
 namespace tolvane::files {
 
 namespace {
 
-// "permission denied" rather than "Permission denied": the reason ends a longer message.
-std::string reason(int err) {
-  std::string text = std::strerror(err);
-  if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z') text[0] = static_cast<char>(text[0] + 32);
-  return text;
-}
-
 Error failure(std::string_view op, const std::string& what, int err) {
-  return Error::plain(std::string(op) + " " + what + ": " + reason(err));
+  return Error::plain(std::string(op) + " " + what + ": " + errnoText(err));
 }
 
-}  // namespace
-
-Status writeExecutable(const std::string& path, std::string_view bytes) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0755);
-  if (fd < 0) return failure("open", path, errno);
+// Gives the open file `fd` mode rwxr-xr-x, writes `bytes`, flushes them and closes `fd`.
+Status fillExecutable(int fd, const std::string& path, std::string_view bytes) {
   // The mode given to open() is cut by the umask and ignored for an existing file.
   if (::fchmod(fd, 0755) != 0) {
     const int err = errno;
@@ -57,6 +49,49 @@ Status writeExecutable(const std::string& path, std::string_view bytes) {
   }
   if (::close(fd) != 0) return failure("close", path, errno);
   return Status::success();
+}
+
+}  // namespace
+
+Status writeExecutable(const std::string& path, std::string_view bytes) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0755);
+  if (fd < 0) return failure("open", path, errno);
+  return fillExecutable(fd, path, bytes);
+}
+
+Result<std::string> writeTempExecutable(const std::string& prefix, std::string_view bytes) {
+  const std::string pattern = prefix + "XXXXXX";
+  std::string path = pattern;
+  const int fd = ::mkostemp(path.data(), O_CLOEXEC);
+  if (fd < 0) return failure("create", pattern, errno);
+  if (Status st = fillExecutable(fd, path, bytes); !st) {
+    ::unlink(path.c_str());
+    return st.error();
+  }
+  return path;
+}
+
+Result<std::vector<std::string>> listFolder(const std::string& folder) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return failure("list", folder, errno);
+  std::vector<std::string> names;
+  errno = 0;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..") names.emplace_back(name);
+    errno = 0;
+  }
+  const int err = errno;
+  ::closedir(dir);
+  if (err != 0) return failure("list", folder, err);
+  return names;
+}
+
+void syncFolder(const std::string& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  (void)::fsync(fd);
+  ::close(fd);
 }
 
 #ifndef _WIN32

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/files/files.h"
 #include "tests/support/run_cli.h"
@@ -39,6 +42,44 @@ TEST(WriteExecutable, CreatesMissingFile) {
   ASSERT_TRUE(writeExecutable(path, "x").ok());
   EXPECT_EQ(readFile(path).value(), "x");
   EXPECT_EQ(modeOf(path), 0755u);
+}
+
+TEST(WriteTempExecutable, CreatesAFreshFileForEveryCall) {
+  TempDir dir;
+  const mode_t oldMask = ::umask(077);
+  const auto a = writeTempExecutable(dir.path() + "/.prog.new.", "first");
+  const auto b = writeTempExecutable(dir.path() + "/.prog.new.", "second");
+  ::umask(oldMask);
+  ASSERT_TRUE(a.ok()) << a.error().msg;
+  ASSERT_TRUE(b.ok()) << b.error().msg;
+  EXPECT_NE(a.value(), b.value());
+  for (const auto& [path, content] :
+       {std::pair{a.value(), "first"}, std::pair{b.value(), "second"}}) {
+    EXPECT_EQ(path.rfind(dir.path() + "/.prog.new.", 0), 0u) << path;
+    EXPECT_EQ(path.size(), dir.path().size() + 11 + 6) << path;
+    EXPECT_EQ(readFile(path).value(), content);
+    EXPECT_EQ(modeOf(path), 0755u);
+  }
+}
+
+TEST(WriteTempExecutable, MissingFolderIsAnError) {
+  TempDir dir;
+  const auto got = writeTempExecutable(dir.path() + "/no/.prog.new.", "x");
+  ASSERT_FALSE(got.ok());
+  EXPECT_EQ(got.error().msg,
+            "create " + dir.path() + "/no/.prog.new.XXXXXX: no such file or directory");
+}
+
+TEST(ListFolder, NamesEveryEntryOnce) {
+  TempDir dir;
+  dir.write("a", "");
+  dir.write(".hidden", "");
+  fs::create_directory(dir.path() + "/sub");
+  auto names = listFolder(dir.path());
+  ASSERT_TRUE(names.ok()) << names.error().msg;
+  std::sort(names->begin(), names->end());
+  EXPECT_EQ(*names, (std::vector<std::string>{".hidden", "a", "sub"}));
+  EXPECT_FALSE(listFolder(dir.path() + "/missing").ok());
 }
 
 TEST(FileOperationErrors, NameOperationPathsAndReasonInLowerCase) {

@@ -40,17 +40,45 @@ struct Transfer {
   std::string body;
   std::uint64_t maxBody = 0;
   bool tooLarge = false;
+  // The idle limit: when bytes last moved, and whether the limit ended the exchange.
+  std::chrono::milliseconds idleLimit{0};
+  Clock::time_point lastActivity = Clock::now();
+  curl_off_t lastSent = 0;
+  bool idled = false;
 };
 
 std::size_t onHeaderLine(char* data, std::size_t size, std::size_t count, void* user) {
   auto* t = static_cast<Transfer*>(user);
   std::size_t length = size * count;
+  t->lastActivity = Clock::now();
   return t->head.feed(std::string_view(data, length)) ? length : 0;
+}
+
+// Called by libcurl at least once a second while a request runs.
+int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t sent) {
+  auto* t = static_cast<Transfer*>(user);
+  const auto now = Clock::now();
+  if (sent != t->lastSent) {
+    t->lastSent = sent;
+    t->lastActivity = now;
+  }
+  if (t->idleLimit.count() > 0 && now - t->lastActivity >= t->idleLimit) {
+    t->idled = true;
+    return 1;  // makes libcurl abort the transfer
+  }
+  return 0;
+}
+
+// "60 s" for whole seconds, else "1500 ms".
+std::string durationText(std::chrono::milliseconds d) {
+  if (d.count() % 1000 == 0) return std::to_string(d.count() / 1000) + " s";
+  return std::to_string(d.count()) + " ms";
 }
 
 std::size_t onBodyData(char* data, std::size_t size, std::size_t count, void* user) {
   auto* t = static_cast<Transfer*>(user);
   std::size_t length = size * count;
+  t->lastActivity = Clock::now();
   if (t->body.size() + length > t->maxBody) {
     t->tooLarge = true;
     return 0;  // makes libcurl abort the transfer
@@ -177,6 +205,14 @@ class CurlDoer final : public Doer {
       curl_easy_setopt(h, CURLOPT_CAINFO, caFile);
     }
     curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, timeoutMs);
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS,
+                     static_cast<long>(options_.connectTimeout.count()));
+    if (options_.idleTimeout.count() > 0) {
+      t.idleLimit = options_.idleTimeout;
+      curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, onProgress);
+      curl_easy_setopt(h, CURLOPT_XFERINFODATA, &t);
+      curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    }
     curl_easy_setopt(h, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorText);
     curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, onHeaderLine);
@@ -217,9 +253,23 @@ class CurlDoer final : public Doer {
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, nullptr);  // errorText goes out of scope
 
     if (!t.head.error().empty()) return Error::plain(t.head.error());
+    if (t.idled) {
+      return Error::plain("the server sent nothing for " + durationText(options_.idleTimeout));
+    }
     if (t.tooLarge) {
       return Error::plain("response body exceeds the limit of " +
                           std::to_string(options_.maxBodyBytes) + " bytes");
+    }
+    if (rc == CURLE_OPERATION_TIMEDOUT && timeoutMs == 0 && options_.connectTimeout.count() > 0) {
+      curl_off_t connected = 0;
+      curl_off_t secured = 0;
+      curl_easy_getinfo(h, CURLINFO_CONNECT_TIME_T, &connected);
+      curl_easy_getinfo(h, CURLINFO_APPCONNECT_TIME_T, &secured);
+      const bool https = hop.url.compare(0, 6, "https:") == 0;
+      if (connected == 0 || (https && secured == 0)) {
+        return Error::plain("no connection to the server within " +
+                            durationText(options_.connectTimeout));
+      }
     }
     if (rc != CURLE_OK) {
       return Error::plain(errorText[0] != 0 ? errorText : curl_easy_strerror(rc));

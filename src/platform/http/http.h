@@ -68,6 +68,11 @@ struct DoerOptions {
   // Limit for the whole exchange: connecting, sending, every redirect and the body.
   // Zero means no limit.
   std::chrono::milliseconds timeout{0};
+  // Limit for connecting (TLS handshake included), for each connection made. Zero: none.
+  std::chrono::milliseconds connectTimeout{0};
+  // Limit for a pause in the exchange: once connected, a server that sends nothing for
+  // this long ends the request. Zero: none.
+  std::chrono::milliseconds idleTimeout{0};
   // Refuse anything but https, redirect targets included.
   bool httpsOnly = false;
   // A server that streams without end must not exhaust memory.

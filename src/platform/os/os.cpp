@@ -1,10 +1,12 @@
 #include "platform/os/os.h"
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -40,9 +42,21 @@ Result<std::string> homeDir() {
 
 Result<std::string> executablePath() {
   std::error_code ec;
-  const auto target = std::filesystem::read_symlink("/proc/self/exe", ec);
+  std::string target = std::filesystem::read_symlink("/proc/self/exe", ec).string();
   if (ec) return Error::plain("cannot determine the program's own path: " + ec.message());
-  return target.lexically_normal().string();
+  // Once the program's file has been replaced (by an update), the link names the old file
+  // with " (deleted)" appended. The path itself is still where the program lives; only a
+  // file that really has such a name and is the running program keeps the suffix.
+  constexpr std::string_view kDeleted = " (deleted)";
+  if (target.ends_with(kDeleted)) {
+    struct stat running {};
+    struct stat named {};
+    const bool reallyNamed = ::stat("/proc/self/exe", &running) == 0 &&
+                             ::stat(target.c_str(), &named) == 0 &&
+                             running.st_dev == named.st_dev && running.st_ino == named.st_ino;
+    if (!reallyNamed) target.resize(target.size() - kDeleted.size());
+  }
+  return std::filesystem::path(target).lexically_normal().string();
 }
 
 }  // namespace tolvane::os

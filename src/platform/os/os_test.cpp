@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 
@@ -95,6 +98,51 @@ TEST(ExecutablePath, IsThisTestBinary) {
   EXPECT_TRUE(p.is_absolute());
   EXPECT_EQ(p.filename(), "os_test");
   EXPECT_TRUE(std::filesystem::equivalent(p, "/proc/self/exe"));
+}
+
+// Run in a copy of this binary by the test below: waits until the file named by
+// $OWN_PATH_GO exists, then writes executablePath() to $OWN_PATH_OUT.
+TEST(ExecutablePath, ProbeForReplacedProgram) {
+  const char* go = std::getenv("OWN_PATH_GO");
+  const char* out = std::getenv("OWN_PATH_OUT");
+  if (go == nullptr || out == nullptr) GTEST_SKIP() << "runs only as the replaced program";
+  std::ofstream(std::string(out) + ".ready") << "";
+  for (int i = 0; i < 1000 && !std::filesystem::exists(go); ++i) usleep(10000);
+  const auto path = executablePath();
+  std::ofstream(out) << (path.ok() ? path.value() : "error: " + path.error().msg);
+}
+
+TEST(ExecutablePath, StaysThePathAfterTheFileWasReplaced) {
+  namespace fs = std::filesystem;
+  char tmpl[] = "/tmp/own-path-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string dir = tmpl;
+  const std::string copy = dir + "/prog";
+  fs::copy_file("/proc/self/exe", copy);
+  const std::string go = dir + "/go";
+  const std::string out = dir + "/out";
+
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    setenv("OWN_PATH_GO", go.c_str(), 1);
+    setenv("OWN_PATH_OUT", out.c_str(), 1);
+    execl(copy.c_str(), copy.c_str(), "--gtest_filter=ExecutablePath.ProbeForReplacedProgram",
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  // Replace the running copy's file the way an update does, then let it look.
+  for (int i = 0; i < 1000 && !fs::exists(out + ".ready"); ++i) usleep(10000);
+  fs::copy_file("/proc/self/exe", copy + ".new");
+  fs::rename(copy + ".new", copy);
+  std::ofstream(go) << "";
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  std::ifstream in(out);
+  std::string got((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(got, copy);
+  fs::remove_all(dir);
 }
 
 }  // namespace

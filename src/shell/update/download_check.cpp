@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
+#include <system_error>
 
 #include "platform/base/quote.h"
 
@@ -20,6 +22,21 @@ std::string sha256Hex(std::string_view bytes) {
     hex += kHex[digest[i] & 0xf];
   }
   return hex;
+}
+
+Status checkLength(std::uint64_t received, std::string_view contentLength) {
+  std::uint64_t announced = 0;
+  const auto* end = contentLength.data() + contentLength.size();
+  const auto [rest, err] = std::from_chars(contentLength.data(), end, announced);
+  if (err != std::errc() || rest != end) {
+    return Error::plain("the server announced " + quote(std::string(contentLength)) +
+                        " as the download's length");
+  }
+  if (announced != received) {
+    return Error::plain("downloaded " + std::to_string(received) +
+                        " bytes, but the server announced " + std::to_string(announced));
+  }
+  return Status::success();
 }
 
 Status checkDownload(std::string_view bytes,

@@ -1,6 +1,7 @@
 // Checks a downloaded release before anything on disk changes.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -12,6 +13,9 @@ namespace tolvane::shell {
 
 // Lower-case hex SHA-256 of `bytes`.
 std::string sha256Hex(std::string_view bytes);
+
+// Refuses a download whose size differs from the server's Content-Length text.
+Status checkLength(std::uint64_t received, std::string_view contentLength);
 
 // Refuses an empty download. When the manifest lists checksums, the platform's entry must
 // be present and equal the SHA-256 of `bytes` (hex digits in either case).

@@ -1,22 +1,83 @@
 #include "shell/update/replace_program.h"
 
+#include <chrono>
 #include <filesystem>
 
 #include "platform/files/replace.h"
 
 namespace tolvane::shell {
+namespace {
+
+struct Names {
+  std::string folder;
+  std::string name;  // the program file's name
+  std::string path(const std::string& entry) const { return folder + "/" + entry; }
+  std::string newPrefix() const { return "." + name + ".new"; }
+  std::string old() const { return "." + name + ".old"; }
+};
+
+Names namesOf(const std::string& target) {
+  const std::filesystem::path path(target);
+  return Names{path.parent_path().string(), path.filename().string()};
+}
+
+// Removes what an interrupted update may have left: `.NAME.new`, `.NAME.new<anything>`
+// and `.NAME.old`. Failures are ignored; a leftover never blocks an update.
+void removeLeftovers(const Names& names, const FileOps& ops) {
+  auto entries = ops.list(names.folder);
+  if (!entries) return;
+  for (const auto& entry : *entries) {
+    if (entry.starts_with(names.newPrefix()) || entry == names.old()) {
+      (void)ops.remove(names.path(entry));
+    }
+  }
+}
+
+// Moves the written file `newPath` into `target`.
+Status install(const std::string& newPath, const std::string& target, const FileOps& ops) {
+#ifdef _WIN32
+  return swapThroughOld(newPath, target, ops);
+#else
+  return ops.rename(newPath, target);
+#endif
+}
+
+}  // namespace
 
 FileOps realFileOps() {
-  return FileOps{files::writeExecutable, files::renamePath, files::removePath, files::setHidden};
+  auto lock = [](const std::string& folder) {
+    return files::lockFolder(folder, std::chrono::seconds(10));
+  };
+  return FileOps{lock,
+                 files::listFolder,
+                 files::writeTempExecutable,
+                 files::renamePath,
+                 files::removePath,
+                 files::setHidden,
+                 files::syncFolder};
+}
+
+Result<files::FolderLock> lockProgramFolder(const std::string& target, const FileOps& ops) {
+  auto lock = ops.lockFolder(namesOf(target).folder);
+  if (!lock) return lock.error().wrapped("another update may be running: ");
+  return lock;
 }
 
 Status replaceProgram(const std::string& target, std::string_view bytes, const FileOps& ops) {
-  const std::filesystem::path path(target);
-  const std::string name = path.filename().string();
-  const std::string newPath = (path.parent_path() / ("." + name + ".new")).string();
-  const std::string oldPath = (path.parent_path() / ("." + name + ".old")).string();
+  const Names names = namesOf(target);
+  removeLeftovers(names, ops);
+  auto written = ops.writeTemp(names.path(names.newPrefix() + "."), bytes);
+  if (!written) return written.error();
+  if (Status st = install(*written, target, ops); !st) {
+    (void)ops.remove(*written);
+    return st;
+  }
+  ops.syncFolder(names.folder);
+  return Status::success();
+}
 
-  if (Status st = ops.writeExecutable(newPath, bytes); !st) return st;
+Status swapThroughOld(const std::string& newPath, const std::string& target, const FileOps& ops) {
+  const std::string oldPath = namesOf(target).path(namesOf(target).old());
   // A stale `.NAME.old` from an earlier update would block the move aside.
   (void)ops.remove(oldPath);
   if (Status st = ops.rename(target, oldPath); !st) return st;

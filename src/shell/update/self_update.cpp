@@ -6,6 +6,7 @@
 #include "platform/base/quote.h"
 #include "shell/update/download_check.h"
 #include "shell/update/manifest.h"
+#include "shell/update/program_format.h"
 
 namespace tolvane::shell {
 namespace {
@@ -23,7 +24,28 @@ Result<http::Response> get(http::Doer& doer, const std::string& url) {
   return doer.Do(http::Request{"GET", url, {}, std::nullopt});
 }
 
+// Everything known about the download before it may replace the program: not empty, as
+// long as the server said, the listed checksum, and a whole program for this platform.
+Status checkReceived(const http::Response& download, const LatestRelease& release,
+                     const std::string& platform) {
+  const std::string& bytes = download.body;
+  if (download.headers.has("Content-Length")) {
+    if (Status st = checkLength(bytes.size(), download.headers.get("Content-Length")); !st) {
+      return st;
+    }
+  }
+  if (Status st = checkDownload(bytes, release.checksums, platform); !st) return st;
+  return checkProgramFormat(bytes, platform);
+}
+
 }  // namespace
+
+std::unique_ptr<http::Doer> newReleaseDoer(const ReleaseLimits& limits) {
+  return http::newCurlDoer({.timeout = {},
+                            .connectTimeout = limits.connect,
+                            .idleTimeout = limits.idle,
+                            .httpsOnly = true});
+}
 
 Status runUpdate(const UpdateSettings& settings, UpdateServices& services) {
   auto answer = get(services.doer, settings.baseUrl + "/cli/releases/latest.json");
@@ -48,29 +70,35 @@ Status runUpdate(const UpdateSettings& settings, UpdateServices& services) {
     return Error::plain("no release available for platform " + settings.platform);
   }
 
-  services.out << "Updating " << settings.version << " \u2192 " << release->version << "...\n";
+  // The version comes from the server: no escape sequence of it reaches the terminal.
+  const std::string shownVersion = visible(release->version);
+  services.out << "Updating " << settings.version << " \u2192 " << shownVersion << "...\n";
   services.out.flush();
 
   if (!isHttpsUrl(*assetUrl)) {
     return Error::plain("failed to download update: asset URL " + quote(*assetUrl) +
                         " is not an https URL");
   }
+  // Held until the new program is in place: two updates never touch the folder at once.
+  auto target = services.programPath();
+  if (!target) return target.error().wrapped("failed to apply update: ");
+  auto lock = lockProgramFolder(*target, services.files);
+  if (!lock) return lock.error().wrapped("failed to apply update: ");
+
   auto download = get(services.doer, *assetUrl);
   if (!download) return download.error().wrapped("failed to download update: ");
   if (download->status != 200) {
     return Error::plain("download failed with status " + download->statusText);
   }
 
-  if (Status st = checkDownload(download->body, release->checksums, settings.platform); !st) {
+  if (Status st = checkReceived(*download, *release, settings.platform); !st) {
     return st.error().wrapped("failed to apply update: ");
   }
-  auto target = services.programPath();
-  if (!target) return target.error().wrapped("failed to apply update: ");
   if (Status st = replaceProgram(*target, download->body, services.files); !st) {
     return st.error().wrapped("failed to apply update: ");
   }
 
-  services.out << "Updated to " << release->version << " \u2014 restart to use the new version.\n";
+  services.out << "Updated to " << shownVersion << " \u2014 restart to use the new version.\n";
   return Status::success();
 }
 

@@ -2,7 +2,9 @@
 // this platform's file and swap it in place of the running program.
 #pragma once
 
+#include <chrono>
 #include <functional>
+#include <memory>
 #include <ostream>
 #include <string>
 
@@ -17,6 +19,16 @@ struct UpdateSettings {
   std::string version;   // of the running program
   std::string platform;  // key into the manifest's assets, e.g. "linux/amd64"
 };
+
+// The release server's limits. There is no limit for the whole download, which may be slow
+// but must finish; a server that cannot be reached or stops sending ends the update.
+struct ReleaseLimits {
+  std::chrono::milliseconds connect = std::chrono::seconds(30);
+  std::chrono::milliseconds idle = std::chrono::seconds(60);
+};
+
+// The HTTP client for the release server: https only, with `limits`.
+std::unique_ptr<http::Doer> newReleaseDoer(const ReleaseLimits& limits = {});
 
 struct UpdateServices {
   http::Doer& doer;

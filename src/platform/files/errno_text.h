@@ -1,0 +1,16 @@
+// The system's text for an errno value, starting in lower case: it ends a longer message
+// ("rename /x/a /x/.a.old: permission denied").
+#pragma once
+
+#include <cstring>
+#include <string>
+
+namespace tolvane::files {
+
+inline std::string errnoText(int err) {
+  std::string text = std::strerror(err);
+  if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z') text[0] = static_cast<char>(text[0] + 32);
+  return text;
+}
+
+}  // namespace tolvane::files
