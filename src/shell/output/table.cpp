@@ -13,7 +13,6 @@
 #include "shell/output/cell_text.h"
 #include "shell/output/column_aligner.h"
 #include "shell/output/output_writer.h"
-#include "shell/runtime/output_settings.h"
 
 namespace tolvane::shell {
 namespace {
@@ -190,8 +189,8 @@ std::vector<std::string> scalarColumnsOf(std::string_view body,
   return out;
 }
 
-Status writeUnchanged(std::string_view body) {
-  OutputWriter w(outputSettings().out);
+Status writeUnchanged(std::string_view body, std::ostream& out) {
+  OutputWriter w(&out);
   w.write(body);
   w.write("\n");
   return w.finish();
@@ -273,8 +272,9 @@ std::vector<std::string> scalarColumns(const std::vector<const json::Object*>& r
   return out;
 }
 
-Status renderTable(std::string_view body, const std::optional<std::vector<std::string>>& columns) {
-  if (!json::validate(body).ok()) return writeUnchanged(body);
+Status renderTable(std::string_view body, const std::optional<std::vector<std::string>>& columns,
+                   std::ostream& stream) {
+  if (!json::validate(body).ok()) return writeUnchanged(body, stream);
   std::vector<std::size_t> rows;
   std::size_t pos = json::skipSpace(body, 0);
   if (body[pos] == '{') {
@@ -287,7 +287,7 @@ Status renderTable(std::string_view body, const std::optional<std::vector<std::s
       if (body[pos] == ',') pos = json::skipSpace(body, pos + 1);
     }
   } else {
-    return writeUnchanged(body);
+    return writeUnchanged(body, stream);
   }
   if (rows.empty()) return Status::success();
 
@@ -357,7 +357,7 @@ Status renderTable(std::string_view body, const std::optional<std::vector<std::s
     }
   }
 
-  OutputWriter out(outputSettings().out);
+  OutputWriter out(&stream);
   aligner.write(header, out);
   std::string& buf = out.buffer();
   for (std::size_t r = 0; r < rows.size(); ++r) {
