@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/http/body_limit.h"
 #include "platform/http/http.h"
 
 namespace tolvane::client {
@@ -15,8 +16,11 @@ constexpr std::chrono::seconds kRequestTimeout{30};
 Result<api::ClientWithResponses> New(const config::Config& cfg) {
   std::string server = cfg.APIURL;
   while (!server.empty() && server.back() == '/') server.pop_back();
+  auto maxBody = http::maxBodyBytesSetting();
+  if (!maxBody) return maxBody.error();
   http::DoerOptions options;
   options.timeout = kRequestTimeout;
+  options.maxBodyBytes = *maxBody;
   std::shared_ptr<api::HttpRequestDoer> doer = http::newCurlDoer(options);
   return api::NewClientWithResponses(std::move(server), {api::WithHTTPClient(std::move(doer)),
                                                          api::WithRequestEditorFn(Bearer(cfg))});

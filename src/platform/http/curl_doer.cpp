@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "platform/base/quote.h"
+#include "platform/http/body_buffer.h"
 #include "platform/http/http.h"
 #include "platform/http/redirect.h"
 #include "platform/http/response_head.h"
@@ -36,10 +37,12 @@ std::string operationName(std::string_view method) {
 }
 
 struct Transfer {
+  explicit Transfer(CURL* h, std::uint64_t maxBody) : handle(h), body(maxBody) {}
+  CURL* handle;
   detail::ResponseHead head;
-  std::string body;
-  std::uint64_t maxBody = 0;
-  bool tooLarge = false;
+  BodyBuffer body;
+  bool bodyStarted = false;
+  std::optional<Error> bodyError;
   // The idle limit: when bytes last moved, and whether the limit ended the exchange.
   std::chrono::milliseconds idleLimit{0};
   Clock::time_point lastActivity = Clock::now();
@@ -79,11 +82,21 @@ std::size_t onBodyData(char* data, std::size_t size, std::size_t count, void* us
   auto* t = static_cast<Transfer*>(user);
   std::size_t length = size * count;
   t->lastActivity = Clock::now();
-  if (t->body.size() + length > t->maxBody) {
-    t->tooLarge = true;
-    return 0;  // makes libcurl abort the transfer
+  if (!t->bodyStarted) {
+    t->bodyStarted = true;
+    curl_off_t announced = -1;
+    curl_easy_getinfo(t->handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+    if (announced >= 0) {
+      if (Status st = t->body.expect(static_cast<std::uint64_t>(announced)); !st) {
+        t->bodyError = st.error();
+        return 0;  // makes libcurl abort the transfer
+      }
+    }
   }
-  t->body.append(data, length);
+  if (Status st = t->body.append(std::string_view(data, length)); !st) {
+    t->bodyError = st.error();
+    return 0;
+  }
   return length;
 }
 
@@ -191,8 +204,7 @@ class CurlDoer final : public Doer {
 
     CURL* h = handle_;
     curl_easy_reset(h);  // keeps the connection pool, forgets the previous request
-    Transfer t;
-    t.maxBody = options_.maxBodyBytes;
+    Transfer t(h, options_.maxBodyBytes);
     char errorText[CURL_ERROR_SIZE] = {};
 
     curl_easy_setopt(h, CURLOPT_URL, hop.url.c_str());
@@ -256,10 +268,7 @@ class CurlDoer final : public Doer {
     if (t.idled) {
       return Error::plain("the server sent nothing for " + durationText(options_.idleTimeout));
     }
-    if (t.tooLarge) {
-      return Error::plain("response body exceeds the limit of " +
-                          std::to_string(options_.maxBodyBytes) + " bytes");
-    }
+    if (t.bodyError) return *t.bodyError;
     if (rc == CURLE_OPERATION_TIMEDOUT && timeoutMs == 0 && options_.connectTimeout.count() > 0) {
       curl_off_t connected = 0;
       curl_off_t secured = 0;
@@ -280,7 +289,9 @@ class CurlDoer final : public Doer {
     response.status = t.head.status();
     response.statusText = t.head.statusText();
     response.headers = t.head.headers();
-    response.body = std::move(t.body);
+    Result<std::string> body = t.body.take();
+    if (!body) return body.error();
+    response.body = std::move(body.value());
     return response;
   }
 

@@ -266,13 +266,23 @@ TEST_F(CurlDoerTest, RedirectWithoutLocationIsTheResponse) {
 }
 
 TEST_F(CurlDoerTest, CapsTheBodySize) {
-  stub_.enqueue({.body = std::string(20, 'x')});
-  stub_.enqueue({.body = std::string(10, 'y')});
+  const std::string chunked = "14\r\n" + std::string(20, 'x') + "\r\n0\r\n\r\n";
+  const StubResponse tooLarge[] = {
+      {.body = std::string(20, 'x')},
+      // Refused from the announced length, before the body arrives.
+      {.body = "tiny", .declaredLength = std::size_t{3} << 30, .close = true},
+      {.headers = {{"Transfer-Encoding", "chunked"}}, .body = chunked},
+  };
   auto doer = newCurlDoer({.maxBodyBytes = 10});
-  Result<Response> r = doer->Do(get("/big"));
-  ASSERT_FALSE(r.ok());
-  EXPECT_THAT(r.error().msg, HasSubstr("response body exceeds the limit of 10 bytes"));
-  r = doer->Do(get("/fits"));
+  for (const auto& answer : tooLarge) {
+    stub_.enqueue(answer);
+    Result<Response> r = doer->Do(get("/big"));
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error().msg,
+              "Get \"" + stub_.baseUrl() + "/big\": response body exceeds the limit of 10 bytes");
+  }
+  stub_.enqueue({.body = std::string(10, 'y')});
+  Result<Response> r = doer->Do(get("/fits"));
   ASSERT_TRUE(r.ok()) << r.error().msg;
   EXPECT_EQ(r->body, std::string(10, 'y'));
 }

@@ -75,8 +75,9 @@ struct DoerOptions {
   std::chrono::milliseconds idleTimeout{0};
   // Refuse anything but https, redirect targets included.
   bool httpsOnly = false;
-  // A server that streams without end must not exhaust memory.
-  std::uint64_t maxBodyBytes = std::uint64_t{4} << 30;
+  // A server that streams without end must not exhaust memory; body_limit.h has the
+  // setting users choose.
+  std::uint64_t maxBodyBytes = std::uint64_t{1} << 30;
 };
 
 // The program's HTTP client over libcurl. Certificates are verified; the CA bundle named

@@ -1,9 +1,11 @@
 #include "platform/os/os.h"
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <string_view>
@@ -38,6 +40,18 @@ Result<std::string> homeDir() {
   if (auto home = getEnv("HOME"); home && !home->empty()) return *home;
   if (auto home = passwordHome()) return *home;
   return Error::plain("$HOME is not defined");
+}
+
+void openMissingStandardDescriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // open() takes the lowest free descriptor: this one, as those below it are open.
+    const int opened = ::open("/dev/null", O_RDONLY);
+    if (opened >= 0 && opened != fd) {
+      ::dup2(opened, fd);
+      ::close(opened);
+    }
+  }
 }
 
 Result<std::string> executablePath() {

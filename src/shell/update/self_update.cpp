@@ -44,7 +44,8 @@ std::unique_ptr<http::Doer> newReleaseDoer(const ReleaseLimits& limits) {
   return http::newCurlDoer({.timeout = {},
                             .connectTimeout = limits.connect,
                             .idleTimeout = limits.idle,
-                            .httpsOnly = true});
+                            .httpsOnly = true,
+                            .maxBodyBytes = limits.maxBytes});
 }
 
 Status runUpdate(const UpdateSettings& settings, UpdateServices& services) {

@@ -3,12 +3,14 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
 
 #include "platform/base/result.h"
+#include "platform/http/body_limit.h"
 #include "platform/http/http.h"
 #include "shell/update/replace_program.h"
 
@@ -25,6 +27,7 @@ struct UpdateSettings {
 struct ReleaseLimits {
   std::chrono::milliseconds connect = std::chrono::seconds(30);
   std::chrono::milliseconds idle = std::chrono::seconds(60);
+  std::uint64_t maxBytes = http::kDefaultMaxBodyBytes;  // for the manifest and the download
 };
 
 // The HTTP client for the release server: https only, with `limits`.

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/http/body_limit.h"
 #include "platform/http/http.h"
 #include "platform/os/os.h"
 #include "shell/update/platform_key.h"
@@ -15,7 +16,9 @@ namespace tolvane::shell {
 void addUpdateCommand(cli::Command& root) {
   auto cmd = std::make_unique<cli::Command>("update", "Update tolvane-cli to the latest version");
   cmd->setAction([](cli::Command& self, const std::vector<std::string>&) -> Status {
-    const auto doer = newReleaseDoer();
+    auto maxBytes = http::maxBodyBytesSetting();
+    if (!maxBytes) return maxBytes.error();
+    const auto doer = newReleaseDoer({.maxBytes = *maxBytes});
     UpdateServices services{*doer, realFileOps(), os::executablePath, self.out()};
     const UpdateSettings settings{std::string(kUpdateBaseURL), std::string(kVersion),
                                   platformKey()};

@@ -1,0 +1,102 @@
+#include "platform/http/body_buffer.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <stdexcept>
+
+namespace tolvane::http {
+namespace {
+
+// Blocks start small for the many short answers and grow to a size that the allocator
+// takes straight from the system, so a freed block goes back to it at once.
+constexpr std::size_t kFirstBlock = std::size_t{64} << 10;
+constexpr std::size_t kLargestBlock = std::size_t{64} << 20;
+
+}  // namespace
+
+Error BodyBuffer::tooLarge() const {
+  return Error::plain("response body exceeds the limit of " + std::to_string(limit_) + " bytes");
+}
+
+Error BodyBuffer::outOfMemory(std::uint64_t wanted) const {
+  return Error::plain("not enough memory for a response body of " + std::to_string(wanted) +
+                      " bytes");
+}
+
+Status BodyBuffer::expect(std::uint64_t length) {
+  if (length > limit_) return tooLarge();
+  if (size_ != 0 || exact_) return Status::success();
+  try {
+    exact_.emplace();
+    exact_->reserve(static_cast<std::size_t>(length));
+  } catch (const std::bad_alloc&) {
+    exact_.reset();
+    return outOfMemory(length);
+  } catch (const std::length_error&) {
+    exact_.reset();
+    return outOfMemory(length);
+  }
+  return Status::success();
+}
+
+Status BodyBuffer::append(std::string_view bytes) {
+  if (bytes.size() > limit_ - size_) return tooLarge();
+  try {
+    if (exact_ && exact_->size() + bytes.size() <= exact_->capacity()) {
+      exact_->append(bytes);
+      size_ += bytes.size();
+      return Status::success();
+    }
+    if (exact_) {
+      // More than announced (libcurl stops at the announced length, so only a caller
+      // that announced a wrong one gets here): go on in blocks.
+      Block first{std::make_unique_for_overwrite<char[]>(exact_->size()), exact_->size(),
+                  exact_->size()};
+      std::memcpy(first.data.get(), exact_->data(), exact_->size());
+      exact_.reset();
+      blocks_.push_back(std::move(first));
+    }
+    while (!bytes.empty()) {
+      if (blocks_.empty() || blocks_.back().used == blocks_.back().capacity) {
+        const std::size_t grown =
+            blocks_.empty() ? kFirstBlock : std::min(blocks_.back().capacity * 2, kLargestBlock);
+        blocks_.push_back(Block{std::make_unique_for_overwrite<char[]>(grown), grown, 0});
+      }
+      Block& b = blocks_.back();
+      const std::size_t n = std::min(bytes.size(), b.capacity - b.used);
+      std::memcpy(b.data.get() + b.used, bytes.data(), n);
+      b.used += n;
+      size_ += n;
+      bytes.remove_prefix(n);
+    }
+  } catch (const std::bad_alloc&) {
+    return outOfMemory(size_ + bytes.size());
+  }
+  return Status::success();
+}
+
+Result<std::string> BodyBuffer::take() {
+  std::string body;
+  try {
+    if (exact_) {
+      body = std::move(*exact_);
+    } else {
+      body.reserve(static_cast<std::size_t>(size_));
+      for (Block& b : blocks_) {
+        body.append(b.data.get(), b.used);
+        b.data.reset();
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    return outOfMemory(size_);
+  } catch (const std::length_error&) {
+    return outOfMemory(size_);
+  }
+  exact_.reset();
+  blocks_.clear();
+  size_ = 0;
+  return body;
+}
+
+}  // namespace tolvane::http
