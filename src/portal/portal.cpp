@@ -9,13 +9,14 @@
 namespace tolvane::portal {
 namespace {
 
-std::vector<std::string_view> segments(std::string_view path) {
-  std::vector<std::string_view> out;
+std::vector<std::string> segments(std::string_view path) {
+  std::vector<std::string> out;
   std::size_t start = 1;
   if (path.empty() || path[0] != '/') return out;
   while (true) {
     const auto end = path.find('/', start);
-    out.push_back(path.substr(start, end == path.npos ? path.npos : end - start));
+    out.push_back(
+        percentDecode(path.substr(start, end == path.npos ? path.npos : end - start), false));
     if (end == path.npos) break;
     start = end + 1;
   }
@@ -31,7 +32,7 @@ struct Match {
 Match match(const std::string& method, const std::string& path) {
   // Every route's path split once.
   static const auto split = [] {
-    std::vector<std::vector<std::string_view>> all;
+    std::vector<std::vector<std::string>> all;
     for (const auto& r : routes()) all.push_back(segments(r.path));
     return all;
   }();
@@ -133,7 +134,7 @@ Response Portal::route(const Request& request) {
   if (m.route == nullptr) {
     if (m.pathKnown)
       return error(405, "method_not_allowed", request.method + " is not allowed here");
-    return error(404, "route_not_found", "No such endpoint: " + request.path);
+    return error(404, "route_not_found", "No such endpoint: " + percentDecode(request.path, false));
   }
   const Route& r = *m.route;
   const Call c{*db_,

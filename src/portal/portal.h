@@ -18,7 +18,7 @@ namespace tolvane::portal {
 
 struct Request {
   std::string method;
-  std::string path;  // decoded
+  std::string path;  // as sent: segments are decoded one by one, so an id may hold '/'
   QueryPairs query;  // decoded, in order
   std::string authorization;
   std::string body;

@@ -9,6 +9,8 @@
 #include <memory>
 #include <thread>
 
+#include "portal/values.h"
+
 namespace tolvane::portal {
 namespace {
 
@@ -20,31 +22,6 @@ std::string masked(std::string text, const std::string& key) {
     text.replace(at, key.size(), "***");
   }
   return text;
-}
-
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// '+' is a space, %XX a byte; a '%' without two hex digits stays as it is.
-std::string decodeComponent(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '+') {
-      out += ' ';
-    } else if (s[i] == '%' && i + 2 < s.size() && hexValue(s[i + 1]) >= 0 &&
-               hexValue(s[i + 2]) >= 0) {
-      out += static_cast<char>(hexValue(s[i + 1]) * 16 + hexValue(s[i + 2]));
-      i += 2;
-    } else {
-      out += s[i];
-    }
-  }
-  return out;
 }
 
 // The query of the request target only: httplib also files a form-encoded body under its
@@ -62,8 +39,8 @@ QueryPairs queryOf(const std::string& target) {
     rest = amp == rest.npos ? std::string_view() : rest.substr(amp + 1);
     if (pair.empty()) continue;
     const auto eq = pair.find('=');
-    out.emplace_back(decodeComponent(pair.substr(0, eq)),
-                     eq == pair.npos ? std::string() : decodeComponent(pair.substr(eq + 1)));
+    out.emplace_back(percentDecode(pair.substr(0, eq), true),
+                     eq == pair.npos ? std::string() : percentDecode(pair.substr(eq + 1), true));
   }
   return out;
 }
@@ -117,7 +94,7 @@ Status serve(Portal& portal, const ServeOptions& options,
   auto handler = [&portal](const httplib::Request& req, httplib::Response& res) {
     Request r;
     r.method = req.method;
-    r.path = req.path;
+    r.path = req.target.substr(0, req.target.find('?'));
     r.query = queryOf(req.target);
     r.authorization = req.get_header_value("Authorization");
     r.body = req.body;
