@@ -15,10 +15,11 @@ namespace {
 
 constexpr const char* kUsage = R"USAGE(Usage: tolvane-portal [options]
 
-A local portal API on loopback with a demo estate. Prints two lines for the shell on
+A local portal API on loopback with a demo estate. Prints these lines for the shell on
 standard output, then closes it:
   export TOLVANE_API_URL='http://127.0.0.1:PORT'
   export TOLVANE_API_KEY='KEY'
+  # stop it with: kill PID
 so `eval "$(tolvane-portal --port 0 &)"` points tolvane-cli at it. One line per request
 goes to standard error. SIGINT or SIGTERM stops it.
 

@@ -306,7 +306,7 @@ void seedEstate(Db& db, const PortalOptions& options) {
     for (int i = 0; i < 6; ++i) s.add("network_devices", {{"site_id", site}});
   }
 
-  for (int i = 0; i < 300; ++i) {
+  for (int i = 0; i < 900; ++i) {
     const std::string& site = rng.pick(sites);
     const std::string account = rng.pick(accounts);
     json::Object extra;
