@@ -12,6 +12,15 @@ namespace {
 
 // Buckets one aggregate answer may hold once empty ones are filled in.
 constexpr std::size_t kMaxBuckets = 100000;
+// Page ends remembered at most; more start the memory afresh.
+constexpr std::size_t kMaxCursors = 4096;
+
+std::string sqlText(const SqlValue& v) {
+  if (const auto* n = std::get_if<std::int64_t>(&v)) return std::to_string(*n);
+  if (const auto* d = std::get_if<double>(&v)) return json::formatNumber(*d);
+  if (const auto* t = std::get_if<std::string>(&v)) return *t;
+  return "";
+}
 
 std::optional<ApiError> checkSite(const Call& c) {
   if (c.siteId == nullptr) return std::nullopt;
@@ -127,20 +136,43 @@ Response listRecords(const Call& c) {
   Paging paging;
   if (auto err = readPaging(c.request.query, paging)) return errorAnswer(*err);
 
-  auto s = c.db.prepare("SELECT " + selectColumns(c.kind) + " FROM " + quoteName(c.kind.table) +
-                        " WHERE 1" + where.sql + " ORDER BY " + orderBy + " LIMIT ? OFFSET ?");
+  // In creation order, a page after one already served starts right after its last row.
+  const bool creationOrder = orderBy == "row_seq ASC";
+  std::string query = where.sql + "|" + std::to_string(paging.perPage) + "|" +
+                      std::to_string(paging.offset) + "|" + std::string(c.kind.table);
+  for (const auto& a : where.args) query += "|" + std::to_string(a.index()) + ":" + sqlText(a);
+  auto previous = creationOrder
+                      ? c.cursors.lastRow.find(query + "#" + std::to_string(paging.page - 1))
+                      : c.cursors.lastRow.end();
   auto args = where.args;
-  args.emplace_back(paging.perPage + 1);
-  args.emplace_back(paging.offset + (paging.page - 1) * paging.perPage);
+  std::string sql = "SELECT " + selectColumns(c.kind) + ", row_seq FROM " +
+                    quoteName(c.kind.table) + " WHERE 1" + where.sql;
+  if (previous != c.cursors.lastRow.end()) {
+    sql += " AND row_seq > ? ORDER BY row_seq LIMIT ?";
+    args.emplace_back(previous->second);
+    args.emplace_back(paging.perPage + 1);
+  } else {
+    sql += " ORDER BY " + orderBy + " LIMIT ? OFFSET ?";
+    args.emplace_back(paging.perPage + 1);
+    args.emplace_back(paging.offset + (paging.page - 1) * paging.perPage);
+  }
+  auto s = c.db.prepare(sql);
   s->bind(args);
   json::Array rows;
   bool more = false;
+  std::int64_t last = 0;
+  const int seqColumn = static_cast<int>(c.kind.columns.size()) + 1;
   while (s->step()) {
     if (static_cast<std::int64_t>(rows.size()) == paging.perPage) {
       more = true;
       continue;
     }
     rows.emplace_back(recordOf(c.kind, *s));
+    last = s->integer(seqColumn);
+  }
+  if (creationOrder && more) {
+    if (c.cursors.lastRow.size() >= kMaxCursors) c.cursors.lastRow.clear();
+    c.cursors.lastRow[query + "#" + std::to_string(paging.page)] = last;
   }
   Response r = jsonAnswer(200, json::Value(std::move(rows)));
   if (more) r.headers.emplace_back("X-Next-Page", std::to_string(paging.page + 1));

@@ -1,6 +1,7 @@
 // The portal's operations, one function per kind of route (internal to the portal).
 #pragma once
 
+#include <map>
 #include <string>
 
 #include "platform/json/json.h"
@@ -11,8 +12,16 @@
 
 namespace tolvane::portal {
 
+// Where each page of a list ended, so the next page starts after that row instead of
+// skipping all rows before it: a walk through every page then costs one page per request
+// however deep it goes. Emptied by every change.
+struct PageCursors {
+  std::map<std::string, std::int64_t> lastRow;  // list query + page number -> its last row_seq
+};
+
 struct Call {
   Db& db;
+  PageCursors& cursors;
   const PortalOptions& options;
   const Request& request;
   const Route& route;

@@ -89,6 +89,11 @@ void writeMeta(Db& db, const std::string& key, const std::string& value) {
 
 }  // namespace
 
+Portal::Portal(std::unique_ptr<Db> db, PortalOptions options)
+    : cursors_(std::make_unique<PageCursors>()), db_(std::move(db)), options_(std::move(options)) {}
+
+Portal::~Portal() = default;
+
 Result<std::unique_ptr<Portal>> Portal::open(const PortalOptions& options) {
   auto db = Db::open(options.db);
   if (!db) return db.error();
@@ -137,7 +142,10 @@ Response Portal::route(const Request& request) {
     return error(404, "route_not_found", "No such endpoint: " + percentDecode(request.path, false));
   }
   const Route& r = *m.route;
+  // Any change may move rows between pages.
+  if (request.method != "GET") cursors_->lastRow.clear();
   const Call c{*db_,
+               *cursors_,
                options_,
                request,
                r,

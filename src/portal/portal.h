@@ -16,6 +16,8 @@
 
 namespace tolvane::portal {
 
+struct PageCursors;
+
 struct Request {
   std::string method;
   std::string path;  // as sent: segments are decoded one by one, so an id may hold '/'
@@ -48,13 +50,14 @@ class Portal {
   const std::string& apiKey() const { return key_; }
   // An answer in the API's error shape, for failures outside handle() (oversized bodies).
   static Response error(int status, const std::string& reason, const std::string& message);
+  ~Portal();
 
  private:
-  Portal(std::unique_ptr<Db> db, PortalOptions options)
-      : db_(std::move(db)), options_(std::move(options)) {}
+  Portal(std::unique_ptr<Db> db, PortalOptions options);
   Response route(const Request& request);
 
   std::mutex mu_;
+  std::unique_ptr<PageCursors> cursors_;
   std::unique_ptr<Db> db_;
   PortalOptions options_;
   std::string key_;
