@@ -138,8 +138,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   const auto status = tolvane::portal::serve(**portal, args.serve, [&](const std::string& url) {
-    std::printf("export TOLVANE_API_URL='%s'\nexport TOLVANE_API_KEY='%s'\n", url.c_str(),
-                (*portal)->apiKey().c_str());
+    std::printf(
+        "export TOLVANE_API_URL='%s'\nexport TOLVANE_API_KEY='%s'\n# stop it with: kill %ld\n",
+        url.c_str(), (*portal)->apiKey().c_str(), static_cast<long>(getpid()));
     std::fflush(stdout);
     // Whoever reads these lines sees the end of them now, even while the portal runs on.
     std::freopen("/dev/null", "w", stdout);
