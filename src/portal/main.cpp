@@ -2,6 +2,7 @@
 // command line and scripts without a real portal.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -71,6 +72,12 @@ std::string parse(const std::vector<std::string>& argv, Args& a, bool& help) {
       if (name == "--empty") a.portal.seedEstate = false;
       if (name == "--quiet") a.serve.log = false;
       continue;
+    }
+    static const std::string valued[] = {"--port",     "--host",     "--db",  "--api-key",
+                                         "--seed",     "--accounts", "--now", "--search-limit",
+                                         "--tls-cert", "--tls-key"};
+    if (std::find(std::begin(valued), std::end(valued), name) == std::end(valued)) {
+      return "unknown option " + name;
     }
     if (!inlineValue) {
       if (i + 1 >= argv.size()) return name + " needs a value";
