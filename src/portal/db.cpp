@@ -74,6 +74,9 @@ Result<std::unique_ptr<Db>> Db::open(const std::string& path) {
   std::unique_ptr<Db> db(new Db(raw));
   try {
     db->exec("PRAGMA foreign_keys = OFF");
+    // Another process on the same file (a second portal, the sqlite3 shell) makes writes
+    // wait a moment rather than fail.
+    db->exec("PRAGMA busy_timeout = 5000");
     if (path != ":memory:") {
       // WAL with full syncs: a committed change survives the process being killed.
       db->exec("PRAGMA journal_mode = WAL");

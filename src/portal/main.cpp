@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -139,6 +140,8 @@ int main(int argc, char** argv) {
   }
   // Before any thread starts, so every thread inherits the mask.
   tolvane::portal::blockStopSignals();
+  // A client that hangs up, or a log reader that goes away, must not end the portal.
+  std::signal(SIGPIPE, SIG_IGN);
   auto portal = tolvane::portal::Portal::open(args.portal);
   if (!portal) {
     std::cerr << "tolvane-portal: " << portal.error().msg << "\n";

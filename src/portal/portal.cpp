@@ -1,6 +1,7 @@
 #include "portal/portal.h"
 
 #include <chrono>
+#include <exception>
 
 #include "portal/operations.h"
 #include "portal/seed.h"
@@ -125,6 +126,8 @@ Response Portal::handle(const Request& request) {
     return route(request);
   } catch (const SqlFailure& f) {
     return error(500, "internal", "The portal's database failed: " + f.message);
+  } catch (const std::exception& e) {
+    return error(500, "internal", std::string("The portal failed: ") + e.what());
   }
 }
 

@@ -87,6 +87,9 @@ Status serve(Portal& portal, const ServeOptions& options,
     server = std::make_unique<httplib::Server>();
   }
   server->set_payload_max_length(options.maxBody);
+  // Headers and body leave in separate writes; without this each answer on a kept-alive
+  // connection waits for the client's delayed acknowledgement (tens of milliseconds).
+  server->set_tcp_nodelay(true);
   server->set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {
     requestStart = std::chrono::steady_clock::now();
     return httplib::Server::HandlerResponse::Unhandled;
