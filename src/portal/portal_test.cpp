@@ -133,10 +133,10 @@ TEST_F(PortalTest, BodiesAreCheckedBeforeAnythingIsStored) {
     int status;
     std::string reason;
   } cases[] = {
-      {"/rest/v1/tenants", "{\"name\":", 400, "body_invalid"},
-      {"/rest/v1/tenants", "[\"name\"]", 400, "body_invalid"},
-      {"/rest/v1/tenants", "{\"name\":\"\xff\"}", 400, "body_invalid"},
-      {"/rest/v1/tenants", std::string(5000, '[') + std::string(5000, ']'), 400, "body_invalid"},
+      {"/rest/v1/tenants", "{\"name\":", 422, "body_invalid"},
+      {"/rest/v1/tenants", "[\"name\"]", 422, "body_invalid"},
+      {"/rest/v1/tenants", "{\"name\":\"\xff\"}", 422, "body_invalid"},
+      {"/rest/v1/tenants", std::string(5000, '[') + std::string(5000, ']'), 422, "body_invalid"},
       {"/rest/v1/tenants", "{}", 422, "body_member_missing"},
       {"/rest/v1/tenants", R"({"name":"A","size":3})", 422, "body_member_unknown"},
       {"/rest/v1/tenants", R"({"name":7})", 422, "body_value_invalid"},

@@ -194,10 +194,10 @@ std::string idPrefix(const Kind& kind) {
 
 std::optional<ApiError> readBody(Db& db, const Kind& kind, const std::vector<BodyMember>& members,
                                  const std::string& body, Assignments& out, Loose* loose) {
-  if (!validUtf8(body)) return ApiError{400, "body_invalid", "The body is not valid UTF-8"};
+  if (!validUtf8(body)) return ApiError{422, "body_invalid", "The body is not valid UTF-8"};
   auto parsed = json::parse(body);
-  if (!parsed) return ApiError{400, "body_invalid", "The body is not JSON: " + parsed.error().msg};
-  if (!parsed->isObject()) return ApiError{400, "body_invalid", "The body is not a JSON object"};
+  if (!parsed) return ApiError{422, "body_invalid", "The body is not JSON: " + parsed.error().msg};
+  if (!parsed->isObject()) return ApiError{422, "body_invalid", "The body is not a JSON object"};
   const json::Object& object = parsed->object();
   for (const auto& [name, value] : object) {
     bool known = false;

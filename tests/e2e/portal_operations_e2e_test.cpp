@@ -320,7 +320,7 @@ TEST(PortalOperationsE2E, MalformedAndOversizedRequestsGetAnswersNotCrashes) {
     std::string reason;
   } cases[] = {
       {"POST", "/rest/v1/tenants", std::string(2 << 20, 'x'), 413, "body_too_large"},
-      {"POST", "/rest/v1/tenants", "{\"name\":\"\xc3\x28\"}", 400, "body_invalid"},
+      {"POST", "/rest/v1/tenants", "{\"name\":\"\xc3\x28\"}", 422, "body_invalid"},
       {"GET", "/rest/v1/sites?q%5Bname_cont%5D=%zz%&&=&q%5B", "", 200, ""},
       {"GET", "/rest/v1/sites?q[name_cont]=%00", "", 200, ""},
       {"GET", "/rest/v1/sites/%2F..%2F", "", 404, "record_not_found"},
