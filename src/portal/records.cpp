@@ -233,7 +233,9 @@ std::string insertRecord(Db& db, const Kind& kind, const Assignments& values,
                          const json::Object& extra, const std::string& now) {
   std::string names = "created_at, updated_at, extra";
   std::string marks = "?, ?, ?";
-  std::vector<SqlValue> args{now, now, json::writeCompact(json::Value(extra))};
+  // No extra members is NULL, which reading a record skips without parsing.
+  std::vector<SqlValue> args{
+      now, now, extra.empty() ? SqlValue() : SqlValue(json::writeCompact(json::Value(extra)))};
   for (const auto& [column, value] : values) {
     names += ", " + quoteName(column->name);
     marks += ", ?";
