@@ -193,7 +193,8 @@ TEST_F(PortalTest, FilterValuesMatchLiterally) {
 }
 
 TEST_F(PortalTest, HostileValuesInEveryFilterAreRefusedOrMatchedNeverBreakTheQuery) {
-  const std::string hostile = std::string("x'\"%_;--\\\0)) OR 1=1 --", 24);
+  const char raw[] = "x'\"%_;--\\\0)) OR 1=1 --";  // NUL included
+  const std::string hostile(raw, sizeof raw - 1);
   for (const auto& route : routes()) {
     if (route.command != Command::kList || route.path.find("{site_id}") != std::string_view::npos)
       continue;
