@@ -57,7 +57,57 @@ void collectLeaves(const Args& words, std::set<std::string>& leaves) {
   }
 }
 
-TEST(PortalOperationsE2E, EveryOperationAnswersAValidRequest) {
+bool siteScoped(const portal::Route& r) {
+  return r.path.find("{site_id}") != std::string_view::npos;
+}
+
+const portal::Kind& kindOf(const portal::Route& r) {
+  return portal::kinds()[static_cast<std::size_t>(r.kind)];
+}
+
+// The command words of a route: "sites areas create", "webhook-endpoints rotate-secret".
+Args commandOf(const portal::Route& r) {
+  static const char* leaf[] = {"list", "aggregate", "get", "create", "update", "delete", ""};
+  Args out = siteScoped(r) ? Args{"sites", std::string(kindOf(r).group)}
+                           : Args{std::string(kindOf(r).group)};
+  out.push_back(r.command == portal::Command::kAction ? kebab(r.action)
+                                                      : leaf[static_cast<int>(r.command)]);
+  return out;
+}
+
+// The first record of a kind in the demo estate, which for a site-scoped kind is in site-1.
+std::string firstId(std::string_view group) {
+  std::string singular(group);
+  singular.pop_back();
+  return singular + "-1";
+}
+
+// Flags for a route's required body members, with valid values.
+Args requiredBody(const portal::Route& r) {
+  Args out;
+  for (const auto& m : r.body) {
+    if (!m.required) continue;
+    const std::string key(m.key);
+    out.push_back("--" + kebab(key));
+    if (m.kind == portal::BodyKind::kInt) {
+      out.push_back("3");
+    } else if (m.kind == portal::BodyKind::kTime) {
+      out.push_back("2026-01-01T00:00:00Z");
+    } else if (key.size() > 3 && key.compare(key.size() - 3, 3, "_id") == 0) {
+      out.push_back(firstId(kebab(key.substr(0, key.size() - 3)) + "s"));
+    } else if (key.find("email") != std::string::npos) {
+      out.push_back("walk@example.com");
+    } else {
+      out.push_back("https://example.com/walk");
+    }
+  }
+  return out;
+}
+
+// Every operation of one kind of record answers a valid request, made through the program.
+class PortalOperationsOfKindE2E : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(PortalOperationsOfKindE2E, EveryOperationAnswersAValidRequest) {
   PortalProcess portal;
   auto ok = [&](const Args& args) {
     const RunResult r = portal.cli(args);
@@ -65,95 +115,56 @@ TEST(PortalOperationsE2E, EveryOperationAnswersAValidRequest) {
     auto v = json::parse(r.out);
     return v ? std::move(v).value() : json::Value();
   };
-  auto words = [](const portal::Route& r) {
-    const auto& kind = portal::kinds()[static_cast<std::size_t>(r.kind)];
-    const bool scoped = r.path.find("{site_id}") != std::string_view::npos;
-    Args out = scoped ? Args{"sites", std::string(kind.group)} : Args{std::string(kind.group)};
-    return out;
-  };
-  // The first record of a kind (in site-1 for a site-scoped one).
-  std::map<std::string, std::string> firstIds;
-  auto firstId = [&](const std::string& group, bool scoped) {
-    const std::string key = group + (scoped ? "@site-1" : "");
-    if (firstIds.count(key)) return firstIds[key];
-    if (group == "events") return firstIds[key] = "event-1";  // events have no list
-    const json::Value list = scoped ? ok({"sites", group, "list", "--site-id", "site-1"})
-                                    : ok({group, "list", "--per-page", "1"});
-    std::string id;
-    if (list.isArray() && !list.array().empty()) {
-      id = list.array()[0].object().find("id")->string();
-    }
-    return firstIds[key] = id;
-  };
-  auto bodyArgs = [&](const portal::Route& r) {
-    Args out;
-    for (const auto& m : r.body) {
-      if (!m.required) continue;
-      const std::string key(m.key);
-      out.push_back("--" + kebab(key));
-      if (m.kind == portal::BodyKind::kInt) {
-        out.push_back("3");
-      } else if (m.kind == portal::BodyKind::kTime) {
-        out.push_back("2026-01-01T00:00:00Z");
-      } else if (key.size() > 3 && key.compare(key.size() - 3, 3, "_id") == 0) {
-        out.push_back(firstId(kebab(key.substr(0, key.size() - 3)) + "s", false));
-      } else if (key.find("email") != std::string::npos) {
-        out.push_back("walk@example.com");
-      } else {
-        out.push_back("https://example.com/walk");
-      }
-    }
-    return out;
-  };
-
-  std::set<std::string> walked;
   std::vector<const portal::Route*> deletes;
   for (const auto& r : portal::routes()) {
+    if (kindOf(r).group != GetParam()) continue;
     if (r.command == portal::Command::kDelete) {
-      deletes.push_back(&r);
+      deletes.push_back(&r);  // last, on records made for them
       continue;
     }
-    const auto& kind = portal::kinds()[static_cast<std::size_t>(r.kind)];
-    const bool scoped = r.path.find("{site_id}") != std::string_view::npos;
-    Args args = words(r);
-    static const char* leaf[] = {"list", "aggregate", "get", "create", "update", "delete", ""};
-    args.push_back(r.command == portal::Command::kAction ? kebab(r.action)
-                                                         : leaf[static_cast<int>(r.command)]);
-    walked.insert(joined(args));
-    if (r.path.find("{id}") != std::string_view::npos) {
-      args.push_back(firstId(std::string(kind.group), scoped));
-    }
-    if (scoped) args.insert(args.end(), {"--site-id", "site-1"});
-    const Args body = bodyArgs(r);
+    Args args = commandOf(r);
+    if (r.path.find("{id}") != std::string_view::npos) args.push_back(firstId(kindOf(r).group));
+    if (siteScoped(r)) args.insert(args.end(), {"--site-id", "site-1"});
+    const Args body = requiredBody(r);
     args.insert(args.end(), body.begin(), body.end());
     ok(args);
   }
-  // Deletes last, each of a record made for it.
   for (const auto* r : deletes) {
-    const bool scoped = r->path.find("{site_id}") != std::string_view::npos;
     const portal::Route* create = nullptr;
     for (const auto& c : portal::routes())
       if (c.kind == r->kind && c.command == portal::Command::kCreate) create = &c;
     ASSERT_NE(create, nullptr) << r->path;
-    Args make = words(*create);
-    make.push_back("create");
-    if (scoped) make.insert(make.end(), {"--site-id", "site-1"});
-    const Args body = bodyArgs(*create);
+    Args make = commandOf(*create);
+    if (siteScoped(*create)) make.insert(make.end(), {"--site-id", "site-1"});
+    const Args body = requiredBody(*create);
     make.insert(make.end(), body.begin(), body.end());
     const json::Value made = ok(make);
     ASSERT_TRUE(made.isObject()) << joined(make);
-    Args args = words(*r);
-    args.push_back("delete");
-    walked.insert(joined(args));
+    Args args = commandOf(*r);
     args.push_back(made.object().find("id")->string());
-    if (scoped) args.insert(args.end(), {"--site-id", "site-1"});
+    if (siteScoped(*r)) args.insert(args.end(), {"--site-id", "site-1"});
     ok(args);
   }
+}
 
-  // No command of the program is left out of the description's routes, nor the reverse.
-  std::set<std::string> leaves;
+INSTANTIATE_TEST_SUITE_P(Kinds, PortalOperationsOfKindE2E, ::testing::ValuesIn([] {
+                           std::vector<std::string> groups;
+                           for (const auto& k : portal::kinds()) groups.emplace_back(k.group);
+                           return groups;
+                         }()),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                           std::string name = info.param;
+                           for (auto& c : name) c = c == '-' ? '_' : c;
+                           return name;
+                         });
+
+// The routes the portal serves are exactly the program's commands: none forgotten on
+// either side.
+TEST(PortalOperationsE2E, RoutesAndCommandsAreTheSame) {
+  std::set<std::string> routes, leaves;
+  for (const auto& r : portal::routes()) routes.insert(joined(commandOf(r)));
   collectLeaves({}, leaves);
-  EXPECT_EQ(walked, leaves);
+  EXPECT_EQ(routes, leaves);
 }
 
 TEST(PortalOperationsE2E, RefusalsShowTheirHintAndExitStatus) {
