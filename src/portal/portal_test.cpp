@@ -1,6 +1,9 @@
 #include "portal/portal.h"
 
 #include <gtest/gtest.h>
+#include <yaml-cpp/yaml.h>
+
+#include <set>
 
 #include "platform/json/json.h"
 #include "portal/schema.h"
@@ -8,6 +11,22 @@
 
 namespace tolvane::portal {
 namespace {
+
+// The portal serves every operation of the API description, and nothing else.
+TEST(PortalRoutes, AreTheOperationsOfTheDescription) {
+  const YAML::Node doc = YAML::LoadFile(TOLVANE_SOURCE_DIR "/api/portal.openapi.yaml");
+  std::set<std::string> described, served;
+  for (const auto& path : doc["paths"]) {
+    for (const auto& op : path.second) {
+      std::string method = op.first.as<std::string>();
+      for (auto& c : method) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      described.insert(method + " " + path.first.as<std::string>());
+    }
+  }
+  for (const auto& r : routes()) served.insert(std::string(r.method) + " " + std::string(r.path));
+  EXPECT_EQ(served, described);
+  EXPECT_FALSE(described.empty());
+}
 
 class PortalTest : public ::testing::Test {
  protected:

@@ -1,10 +1,9 @@
-// tolvane-portal as the command line meets it: every operation of the API description
-// answers a valid request with success, every refusal shows its hint and exit status, and
+// tolvane-portal as the command line meets it: every operation answers a valid request with
+// success, every refusal shows its hint and exit status, and
 // the portal itself starts, logs, keeps a database file and stops as documented.
 #include <gtest/gtest.h>
 #include <httplib.h>
 
-#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -29,32 +28,6 @@ std::string kebab(std::string_view snake) {
   std::string out(snake);
   for (auto& c : out) c = c == '_' ? '-' : c;
   return out;
-}
-
-// The commands below `words` in the program's help: leaves as "sites areas list".
-void collectLeaves(const Args& words, std::set<std::string>& leaves) {
-  Args args = words;
-  args.push_back("--help");
-  const RunResult r = runCli(args);
-  ASSERT_EQ(r.status, 0) << joined(args);
-  const auto start = r.out.find("Available Commands:\n");
-  if (start == std::string::npos) {
-    leaves.insert(joined(words));
-    return;
-  }
-  std::size_t line = start + std::string("Available Commands:\n").size();
-  while (line < r.out.size() && r.out.compare(line, 2, "  ") == 0) {
-    const auto end = r.out.find('\n', line);
-    const std::string name = r.out.substr(line + 2, r.out.find(' ', line + 2) - line - 2);
-    line = end + 1;
-    if (words.empty() &&
-        (name == "completion" || name == "help" || name == "update" || name == "version")) {
-      continue;
-    }
-    Args child = words;
-    child.push_back(name);
-    collectLeaves(child, leaves);
-  }
 }
 
 bool siteScoped(const portal::Route& r) {
@@ -157,15 +130,6 @@ INSTANTIATE_TEST_SUITE_P(Kinds, PortalOperationsOfKindE2E, ::testing::ValuesIn([
                            for (auto& c : name) c = c == '-' ? '_' : c;
                            return name;
                          });
-
-// The routes the portal serves are exactly the program's commands: none forgotten on
-// either side.
-TEST(PortalOperationsE2E, RoutesAndCommandsAreTheSame) {
-  std::set<std::string> routes, leaves;
-  for (const auto& r : portal::routes()) routes.insert(joined(commandOf(r)));
-  collectLeaves({}, leaves);
-  EXPECT_EQ(routes, leaves);
-}
 
 TEST(PortalOperationsE2E, RefusalsShowTheirHintAndExitStatus) {
   PortalProcess portal;
