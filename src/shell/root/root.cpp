@@ -7,6 +7,7 @@
 
 #include "config/config.h"
 #include "shell/commands/commands.h"
+#include "shell/root/environment_topic.h"
 #include "shell/root/startup_guard.h"
 #include "shell/runtime/output_settings.h"
 #include "shell/update/update.h"
@@ -67,6 +68,7 @@ std::unique_ptr<cli::Command> newRootCommand() {
 
   addUpdateCommand(*root);
   root->addCommand(newVersionCommand());
+  root->addHelpTopic(environmentTopic());
   return root;
 }
 
