@@ -4,8 +4,10 @@
 
 #include "client/client.h"
 #include "config/config.h"
+#include "platform/os/os.h"
 #include "shell/flags/flags.h"
 #include "shell/paging/paging.h"
+#include "shell/paging/progress_line.h"
 #include "shell/runtime/render.h"
 
 namespace tolvane::shell {
@@ -25,6 +27,13 @@ Result<Prepared> prepare(cli::Command& cmd) {
   auto client = client::New(config.value());
   if (!client) return client.error();
   return Prepared{std::move(client.value()), passthrough(cmd)};
+}
+
+// The trace writes whole lines to standard error; a progress line would break into them.
+bool tracing() {
+  auto settings =
+      client::transportSettings([](const std::string& name) { return os::getEnv(name); });
+  return settings && settings->trace;
 }
 
 Status respondTo(Result<http::Response> response) {
@@ -47,7 +56,16 @@ Status runList(cli::Command& cmd, const PageCall& call) {
   const api::Context ctx;
   api::ClientInterface& api = *prepared->client.ClientInterface;
   if (wantAll(cmd)) {
-    return allPages([&](int32_t page) { return call(api, ctx, page, {passthrough(cmd)}); });
+    const PageFetcher fetch = [&](int32_t page) {
+      return call(api, ctx, page, {passthrough(cmd)});
+    };
+    if (!progressWanted() || tracing()) return allPages(fetch);
+    // Erased before the listing is printed, and on failure when it goes out of scope, before
+    // the error is printed.
+    ProgressLine progress(cmd.err());
+    return allPages(fetch,
+                    {[&](int32_t page, std::size_t records) { progress.update(page, records); },
+                     [&] { progress.erase(); }});
   }
   return respondTo(call(api, ctx, std::nullopt, {prepared->editor}));
 }

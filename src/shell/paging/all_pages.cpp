@@ -94,10 +94,11 @@ Status emit(CombinedList&& list) {
   return render(list.takeArray());
 }
 
-Status allPages(const PageFetcher& fetch) {
+Status allPages(const PageFetcher& fetch, const PageObserver& onPage) {
   CombinedList list;
   int32_t page = 1;
   for (;;) {
+    if (onPage.fetching) onPage.fetching(page, list.size());
     auto response = fetch(page);
     if (!response) return response.error();
     auto drained = drain(std::move(response.value()));
@@ -107,7 +108,10 @@ Status allPages(const PageFetcher& fetch) {
     if (Status appended = appendPage(list, d.body); !appended) return appended;
     if (truncated(d.headers)) return truncatedListing(list.size());
     const std::string next(trimmed(d.headers.get("X-Next-Page")));
-    if (next.empty()) return emit(std::move(list));
+    if (next.empty()) {
+      if (onPage.fetchedAll) onPage.fetchedAll();
+      return emit(std::move(list));
+    }
     const auto number = pageNumber(next);
     if (!number) {
       return Error::plain("X-Next-Page was " + quote(next) + ", which is not a page number");

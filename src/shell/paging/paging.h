@@ -25,9 +25,17 @@ bool wantAll(cli::Command& cmd);
 // Returns the response for one page, or a transport error.
 using PageFetcher = std::function<Result<http::Response>(int32_t page)>;
 
+// Follows a run of pages, e.g. to show progress. Either part may be empty.
+struct PageObserver {
+  // Before each page is fetched: its number and the records fetched so far.
+  std::function<void(int32_t page, std::size_t records)> fetching;
+  // After the last page, before the combined list is rendered.
+  std::function<void()> fetchedAll;
+};
+
 // Fetches pages from 1 on, following X-Next-Page, and renders one combined JSON array.
 // Nothing reaches standard output unless every page succeeded.
-Status allPages(const PageFetcher& fetch);
+Status allPages(const PageFetcher& fetch, const PageObserver& onPage = {});
 
 using Headers = http::Headers;
 
