@@ -9,6 +9,7 @@
 #include <chrono>
 #include <ctime>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -163,20 +164,29 @@ std::string httpDate(std::time_t t) {
 TEST(RetryE2E, RetryAfterIsFollowedInSecondsOrAsADateAndRefusedWhenTooLong) {
   const struct {
     const char* name;
-    std::string retryAfter;
+    std::function<std::string()> retryAfter;  // made when the answer is
     int status;
     std::size_t sent;
     const char* note;
   } cases[] = {
-      {"seconds", "1", 0, 2, "retry 1/3 after 1.0 s: 429 Too Many Requests"},
-      {"date", httpDate(std::time(nullptr) + 2), 0, 2, "retry 1/3 after "},
-      {"too long", "3600", 1, 1, "not retrying: Retry-After asks for 3600.0 s, more than 60.0 s"},
+      {"seconds", [] { return std::string("1"); }, 0, 2,
+       "retry 1/3 after 1.0 s: 429 Too Many Requests"},
+      // Whole seconds: three ahead asks for a wait of more than two.
+      {"date", [] { return httpDate(std::time(nullptr) + 3); }, 0, 2, "retry 1/3 after "},
+      {"too long", [] { return std::string("3600"); }, 1, 1,
+       "not retrying: Retry-After asks for 3600.0 s, more than 60.0 s"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     PortalStub stub;
-    stub.enqueue({.status = 429, .headers = {{"Retry-After", c.retryAfter}}, .body = "slow down"});
-    stub.enqueue({.body = "[]"});
+    std::atomic<int> answered{0};
+    stub.handle([&](const RecordedRequest&) {
+      if (answered++ == 0) {
+        return StubResponse{
+            .status = 429, .headers = {{"Retry-After", c.retryAfter()}}, .body = "slow down"};
+      }
+      return StubResponse{.body = "[]"};
+    });
     const auto started = std::chrono::steady_clock::now();
     const auto r = runCli({"sites", "list"},
                           configuredFor(stub, {{"TOLVANE_RETRIES", "3"}, {"TOLVANE_DEBUG", "1"}}));
