@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds and runs every test twice: a normal build, then AddressSanitizer + UBSan.
+# Checks the generated code and the formatting, then builds and runs every test twice: a normal
+# build, then AddressSanitizer + UBSan.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -13,6 +14,7 @@ run_suite() {
 }
 
 scripts/check-generated.sh
+scripts/check-format.sh
 run_suite build -DTOLVANE_TESTS=ON
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   run_suite build-asan -DTOLVANE_TESTS=ON -DTOLVANE_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "api/core.h"
 #include "cli/command.h"
@@ -15,27 +16,20 @@
 
 namespace tolvane::shell {
 
-// Defines --filter and --sort on `cmd`, and --all too when `withAll` (list commands only).
-// Called once per command, after the command's own flags.
-void listFlags(cli::Command& cmd, bool withAll);
-
-// True when `cmd` has --all, the user gave it, and its value is true (`--all=false` is absent).
-bool wantAll(cli::Command& cmd);
-
-// Returns the response for one page, or a transport error.
-using PageFetcher = std::function<Result<http::Response>(int32_t page)>;
-
-// Follows a run of pages, e.g. to show progress. Either part may be empty.
-struct PageObserver {
-  // Before each page is fetched: its number and the records fetched so far.
-  std::function<void(int32_t page, std::size_t records)> fetching;
-  // After the last page, before the combined list is rendered.
-  std::function<void()> fetchedAll;
+// The storage of --all, --filter and --sort, owned by the leaf that defines them. A command
+// without a flag keeps its default.
+struct RawFlags {
+  bool all = false;
+  std::vector<std::string> filters;
+  std::string sort;
 };
 
-// Fetches pages from 1 on, following X-Next-Page, and renders one combined JSON array.
-// Nothing reaches standard output unless every page succeeded.
-Status allPages(const PageFetcher& fetch, const PageObserver& onPage = {});
+// Defines --filter and --sort on `cmd`, and --all too when `withAll` (list commands only),
+// writing into `raw`. Called once per command, after the command's own flags.
+void listFlags(cli::Command& cmd, RawFlags& raw, bool withAll);
+
+// True when --all was given with the value true: `--all=false`, like no --all, is false.
+bool wantAll(const RawFlags& raw);
 
 using Headers = http::Headers;
 
@@ -68,11 +62,18 @@ Status appendPage(CombinedList& list, std::string_view body);
 // The server's warning that its search index stopped early: X-Search-Truncated is "true".
 bool truncated(const Headers& headers);
 
-// Renders the list as one JSON array through `render`.
-Status emit(CombinedList&& list);
+// Returns the response for one page, or a transport error.
+using PageFetcher = std::function<Result<http::Response>(int32_t page)>;
+
+// Told before each page is fetched: its number and the records fetched so far.
+using PageObserver = std::function<void(int32_t page, std::size_t records)>;
+
+// Fetches pages from 1 on, following X-Next-Page, and returns every page's elements. A page
+// that fails ends the walk with its error and the pages so far are dropped.
+Result<CombinedList> allPages(const PageFetcher& fetch, const PageObserver& onPage = {});
 
 // The per-call editor adding --filter values as q[<field>_<predicate>] and --sort as q[s].
-// It reads the flags now; without --filter and --sort it leaves every request untouched.
-api::RequestEditorFn passthrough(cli::Command& cmd);
+// It copies the values now; without --filter and --sort it leaves every request untouched.
+api::RequestEditorFn passthrough(const RawFlags& raw);
 
 }  // namespace tolvane::shell
