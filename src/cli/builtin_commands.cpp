@@ -26,6 +26,13 @@ std::unique_ptr<Command> helpCommand(Command& root) {
           " help [path to command] for full details.");
   cmd->setAction([&root](Command& self, const std::vector<std::string>& args) -> Status {
     const Walk walk = walkCommands(root, args);
+    if (walk.unknownAtRoot && args.size() == 1) {
+      for (const HelpTopic& topic : root.helpTopics()) {
+        if (topic.name != args[0]) continue;
+        self.out() << topic.text;
+        return Status::success();
+      }
+    }
     if (walk.unknownAtRoot) {
       std::string topics;
       for (const auto& a : args) topics += (topics.empty() ? "" : " ") + topicWord(a);

@@ -26,6 +26,25 @@ TEST(HelpCommand, UnknownTopicGoesToStderrWithRootUsage) {
   EXPECT_EQ(t.err.str(), "Unknown help topic [`frobnicate` \"x`y\"]\n" + t.root->usageText());
 }
 
+TEST(HelpCommand, ShowsATopicByItsExactNameAndListsItNowhere) {
+  TestTree t;
+  const std::string rootHelp = t.root->helpText();
+  t.root->addHelpTopic({"environment", "Variables", "The variables.\n"});
+  EXPECT_EQ(t.root->helpText(), rootHelp);
+  ASSERT_TRUE(t.run({"help", "environment"}));
+  EXPECT_EQ(t.out.str(), "The variables.\n");
+  EXPECT_EQ(t.err.str(), "");
+
+  for (const std::vector<std::string>& words :
+       {std::vector<std::string>{"help", "Environment"}, {"help", "environment", "x"}}) {
+    TestTree other;
+    other.root->addHelpTopic({"environment", "Variables", "The variables.\n"});
+    ASSERT_TRUE(other.run(words));
+    EXPECT_EQ(other.out.str(), "");
+    EXPECT_EQ(other.err.str().rfind("Unknown help topic [", 0), 0u) << words[1];
+  }
+}
+
 TEST(HelpCommand, HasItsOwnHelpTexts) {
   TestTree t;
   ASSERT_TRUE(t.run({"help", "help"}));

@@ -7,6 +7,7 @@
 
 #include "config/config.h"
 #include "shell/commands/commands.h"
+#include "shell/root/environment_topic.h"
 #include "shell/root/startup_guard.h"
 #include "shell/update/update.h"
 #include "shell/version/version_command.h"
@@ -53,6 +54,7 @@ std::unique_ptr<cli::Command> newRootCommand(RunContext& run) {
 
   addUpdateCommand(*root);
   root->addCommand(newVersionCommand());
+  root->addHelpTopic(environmentTopic());
   return root;
 }
 
