@@ -8,15 +8,11 @@
 
 namespace tolvane::client {
 
-namespace {
-constexpr std::chrono::seconds kRequestTimeout{30};
-}  // namespace
-
-Result<api::ClientWithResponses> New(const config::Config& cfg) {
+Result<api::ClientWithResponses> New(const config::Config& cfg, std::chrono::milliseconds timeout) {
   std::string server = cfg.APIURL;
   while (!server.empty() && server.back() == '/') server.pop_back();
   http::DoerOptions options;
-  options.timeout = kRequestTimeout;
+  options.timeout = timeout;
   std::shared_ptr<api::HttpRequestDoer> doer = http::newCurlDoer(options);
   return api::NewClientWithResponses(std::move(server), {api::WithHTTPClient(std::move(doer)),
                                                          api::WithRequestEditorFn(Bearer(cfg))});

@@ -13,6 +13,7 @@ import yaml
 
 import emit_client
 import emit_commands
+import emit_completion
 import model
 
 OUTPUTS = {
@@ -20,6 +21,7 @@ OUTPUTS = {
     "src/api/client.gen.cpp": lambda api, doc: emit_client.source(api),
     "src/shell/commands/commands.gen.cpp": lambda api, doc: emit_commands.source(
         api, doc["components"]["parameters"]),
+    emit_completion.HEADER: emit_completion.source,
 }
 
 

@@ -5,8 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "cli/builtin_commands.h"
 #include "config/config.h"
 #include "shell/commands/commands.h"
+#include "shell/completion/value_completer.h"
 #include "shell/root/startup_guard.h"
 #include "shell/runtime/output_settings.h"
 #include "shell/update/update.h"
@@ -74,6 +76,7 @@ int Execute(int argc, char** argv) {
   guardAgainstFileManagerStart();
   auto root = newRootCommand();
   const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  cli::addBuiltinCommands(*root, valueCompleter());
   const Status st = cli::execute(*root, args);
   if (st) return 0;
   root->err() << st.error().msg << "\n";
