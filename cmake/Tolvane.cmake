@@ -13,12 +13,12 @@ endif()
 # a user's build.
 function(tolvane_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra $<$<BOOL:${TOLVANE_WERROR}>:-Werror>)
-  # g++ 12 reports -Wrestrict inside its own std::string code when optimising, wherever a
+  # g++ 12 at -O3 (Release) reports -Wrestrict inside its own std::string code wherever a
   # string is built from a literal and another string: a known false positive of that
-  # release, not a fault here. Other compilers keep the check.
+  # release, not a fault here. Other compilers and build types keep the check.
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12
      AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
-    target_compile_options(${target} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-Wno-restrict>)
+    target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:-Wno-restrict>)
   endif()
 endfunction()
 

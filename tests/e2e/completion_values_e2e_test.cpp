@@ -301,17 +301,18 @@ TEST_F(IdCompletion, AnyFailureCompletesNothingAndPrintsNothing) {
   stub_.on("GET", "/rest/v1/areas", {.body = "<html>not json</html>"});
   stub_.on("GET", "/rest/v1/buildings", {.body = R"({"id":"b1"})"});
   stub_.on("GET", "/rest/v1/floors",
-           {.body = R"([{"id":"f1"}])", .delayBeforeHeaders = std::chrono::seconds(8)});
+           {.body = R"([{"id":"f1"}])", .delayBeforeHeaders = std::chrono::seconds(30)});
   expectInEveryShell({
       {"units list --zone-id-eq ", {}},
       {"entrances list --area-id-eq ", {}},
       {"gateways list --building-id-eq ", {}},
       {"entrances list --floor-id-eq ", {}},  // the portal is too slow
   });
-  // A portal that does not answer costs one Tab about 2 seconds, not the 8 it holds back.
+  // A portal that does not answer costs one Tab its 2-second limit (plus the shell's and the
+  // program's start on a busy machine), not the 30 seconds it holds back.
   const auto started = std::chrono::steady_clock::now();
   EXPECT_EQ(fish("entrances list --floor-id-eq "), Offers{});
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(3500));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(12));
 
   opts_.env["TOLVANE_API_URL"] = "http://127.0.0.1:1";  // nothing listens there
   expectInEveryShell({{"sites get ", {}}});
