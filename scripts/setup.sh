@@ -13,7 +13,7 @@ build_packages=(
 # generator's interpreter, the shells whose completion is driven for real, manual page and
 # Debian package tools, and the benchmark tools.
 test_packages=(
-  clang libclang-rt-14-dev
+  clang clang-format-14 libclang-rt-14-dev
   libgtest-dev libgmock-dev libcpp-httplib-dev
   python3 python3-yaml
   bash bash-completion zsh fish

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds and runs every test twice (a normal build, then AddressSanitizer + UBSan), builds the
-# program in Release with g++ and clang, and tests the Debian package. Warnings are errors here.
+# Checks the generated code and the formatting, then builds and runs every test twice (a normal
+# build, then AddressSanitizer + UBSan), builds the program in Release with g++ and clang, and
+# tests the Debian package. Warnings are errors here.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh --test
@@ -22,6 +23,7 @@ release_tree() {
 }
 
 scripts/check-generated.sh
+scripts/check-format.sh
 run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLVANE_TESTS=ON
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   run_suite build-asan -DTOLVANE_TESTS=ON -DTOLVANE_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug

@@ -39,7 +39,8 @@ int main(int argc, char** argv) {
     std::cerr << "tolvane-docs: " << ec.message() << "\n";
     return 1;
   }
-  auto root = tolvane::shell::newRootCommand();
+  tolvane::shell::RunContext run(std::cout, std::cerr);
+  auto root = tolvane::shell::newRootCommand(run);
   tolvane::cli::addBuiltinCommands(*root);
   bool ok = true;
   for (const auto& page : tolvane::docs::manPages(*root, tolvane::shell::kVersion)) {

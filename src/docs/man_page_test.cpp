@@ -35,7 +35,9 @@ std::string read(const fs::path& path) {
 }
 
 struct Tree {
-  std::unique_ptr<cli::Command> root = shell::newRootCommand();
+  std::ostringstream out, err;
+  shell::RunContext run{out, err};
+  std::unique_ptr<cli::Command> root = shell::newRootCommand(run);
   Tree() { cli::addBuiltinCommands(*root); }
 };
 

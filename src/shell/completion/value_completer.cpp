@@ -105,16 +105,13 @@ std::string given(const cli::ValueQuery& q, std::string_view flag) {
 // The configuration the command would run with: the line's --config, --api-url and --api-key
 // count as they would for the command itself.
 Result<config::Config> configurationOf(const cli::ValueQuery& q) {
-  for (const char* name : {"config", "api-url", "api-key"}) {
-    if (const auto it = q.given.find(name); it != q.given.end()) {
-      if (cli::Flag* f = q.command.lookupFlag(name)) {
-        if (Status st = f->set(it->second); !st) return st.error();
-      }
-    }
-  }
+  config::FlagValues flags;
+  if (const auto it = q.given.find("api-url"); it != q.given.end()) flags.apiURL = it->second;
+  if (const auto it = q.given.find("api-key"); it != q.given.end()) flags.apiKey = it->second;
   std::ostringstream discarded;  // "Using config file:" has no place in a completion
-  if (Status st = config::initConfig(given(q, "config"), discarded); !st) return st.error();
-  return config::Load();
+  auto sources = config::initConfig(given(q, "config"), std::move(flags), discarded);
+  if (!sources.ok()) return sources.error();
+  return config::Load(sources.value());
 }
 
 std::vector<Candidate> ids(const IdSource& source, const cli::ValueQuery& q) {
