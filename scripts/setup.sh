@@ -4,17 +4,19 @@
 #   scripts/setup.sh --test  that, plus the test toolchain (scripts/test.sh)
 set -euo pipefail
 
-# Building and running: compiler, build tools and the libraries the program links.
+# Building and running: compiler, build tools and the libraries the program and the local
+# portal link.
 build_packages=(
   cmake ninja-build g++ pkg-config
   libcurl4-openssl-dev libssl-dev libyaml-cpp-dev libtomlplusplus-dev
+  libcpp-httplib-dev libsqlite3-dev
 )
 # Testing: the second compiler and sanitizer runtime, test libraries and servers, the code
 # generator's interpreter, the shells whose completion is driven for real, manual page and
 # Debian package tools, and the benchmark tools.
 test_packages=(
   clang clang-format-14 libclang-rt-14-dev
-  libgtest-dev libgmock-dev libcpp-httplib-dev
+  libgtest-dev libgmock-dev
   python3 python3-yaml
   bash bash-completion zsh fish
   man-db groff-base dpkg-dev file
