@@ -17,7 +17,7 @@ run_suite() {
 release_tree() {
   local dir=$1
   shift
-  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOLVANE_TESTS=OFF \
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOLVANE_TESTS=OFF -DTOLVANE_PORTAL=OFF \
     -DTOLVANE_WERROR=ON "$@" >/dev/null
   cmake --build "$dir" -j2
 }
