@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ clang clang-format-14 libclang-rt-14-dev pkg-config
   libcurl4-openssl-dev libssl-dev libyaml-cpp-dev libtomlplusplus-dev
-  libgtest-dev libgmock-dev libcpp-httplib-dev
+  libgtest-dev libgmock-dev libcpp-httplib-dev libsqlite3-dev
   python3 python3-yaml bash jq curl hyperfine openssl
 )
 missing=()
