@@ -7,8 +7,16 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
-cmake -S . -B build -G Ninja -DTOLVANE_TESTS=OFF -DTOLVANE_PORTAL=ON >/dev/null
-cmake --build build -j2 >/dev/null
+log=build/build.log
+mkdir -p build
+# Quiet when the build succeeds; a failing build shows the compiler's messages.
+if ! { cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOLVANE_TESTS=OFF \
+  -DTOLVANE_PORTAL=ON &&
+  cmake --build build -j2; } >"$log" 2>&1; then
+  cat "$log" >&2
+  echo "build failed (log: $log)" >&2
+  exit 1
+fi
 if [ $# -gt 0 ]; then
   exec build/tolvane-cli "$@"
 fi

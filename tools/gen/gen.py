@@ -14,6 +14,7 @@ import yaml
 
 import emit_client
 import emit_commands
+import emit_completion
 import emit_portal
 import model
 
@@ -22,6 +23,7 @@ OUTPUTS = {
     "src/api/client.gen.cpp": lambda api, doc: emit_client.source(api),
     "src/shell/commands/commands.gen.cpp": lambda api, doc: emit_commands.source(
         api, doc["components"]["parameters"]),
+    emit_completion.HEADER: emit_completion.source,
     "src/portal/schema.gen.cpp": lambda api, doc: emit_portal.source(api),
 }
 
