@@ -65,8 +65,8 @@ PY
         print -r -- \$(( (EPOCHREALTIME - t) * 1000 )) >> $2; }; zle -N timed; \
         bindkey \"^I\" timed; zstyle \":completion:*\" list-prompt \"\""
       for i in {1..'"$tabs"'}; do zpty -w -n z "tolvane-cli $3 "$'\''\t\C-u'\''; step ":"; done
-      zpty -d z' zsh "$work/zsh" "$work/zsh-$4" "$1" "$4"
-    sort -n "$work/zsh-$4" | head -1 | awk '{printf "%.1f", $1}'
+      zpty -d z' zsh "$work/zsh" "$work/zsh-$2" "$1"
+    sort -n "$work/zsh-$2" | head -1 | awk '{printf "%.1f", $1}'
   }
 
   local start base_bash base_fish
