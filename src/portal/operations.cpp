@@ -105,13 +105,13 @@ std::optional<ApiError> readAggregate(const Kind& kind, const QueryPairs& q, Agg
       "Cannot compute \"" + *text + "\": use count, or sum, avg, min or max and a numeric field"};
 }
 
-json::Value resultOf(const AggregateSpec& spec, const Accumulator& a) {
-  const ColumnKind kind = spec.field != nullptr ? spec.field->kind : ColumnKind::kInt;
-  if (spec.function == "count") return static_cast<double>(a.count);
-  if (spec.function == "sum") return a.sum;
+json::Value resultOf(const AggregateSpec& wanted, const Accumulator& a) {
+  const ColumnKind kind = wanted.field != nullptr ? wanted.field->kind : ColumnKind::kInt;
+  if (wanted.function == "count") return static_cast<double>(a.count);
+  if (wanted.function == "sum") return a.sum;
   if (a.count == 0) return nullptr;
-  if (spec.function == "avg") return a.sum / static_cast<double>(a.count);
-  return jsonOf(kind, spec.function == "min" ? *a.min : *a.max);
+  if (wanted.function == "avg") return a.sum / static_cast<double>(a.count);
+  return jsonOf(kind, wanted.function == "min" ? *a.min : *a.max);
 }
 
 }  // namespace
@@ -186,8 +186,8 @@ Response aggregateRecords(const Call& c) {
   if (auto err = listCondition(c, where, truncated)) return errorAnswer(*err);
   std::string orderBy;
   if (auto err = readSort(c.kind, c.request.query, orderBy)) return errorAnswer(*err);
-  AggregateSpec spec;
-  if (auto err = readAggregate(c.kind, c.request.query, spec)) return errorAnswer(*err);
+  AggregateSpec wanted;
+  if (auto err = readAggregate(c.kind, c.request.query, wanted)) return errorAnswer(*err);
 
   const Column* group = nullptr;
   std::optional<Bucket> bucket;
@@ -224,7 +224,7 @@ Response aggregateRecords(const Call& c) {
   }
 
   const std::string groupSql = group != nullptr ? quoteName(group->name) : "NULL";
-  const std::string valueSql = spec.field != nullptr ? quoteName(spec.field->name) : "1";
+  const std::string valueSql = wanted.field != nullptr ? quoteName(wanted.field->name) : "1";
   auto s = c.db.prepare("SELECT " + groupSql + ", " + valueSql + " FROM " +
                         quoteName(c.kind.table) + " WHERE 1" + where.sql);
   s->bind(where.args);
@@ -246,11 +246,11 @@ Response aggregateRecords(const Call& c) {
 
   Response r;
   if (group == nullptr) {
-    r = jsonAnswer(200, json::Object{{"value", resultOf(spec, whole)}});
+    r = jsonAnswer(200, json::Object{{"value", resultOf(wanted, whole)}});
   } else {
     json::Array rows;
     auto row = [&](json::Value key, const Accumulator& a) {
-      rows.emplace_back(json::Object{{"group", std::move(key)}, {"value", resultOf(spec, a)}});
+      rows.emplace_back(json::Object{{"group", std::move(key)}, {"value", resultOf(wanted, a)}});
     };
     if (bucket) {
       if (from || to) {
