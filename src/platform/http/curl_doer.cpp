@@ -137,6 +137,22 @@ Status checkHeaders(const Headers& headers) {
   return Status::success();
 }
 
+// Failures where the same request may well succeed a moment later.
+bool isTransient(CURLcode rc) {
+  switch (rc) {
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_OPERATION_TIMEDOUT:
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_GOT_NOTHING:
+    case CURLE_PARTIAL_FILE:
+    case CURLE_HTTP2_STREAM:
+      return true;
+    default:
+      return false;
+  }
+}
+
 class CurlDoer final : public Doer {
  public:
   explicit CurlDoer(const DoerOptions& options) : options_(options), handle_(curl_easy_init()) {}
@@ -155,10 +171,16 @@ class CurlDoer final : public Doer {
                           detail);
     };
 
+    exchange_ = Exchange{};
     Request hop = request;
     for (int redirects = 0;; ++redirects) {
+      exchange_.redirects = redirects;
       Result<Response> response = transfer(hop, deadline);
-      if (!response) return fail(hop, response.error().msg);
+      if (!response) {
+        Error e = fail(hop, response.error().msg);
+        e.transient = response.error().transient;
+        return e;
+      }
       int status = response->status;
       std::string location = response->headers.get("Location");
       if (!detail::isRedirect(status) || location.empty()) return response;
@@ -170,6 +192,8 @@ class CurlDoer final : public Doer {
       hop = std::move(next.value());
     }
   }
+
+  std::optional<Exchange> lastExchange() const override { return exchange_; }
 
  private:
   Status checkUrl(const std::string& text) const {
@@ -196,8 +220,8 @@ class CurlDoer final : public Doer {
     if (deadline) {
       auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now());
       if (left.count() <= 0) {
-        return Error::plain("time limit of " + std::to_string(options_.timeout.count()) +
-                            " ms exceeded");
+        return Error::transientFailure("time limit of " + std::to_string(options_.timeout.count()) +
+                                       " ms exceeded");
       }
       timeoutMs = static_cast<long>(left.count());
     }
@@ -263,6 +287,10 @@ class CurlDoer final : public Doer {
 
     CURLcode rc = curl_easy_perform(h);
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, nullptr);  // errorText goes out of scope
+    long connects = 0;
+    if (curl_easy_getinfo(h, CURLINFO_NUM_CONNECTS, &connects) == CURLE_OK && connects > 0) {
+      exchange_.newConnection = true;
+    }
 
     if (!t.head.error().empty()) return Error::plain(t.head.error());
     if (t.idled) {
@@ -281,7 +309,9 @@ class CurlDoer final : public Doer {
       }
     }
     if (rc != CURLE_OK) {
-      return Error::plain(errorText[0] != 0 ? errorText : curl_easy_strerror(rc));
+      Error e = Error::plain(errorText[0] != 0 ? errorText : curl_easy_strerror(rc));
+      e.transient = isTransient(rc);
+      return e;
     }
     if (!t.head.complete()) return Error::plain("incomplete response head");
 
@@ -297,6 +327,7 @@ class CurlDoer final : public Doer {
 
   const DoerOptions options_;
   CURL* handle_;
+  Exchange exchange_;
 };
 
 }  // namespace

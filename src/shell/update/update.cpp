@@ -7,6 +7,7 @@
 #include "platform/http/body_limit.h"
 #include "platform/http/http.h"
 #include "platform/os/os.h"
+#include "shell/update/package_owner.h"
 #include "shell/update/platform_key.h"
 #include "shell/update/self_update.h"
 #include "shell/version/version.h"
@@ -16,6 +17,16 @@ namespace tolvane::shell {
 void addUpdateCommand(cli::Command& root) {
   auto cmd = std::make_unique<cli::Command>("update", "Update tolvane-cli to the latest version");
   cmd->setAction([](cli::Command& self, const std::vector<std::string>&) -> Status {
+    // Replacing a file the package database lists would leave dpkg with a wrong record and
+    // the next package upgrade would silently undo it: the package manager updates it.
+    if (const auto path = os::executablePath();
+        path.ok() && packageOwns("tolvane-cli", path.value())) {
+      std::string msg = path.value();
+      msg +=
+          " belongs to the tolvane-cli package; update it with apt\n"
+          "Run: sudo apt update && sudo apt install --only-upgrade tolvane-cli";
+      return Error::plain(std::move(msg));
+    }
     auto maxBytes = http::maxBodyBytesSetting();
     if (!maxBytes) return maxBytes.error();
     const auto doer = newReleaseDoer({.maxBytes = *maxBytes});
