@@ -8,10 +8,10 @@
 namespace tolvane::http {
 namespace {
 
-// Blocks start small for the many short answers and grow to a size that the allocator
-// takes straight from the system, so a freed block goes back to it at once.
+// Blocks start small for the many short answers and stop growing at a size that is a
+// small part of any large body: while `take` copies, that one block is the overhead.
 constexpr std::size_t kFirstBlock = std::size_t{64} << 10;
-constexpr std::size_t kLargestBlock = std::size_t{64} << 20;
+constexpr std::size_t kLargestBlock = std::size_t{8} << 20;
 
 }  // namespace
 
@@ -51,21 +51,26 @@ Status BodyBuffer::append(std::string_view bytes) {
     if (exact_) {
       // More than announced (libcurl stops at the announced length, so only a caller
       // that announced a wrong one gets here): go on in blocks.
-      Block first{std::make_unique_for_overwrite<char[]>(exact_->size()), exact_->size(),
-                  exact_->size()};
-      std::memcpy(first.data.get(), exact_->data(), exact_->size());
+      if (!exact_->empty()) {
+        Block first{os::PageBlock::allocate(exact_->size()), exact_->size()};
+        if (first.pages.data() == nullptr) throw std::bad_alloc();
+        std::memcpy(first.pages.data(), exact_->data(), exact_->size());
+        blocks_.push_back(std::move(first));
+      }
       exact_.reset();
-      blocks_.push_back(std::move(first));
     }
     while (!bytes.empty()) {
-      if (blocks_.empty() || blocks_.back().used == blocks_.back().capacity) {
+      if (blocks_.empty() || blocks_.back().used == blocks_.back().pages.size()) {
         const std::size_t grown =
-            blocks_.empty() ? kFirstBlock : std::min(blocks_.back().capacity * 2, kLargestBlock);
-        blocks_.push_back(Block{std::make_unique_for_overwrite<char[]>(grown), grown, 0});
+            blocks_.empty() ? kFirstBlock
+                            : std::min(blocks_.back().pages.size() * 2, kLargestBlock);
+        Block next{os::PageBlock::allocate(grown), 0};
+        if (next.pages.data() == nullptr) throw std::bad_alloc();
+        blocks_.push_back(std::move(next));
       }
       Block& b = blocks_.back();
-      const std::size_t n = std::min(bytes.size(), b.capacity - b.used);
-      std::memcpy(b.data.get() + b.used, bytes.data(), n);
+      const std::size_t n = std::min(bytes.size(), b.pages.size() - b.used);
+      std::memcpy(b.pages.data() + b.used, bytes.data(), n);
       b.used += n;
       size_ += n;
       bytes.remove_prefix(n);
@@ -84,8 +89,8 @@ Result<std::string> BodyBuffer::take() {
     } else {
       body.reserve(static_cast<std::size_t>(size_));
       for (Block& b : blocks_) {
-        body.append(b.data.get(), b.used);
-        b.data.reset();
+        body.append(b.pages.data(), b.used);
+        b.pages = os::PageBlock();
       }
     }
   } catch (const std::bad_alloc&) {

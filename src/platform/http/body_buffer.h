@@ -1,20 +1,21 @@
 // Collects a response body in memory without ever holding it twice.
 //
 // A body of announced length is read straight into a string of that size. Otherwise the
-// bytes go into blocks that grow with the body; `take` moves them into one string, freeing
-// each block as soon as it is copied, so the peak stays near the body's size rather than
-// the twice (or more) that growing one string by doubling costs. Running out of memory, or
+// bytes go into blocks that grow with the body up to a few MiB; `take` moves them into one
+// string, giving each block back to the system as soon as it is copied, so the peak stays
+// within one block of the body's size rather than the twice (or more) that growing one
+// string by doubling costs. Running out of memory, or
 // passing the limit, is an error value, never an exception.
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/base/result.h"
+#include "platform/os/page_memory.h"
 
 namespace tolvane::http {
 
@@ -31,8 +32,7 @@ class BodyBuffer {
 
  private:
   struct Block {
-    std::unique_ptr<char[]> data;
-    std::size_t capacity = 0;
+    os::PageBlock pages;
     std::size_t used = 0;
   };
 

@@ -12,20 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/sanitizer.h"
+
 namespace tolvane::http {
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
+using testing::kSanitized;
 
 // `total` bytes of a repeating pattern, so a misplaced block shows.
 std::string pattern(std::size_t total) {
@@ -64,11 +56,14 @@ TEST(BodyBuffer, KeepsEveryByteInOrderWithAndWithoutAnAnnouncedLength) {
 }
 
 TEST(BodyBuffer, MoreThanAnnouncedIsKeptToo) {
-  BodyBuffer buffer(1000);
-  ASSERT_TRUE(buffer.expect(3).ok());
-  ASSERT_TRUE(buffer.append("abc").ok());
-  ASSERT_TRUE(buffer.append("defg").ok());
-  EXPECT_EQ(buffer.take().value(), "abcdefg");
+  for (std::uint64_t announced : {0, 3}) {
+    SCOPED_TRACE(announced);
+    BodyBuffer buffer(1000);
+    ASSERT_TRUE(buffer.expect(announced).ok());
+    ASSERT_TRUE(buffer.append("abc").ok());
+    ASSERT_TRUE(buffer.append("defg").ok());
+    EXPECT_EQ(buffer.take().value(), "abcdefg");
+  }
 }
 
 TEST(BodyBuffer, RefusesBodiesBeyondTheLimit) {
@@ -134,7 +129,7 @@ TEST(BodyBuffer, StreamedBodyPeaksNearItsOwnSize) {
     auto body = buffer.take();
     if (!body.ok() || body.value().size() != kTotal) return std::string("take failed");
     const double ratio = static_cast<double>(peakResidentBytes() - before) / kTotal;
-    return std::string(ratio <= 1.15 ? "ok" : "peak ") + std::to_string(ratio);
+    return std::string(ratio <= 1.1 ? "ok" : "peak ") + std::to_string(ratio);
   });
   EXPECT_EQ(got.substr(0, 2), "ok") << got;
 }
