@@ -10,7 +10,9 @@ void PageBlock::release() {
   size_ = 0;
 }
 
-PageBlock::~PageBlock() { release(); }
+PageBlock::~PageBlock() {
+  release();
+}
 
 PageBlock::PageBlock(PageBlock&& other) noexcept
     : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)) {}

@@ -11,6 +11,8 @@ PageBlock PageBlock::allocate(std::size_t bytes) {
   return PageBlock(static_cast<char*>(p), bytes);
 }
 
-void PageBlock::giveBack(char* data, std::size_t size) { ::munmap(data, size); }
+void PageBlock::giveBack(char* data, std::size_t size) {
+  ::munmap(data, size);
+}
 
 }  // namespace tolvane::os

@@ -11,6 +11,8 @@ PageBlock PageBlock::allocate(std::size_t bytes) {
   return PageBlock(static_cast<char*>(p), bytes);
 }
 
-void PageBlock::giveBack(char* data, std::size_t) { ::VirtualFree(data, 0, MEM_RELEASE); }
+void PageBlock::giveBack(char* data, std::size_t) {
+  ::VirtualFree(data, 0, MEM_RELEASE);
+}
 
 }  // namespace tolvane::os
