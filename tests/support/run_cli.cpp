@@ -41,6 +41,15 @@ RunResult runProgram(const std::string& path, const std::vector<std::string>& ar
   envp.push_back(nullptr);
   std::vector<std::string> argStrings{path};
   argStrings.insert(argStrings.end(), args.begin(), args.end());
+  std::string program = path;
+  if (opts.addressSpaceLimit != 0) {
+    // The limit has to be set in the child before the program starts: a shell does that.
+    program = "/bin/sh";
+    argStrings.insert(
+        argStrings.begin(),
+        {"sh", "-c",
+         "ulimit -v " + std::to_string(opts.addressSpaceLimit / 1024) + " && exec \"$0\" \"$@\""});
+  }
   std::vector<char*> argv;
   for (auto& s : argStrings) argv.push_back(s.data());
   argv.push_back(nullptr);
@@ -66,11 +75,21 @@ RunResult runProgram(const std::string& path, const std::vector<std::string>& ar
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
   posix_spawn_file_actions_adddup2(&fa, inPipe[0], 0);
-  posix_spawn_file_actions_adddup2(&fa, outPipe[1], 1);
+  switch (opts.stdoutTo) {
+    case RunOptions::Stdout::Captured:
+      posix_spawn_file_actions_adddup2(&fa, outPipe[1], 1);
+      break;
+    case RunOptions::Stdout::Full:
+      posix_spawn_file_actions_addopen(&fa, 1, "/dev/full", O_WRONLY, 0);
+      break;
+    case RunOptions::Stdout::Closed:
+      posix_spawn_file_actions_addclose(&fa, 1);
+      break;
+  }
   posix_spawn_file_actions_adddup2(&fa, errPipe[1], 2);
   if (opts.cwd) posix_spawn_file_actions_addchdir_np(&fa, opts.cwd->c_str());
   pid_t pid = 0;
-  const int rc = posix_spawn(&pid, path.c_str(), &fa, nullptr, argv.data(), envp.data());
+  const int rc = posix_spawn(&pid, program.c_str(), &fa, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&fa);
   close(inPipe[0]);
   close(outPipe[1]);
@@ -151,8 +170,13 @@ TempDir::~TempDir() {
 std::string TempDir::write(const std::string& name, const std::string& content) const {
   const auto p = std::filesystem::path(path_) / name;
   std::filesystem::create_directories(p.parent_path());
-  std::ofstream f(p, std::ios::binary);
-  f << content;
+  {
+    std::ofstream f(p, std::ios::binary);
+    f << content;
+  }
+  // Private, as a file holding a key should be; a test that wants others to read it says so.
+  std::filesystem::permissions(
+      p, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
   return p.string();
 }
 

@@ -1,6 +1,7 @@
 // Runs the built program as a user would and captures what it prints.
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <optional>
 #include <string>
@@ -24,6 +25,12 @@ struct RunOptions {
   // Standard error on a pseudo-terminal (raw mode: bytes pass unchanged) instead of a pipe,
   // as when a user watches the run.
   bool stderrTerminal = false;
+  // Where standard output goes: the pipe `out` is read from, /dev/full (every write fails
+  // with "No space left on device"), or nowhere (started with descriptor 1 closed).
+  enum class Stdout { Captured, Full, Closed };
+  Stdout stdoutTo = Stdout::Captured;
+  // Address space the program may take, in bytes (as `ulimit -v` sets it); 0: no limit.
+  std::size_t addressSpaceLimit = 0;
 };
 
 // Path of the binary under test: $TOLVANE_CLI, else build/tolvane-cli.
@@ -41,6 +48,7 @@ class TempDir {
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
   const std::string& path() const { return path_; }
+  // Writes `content` to `name` (folders made as needed), readable by the owner only.
   std::string write(const std::string& name, const std::string& content) const;
 
  private:

@@ -28,9 +28,24 @@ Status OutputWriter::finish() {
     }
   }
   if (!failed_) return Status::success();
-  std::string msg = "write output";
-  msg += errno_ != 0 ? std::string(": ") + std::strerror(errno_) : ": stream error";
-  return Error::plain(msg);
+  return writeOutputError(errno_);
+}
+
+Error writeOutputError(int errnoValue) {
+  std::string msg = "write output: ";
+  msg += errnoValue != 0 ? std::strerror(errnoValue) : "stream error";
+  return Error::plain(std::move(msg));
+}
+
+Status outputReached(std::ostream& out) {
+  int failure = errno;
+  if (out) {
+    errno = 0;
+    out.flush();
+    failure = errno;
+  }
+  if (out) return Status::success();
+  return writeOutputError(failure);
 }
 
 Status writeAll(std::ostream* out, std::string_view text) {

@@ -37,6 +37,13 @@ class OutputWriter {
   int errno_ = 0;
 };
 
+// "write output: <reason>" for a write that failed with `errnoValue` (0: reason unknown).
+Error writeOutputError(int errnoValue);
+
+// Whether everything written to `out` arrived: the stream met no failure before (the errno
+// of a failed write is usually still set when the caller looks) nor on a final flush.
+Status outputReached(std::ostream& out);
+
 // Writes the whole text and flushes: the shape of every small output.
 Status writeAll(std::ostream* out, std::string_view text);
 

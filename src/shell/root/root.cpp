@@ -9,6 +9,7 @@
 #include "config/config.h"
 #include "shell/commands/commands.h"
 #include "shell/completion/value_completer.h"
+#include "shell/output/output_writer.h"
 #include "shell/root/environment_topic.h"
 #include "shell/root/startup_guard.h"
 #include "shell/update/update.h"
@@ -64,7 +65,15 @@ int Execute(RunContext& run, const std::vector<std::string>& args) {
   auto root = newRootCommand(run);
   cli::addBuiltinCommands(*root, valueCompleter());
   const Status st = cli::execute(*root, args);
-  if (st) return 0;
+  if (st) {
+    // Help, version and completion write with plain stream output: a full disk or a closed
+    // descriptor shows only here, and a cut-short completion script must not look fine.
+    if (Status written = outputReached(run.out); !written) {
+      root->err() << "Error: " << written.error().msg << "\n";
+      return 1;
+    }
+    return 0;
+  }
   if (!run.stoppedBeforeCommand) root->err() << st.error().msg << "\n";
   return st.error().exitCode.value_or(1);
 }
