@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "config/config_file.h"
+#include "platform/files/files.h"
 #include "platform/os/os.h"
 
 namespace tolvane::config {
@@ -48,6 +49,12 @@ Result<Sources> initConfig(const std::string& configFlag, FlagValues flags, std:
   // Keys match without regard to case; of two spellings of one key the last one read wins.
   for (const auto& [key, value] : entries.value()) sources.file[lowered(key)] = value;
   err << "Using config file: " << path << "\n";
+  const bool keyFromFile = !sources.flags.apiKey &&
+                           os::getEnv("TOLVANE_API_KEY").value_or("").empty() &&
+                           sources.file.count("api_key") != 0;
+  if (keyFromFile && files::readableByOthers(path)) {
+    err << "Warning: " << path << " is readable by others; chmod 600 it\n";
+  }
   return sources;
 }
 

@@ -46,7 +46,7 @@ Result<Entries> readConfigFile(const std::string& path, std::string_view format)
   if (reader == nullptr)
     return Error::plain("no reader for configuration type " + std::string(format));
 
-  const auto text = files::readFile(path);
+  const auto text = files::readFile(path, kMaxConfigFileBytes);
   if (!text.ok()) return text.error();
   return reader(text.value());
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,6 +19,9 @@ inline constexpr std::array<std::string_view, 12> kConfigExtensions = {
     "prop", "hcl",  "tfvars", "dotenv", "env",        "ini"};
 
 inline constexpr std::string_view kConfigBaseName = ".tolvane-cli";
+
+// A configuration is a few lines: anything larger is not one, and is not read into memory.
+inline constexpr std::uintmax_t kMaxConfigFileBytes = std::uintmax_t{1} << 20;
 
 // The text after the last "." of the last path element, or "" when it has none.
 std::string extensionOf(std::string_view path);

@@ -1,6 +1,7 @@
 // Where the program finds its configuration file and what it says about it. `version` runs the
 // configuration initializer, so its standard error shows which file was read.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <map>
@@ -130,6 +131,28 @@ TEST(ConfigFileE2E, BrokenFileIsSilentAndNeverEchoed) {
   EXPECT_EQ(r.status, 0);
 }
 
+TEST(ConfigFileE2E, AnythingButARegularFileOfSaneSizeIsUnreadableSilently) {
+  TempDir home;
+  const std::string fifo = home.path() + "/.tolvane-cli.yaml";
+  // A FIFO nobody writes to would block every command; /dev/zero never ends.
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  TempDir work;
+  std::filesystem::create_symlink("/dev/zero", work.path() + "/zero.yaml");
+  work.write("huge.yaml", "api_url: https://x.test\n# " + std::string(2 << 20, 'x') + "\n");
+  auto opts = inHome(home);
+  opts.cwd = work.path();
+  opts.timeoutSeconds = 10;
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"version"},
+                                               {"version", "--config", "zero.yaml"},
+                                               {"version", "--config", "huge.yaml"}}) {
+    SCOPED_TRACE(args.back());
+    const auto r = runCli(args, opts);
+    EXPECT_EQ(r.out, kVersionLine);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+  }
+}
+
 // Which source won shows on the wire: each source points at its own path on the stand-in
 // ("/env", "/file", "/flag") and carries its own key.
 class ConfigPrecedenceE2E : public ::testing::Test {
@@ -230,6 +253,45 @@ TEST_F(ConfigPrecedenceE2E, UpperCaseFileKeysServe) {
   writeHomeFile("API_URL", "Api_Key");
   EXPECT_EQ(sentTo({"sites", "list"}, homeFileLine()),
             (std::pair<std::string, std::string>{"/file", "Bearer file-key"}));
+}
+
+TEST_F(ConfigPrecedenceE2E, KeyReadFromAFileOthersCanReadIsWarnedAboutOnce) {
+  const std::string warning =
+      "Warning: " + home.path() + "/.tolvane-cli.yaml is readable by others; chmod 600 it\n";
+  struct Case {
+    std::filesystem::perms mode;
+    std::map<std::string, std::string> env;
+    std::vector<std::string> extraArgs;
+    bool warned;
+  };
+  using std::filesystem::perms;
+  const perms ownerOnly = perms::owner_read | perms::owner_write;
+  const Case cases[] = {
+      {ownerOnly | perms::group_read | perms::others_read, {}, {}, true},
+      {ownerOnly | perms::group_read, {}, {}, true},
+      {ownerOnly | perms::others_read | perms::others_write, {}, {}, true},
+      {ownerOnly, {}, {}, false},
+      // The key given another way: the file's key is not used.
+      {ownerOnly | perms::others_read, {{"TOLVANE_API_KEY", "env-key"}}, {}, false},
+      {ownerOnly | perms::others_read, {}, {"--api-key", "flag-key"}, false},
+  };
+  writeHomeFile();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.mode));
+    std::filesystem::permissions(home.path() + "/.tolvane-cli.yaml", c.mode);
+    RunOptions run = opts;
+    for (const auto& [k, v] : c.env) run.env[k] = v;
+    std::vector<std::string> args{"sites", "list"};
+    args.insert(args.end(), c.extraArgs.begin(), c.extraArgs.end());
+    const auto r = runCli(args, run);
+    EXPECT_EQ(r.err, homeFileLine() + (c.warned ? warning : ""));
+    EXPECT_EQ(r.out, "[]\n");
+    EXPECT_EQ(r.status, 0);
+  }
+  // A file without a key holds nothing to protect.
+  home.write(".tolvane-cli.yaml", "api_url: " + url("file") + "\n");
+  std::filesystem::permissions(home.path() + "/.tolvane-cli.yaml", perms::all);
+  EXPECT_EQ(runCli({"version"}, opts).err, homeFileLine());
 }
 
 TEST_F(ConfigPrecedenceE2E, ExplicitJsonDotenvAndTomlFilesAreReadByTheirFormat) {

@@ -7,14 +7,26 @@
 
 namespace tolvane::files {
 
-Result<std::string> readFile(const std::string& path) {
+Result<std::string> readFile(const std::string& path, std::uintmax_t maxBytes) {
   std::error_code ec;
-  // An ifstream opens a folder without complaint on Linux; reject it first.
-  if (std::filesystem::is_directory(path, ec)) return Error::plain(path + " is a folder");
+  const auto st = std::filesystem::status(path, ec);
+  if (ec || !std::filesystem::exists(st)) return Error::plain("cannot open " + path);
+  if (!std::filesystem::is_regular_file(st)) return Error::plain(path + " is not a regular file");
+  const auto size = std::filesystem::file_size(path, ec);
+  if (ec) return Error::plain("cannot open " + path);
+  const auto tooLarge = [&] {
+    return Error::plain(path + " is larger than " + std::to_string(maxBytes) + " bytes");
+  };
+  if (size > maxBytes) return tooLarge();
   std::ifstream in(path, std::ios::binary);
   if (!in) return Error::plain("cannot open " + path);
-  std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // The file may grow after it was measured: read no more than the limit allows.
+  std::string content(static_cast<std::size_t>(maxBytes < size + 1 ? maxBytes + 1 : size + 1),
+                      '\0');
+  in.read(content.data(), static_cast<std::streamsize>(content.size()));
   if (in.bad()) return Error::plain("cannot read " + path);
+  content.resize(static_cast<std::size_t>(in.gcount()));
+  if (content.size() > maxBytes) return tooLarge();
   return content;
 }
 
@@ -22,6 +34,14 @@ bool isFileNotFolder(const std::string& path) {
   std::error_code ec;
   const auto st = std::filesystem::status(path, ec);
   return !ec && std::filesystem::exists(st) && !std::filesystem::is_directory(st);
+}
+
+bool readableByOthers(const std::string& path) {
+  std::error_code ec;
+  const auto mode = std::filesystem::status(path, ec).permissions();
+  if (ec) return false;
+  using std::filesystem::perms;
+  return (mode & (perms::group_read | perms::others_read)) != perms::none;
 }
 
 }  // namespace tolvane::files

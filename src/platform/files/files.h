@@ -1,16 +1,22 @@
 // Whole-file reading and the existence checks the program needs.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "platform/base/result.h"
 
 namespace tolvane::files {
 
-// The file's whole content. A folder, a missing or an unreadable file is an error.
-Result<std::string> readFile(const std::string& path);
+// The whole content of a regular file (or a link to one) of at most `maxBytes`. Anything
+// else is an error without opening it: a folder, a FIFO or a device (which could block or
+// never end), a missing or unreadable file, or one larger than `maxBytes`.
+Result<std::string> readFile(const std::string& path, std::uintmax_t maxBytes);
 
 // True when something that is not a folder exists at `path` (symbolic links followed).
 bool isFileNotFolder(const std::string& path);
+
+// Whether the file's group or anyone else may read it (false when it cannot be examined).
+bool readableByOthers(const std::string& path);
 
 }  // namespace tolvane::files

@@ -1,6 +1,7 @@
 #include "platform/files/files.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -18,22 +19,33 @@ TEST(ReadFile, ReturnsWholeContentByteForByte) {
   content += std::string("\0\xff", 2);
   content += std::string(100000, 'x');
   const auto path = dir.write("f.bin", content);
-  const auto got = readFile(path);
+  const auto got = readFile(path, 1 << 20);
   ASSERT_TRUE(got.ok()) << got.error().msg;
   EXPECT_EQ(got.value(), content);
 }
 
 TEST(ReadFile, EmptyFileIsEmptyText) {
   TempDir dir;
-  const auto got = readFile(dir.write("empty", ""));
+  const auto got = readFile(dir.write("empty", ""), 10);
   ASSERT_TRUE(got.ok());
   EXPECT_EQ(got.value(), "");
 }
 
-TEST(ReadFile, FailsOnMissingFileAndFolder) {
+TEST(ReadFile, FailsOnAnythingButARegularFileWithinTheLimit) {
   TempDir dir;
-  EXPECT_FALSE(readFile(dir.path() + "/missing").ok());
-  EXPECT_FALSE(readFile(dir.path()).ok());
+  const std::string fifo = dir.path() + "/fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/zero", dir.path() + "/zero");
+  const std::string big = dir.write("big", std::string(11, 'x'));
+  // A FIFO without a writer would block the read forever, /dev/zero never ends.
+  for (const std::string& path :
+       {dir.path() + "/missing", dir.path(), fifo, dir.path() + "/zero", big}) {
+    SCOPED_TRACE(path);
+    EXPECT_FALSE(readFile(path, 10).ok());
+  }
+  const auto exact = readFile(dir.write("ten", std::string(10, 'y')), 10);
+  ASSERT_TRUE(exact.ok()) << exact.error().msg;
+  EXPECT_EQ(exact.value(), std::string(10, 'y'));
 }
 
 TEST(IsFileNotFolder, DistinguishesFilesFoldersAndNothing) {
