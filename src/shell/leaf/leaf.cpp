@@ -4,6 +4,7 @@
 
 #include "client/client.h"
 #include "config/config.h"
+#include "platform/http/body_limit.h"
 #include "platform/os/os.h"
 #include "shell/paging/progress_line.h"
 #include "shell/runtime/render.h"
@@ -57,17 +58,22 @@ Status runList(const RunContext& run, const LeafState& leaf, const PageCall& cal
   const PageFetcher fetch = [&](int32_t page) {
     return call(api, ctx, page, {passthrough(leaf.raw)});
   };
+  // Read (and checked) when the client was made.
+  const std::uint64_t maxBytes = http::maxBodyBytesSetting().value();
   Result<CombinedList> list = CombinedList{};
   if (!progressWanted() || tracing()) {
-    list = allPages(fetch);
+    list = allPages(fetch, {}, maxBytes);
   } else {
     // Gone before the listing or the error is printed.
     ProgressLine progress(run.err);
-    list =
-        allPages(fetch, [&](int32_t page, std::size_t records) { progress.update(page, records); });
+    list = allPages(
+        fetch, [&](int32_t page, std::size_t records) { progress.update(page, records); },
+        maxBytes);
   }
   if (!list) return list.error();
-  return render(list->takeArray(), run.output, run.out);
+  auto array = list->takeArray();
+  if (!array) return array.error();
+  return render(*array, run.output, run.out);
 }
 
 }  // namespace tolvane::shell

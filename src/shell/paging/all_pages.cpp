@@ -1,10 +1,12 @@
 // --all: walk the listing from page 1 along X-Next-Page, collecting one combined array.
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
 
 #include "platform/base/quote.h"
+#include "platform/http/body_limit.h"
 #include "platform/json/json.h"
 #include "shell/paging/paging.h"
 #include "shell/runtime/render.h"
@@ -59,16 +61,29 @@ Error truncatedListing(std::size_t fetched) {
 
 }  // namespace
 
-void CombinedList::append(std::string_view element) {
-  if (count_ > 0) text_ += ',';
-  text_ += element;
-  ++count_;
+CombinedList::CombinedList(std::uint64_t maxBytes) : maxBytes_(maxBytes), text_(maxBytes) {
+  (void)text_.append("[");
 }
 
-std::string CombinedList::takeArray() {
-  std::string array = std::move(text_);
-  array += ']';
-  text_ = "[";
+Status CombinedList::append(std::string_view element) {
+  // One byte for the separator, one kept for the closing bracket.
+  if (element.size() + 2 > maxBytes_ - std::min(maxBytes_, text_.size())) {
+    return Error::plain("the combined --all listing exceeds the limit of " +
+                        std::to_string(maxBytes_) + " bytes (" +
+                        std::string(http::kMaxBodyBytesVariable) + ")");
+  }
+  if (count_ > 0) {
+    if (Status st = text_.append(","); !st) return st;
+  }
+  if (Status st = text_.append(element); !st) return st;
+  ++count_;
+  return Status::success();
+}
+
+Result<std::string> CombinedList::takeArray() {
+  if (Status st = text_.append("]"); !st) return st.error();
+  auto array = text_.take();
+  (void)text_.append("[");
   count_ = 0;
   return array;
 }
@@ -82,7 +97,9 @@ Status appendPage(CombinedList& list, std::string_view body) {
   if (!elements) {
     return elements.error().wrapped("--all expects a list, and this response is not one: ");
   }
-  for (std::string_view element : elements.value()) list.append(element);
+  for (std::string_view element : elements.value()) {
+    if (Status st = list.append(element); !st) return st;
+  }
   return Status::success();
 }
 
@@ -90,8 +107,9 @@ bool truncated(const Headers& headers) {
   return equalsIgnoringCase(trimmed(headers.get("X-Search-Truncated")), "true");
 }
 
-Result<CombinedList> allPages(const PageFetcher& fetch, const PageObserver& onPage) {
-  CombinedList list;
+Result<CombinedList> allPages(const PageFetcher& fetch, const PageObserver& onPage,
+                              std::uint64_t maxBytes) {
+  CombinedList list(maxBytes);
   int32_t page = 1;
   for (;;) {
     if (onPage) onPage(page, list.size());

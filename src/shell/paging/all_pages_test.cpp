@@ -47,7 +47,7 @@ std::string printed(FakeListing& listing, const OutputFormat& format = {}) {
   auto list = allPages(listing.fetcher());
   if (!list.ok()) return "failed: " + list.error().msg;
   std::ostringstream out;
-  EXPECT_TRUE(render(list->takeArray(), format, out).ok());
+  EXPECT_TRUE(render(list->takeArray().value(), format, out).ok());
   return out.str();
 }
 
@@ -110,6 +110,38 @@ TEST(AllPagesTest, NextPageThatIsNoPageNumberFails) {
     EXPECT_FALSE(s.error().exitCode.has_value());
     EXPECT_EQ(listing.asked().size(), 1u);
   }
+}
+
+TEST(AllPagesTest, ListingThatNeverEndsStopsAtTheCeiling) {
+  // Every page points back at page 1: following it is right, holding it all is not.
+  int fetched = 0;
+  const PageFetcher loop = [&](int32_t) -> Result<http::Response> {
+    ++fetched;
+    http::Response r;
+    r.status = 200;
+    r.body = records(0, 10);
+    r.headers.add("X-Next-Page", "1");
+    return r;
+  };
+  const std::uint64_t ceiling = 1000;
+  auto s = allPages(loop, {}, ceiling);
+  ASSERT_FALSE(s.ok());
+  EXPECT_EQ(s.error().msg,
+            "the combined --all listing exceeds the limit of 1000 bytes (TOLVANE_MAX_BODY_BYTES)");
+  EXPECT_GT(fetched, 1);
+  // Up to the ceiling nothing is refused: the whole array text, brackets included, fits.
+  FakeListing exact;
+  exact.then({200, records(0, 10), {{"X-Next-Page", "2"}}});
+  exact.then({200, records(10, 10), {}});
+  const std::string joined =
+      "[" + records(0, 10).substr(1, records(0, 10).size() - 2) + "," + records(10, 10).substr(1);
+  auto fits = allPages(exact.fetcher(), {}, joined.size());
+  ASSERT_TRUE(fits.ok()) << fits.error().msg;
+  EXPECT_EQ(fits->takeArray().value(), joined);
+  FakeListing over;
+  over.then({200, records(0, 10), {{"X-Next-Page", "2"}}});
+  over.then({200, records(10, 10), {}});
+  EXPECT_FALSE(allPages(over.fetcher(), {}, joined.size() - 1).ok());
 }
 
 TEST(AllPagesTest, TruncatedSearchStopsWithTheRecordCountSoFar) {
@@ -193,7 +225,7 @@ TEST(EmitTest, PrintsWhatRenderPrintsForTheCombinedArray) {
   CombinedList list;
   for (const auto& e : elements) ASSERT_TRUE(appendPage(list, "[" + e + "]").ok());
   std::ostringstream combined;
-  ASSERT_TRUE(render(list.takeArray(), json, combined).ok());
+  ASSERT_TRUE(render(list.takeArray().value(), json, combined).ok());
   EXPECT_EQ(combined.str(), whole.str());
 }
 

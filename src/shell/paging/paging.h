@@ -12,6 +12,7 @@
 #include "api/core.h"
 #include "cli/command.h"
 #include "platform/base/result.h"
+#include "platform/http/body_buffer.h"
 #include "platform/http/http.h"
 
 namespace tolvane::shell {
@@ -42,17 +43,20 @@ struct Drained {
 Result<Drained> drain(http::Response response);
 
 // The elements of every page so far, each kept as its raw JSON text, in page then element
-// order. They are held as the text of one JSON array still open at the end, so a listing of
-// many pages costs about its own size in memory and emitting it copies nothing.
+// order. They are held as the text of one JSON array still open at the end, collected
+// without doubling, so a listing of many pages costs about its own size in memory. The text
+// may not pass `maxBytes`: a server whose pages never end must not exhaust the memory.
 class CombinedList {
  public:
-  void append(std::string_view element);
+  explicit CombinedList(std::uint64_t maxBytes = UINT64_MAX);
+  Status append(std::string_view element);
   std::size_t size() const { return count_; }
   // The closed array text; the list is left empty.
-  std::string takeArray();
+  Result<std::string> takeArray();
 
  private:
-  std::string text_ = "[";
+  std::uint64_t maxBytes_;
+  http::BodyBuffer text_;
   std::size_t count_ = 0;
 };
 
@@ -70,7 +74,9 @@ using PageObserver = std::function<void(int32_t page, std::size_t records)>;
 
 // Fetches pages from 1 on, following X-Next-Page, and returns every page's elements. A page
 // that fails ends the walk with its error and the pages so far are dropped.
-Result<CombinedList> allPages(const PageFetcher& fetch, const PageObserver& onPage = {});
+// The combined text may hold up to `maxBytes`.
+Result<CombinedList> allPages(const PageFetcher& fetch, const PageObserver& onPage = {},
+                              std::uint64_t maxBytes = UINT64_MAX);
 
 // The per-call editor adding --filter values as q[<field>_<predicate>] and --sort as q[s].
 // It copies the values now; without --filter and --sort it leaves every request untouched.
