@@ -301,9 +301,9 @@ TEST(EnvironmentHelpE2E, TheTopicAndTheReadmeListEveryVariableTheProgramReads) {
   std::ifstream readmeFile(std::string(TOLVANE_SOURCE_DIR) + "/README.md");
   std::stringstream readme;
   readme << readmeFile.rdbuf();
-  for (const char* name :
-       {"TOLVANE_API_URL", "TOLVANE_API_KEY", "TOLVANE_DEBUG", "TOLVANE_RETRIES", "TOLVANE_TIMEOUT",
-        "HOME", "SSL_CERT_FILE", "https_proxy", "http_proxy", "all_proxy", "no_proxy", "TERM"}) {
+  for (const char* name : {"TOLVANE_API_URL", "TOLVANE_API_KEY", "TOLVANE_DEBUG", "TOLVANE_RETRIES",
+                           "TOLVANE_TIMEOUT", "TOLVANE_MAX_BODY_BYTES", "HOME", "SSL_CERT_FILE",
+                           "https_proxy", "http_proxy", "all_proxy", "no_proxy", "TERM"}) {
     SCOPED_TRACE(name);
     // Each listed at the start of a line of its own, with an example using it.
     EXPECT_THAT(r.out, ContainsRegex(std::string("\n  ") + name + " "));

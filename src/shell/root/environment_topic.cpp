@@ -28,6 +28,9 @@ Requests to the API (none of these is needed; unset, requests go out as always):
   TOLVANE_TIMEOUT    time limit of each API request instead of 30s: a duration with a
                      unit (h, m, s, ms), or 0 for none
                        TOLVANE_TIMEOUT=2m tolvane-cli events list --all
+  TOLVANE_MAX_BODY_BYTES  the most bytes one answer, and the combined list of --all,
+                     may hold in memory (also the update's download) instead of 1 GiB
+                       TOLVANE_MAX_BODY_BYTES=4294967296 tolvane-cli events list --all
 
 Network (read by the HTTP library, for API requests and the update alike):
   SSL_CERT_FILE      file of CA certificates to trust instead of the system's
