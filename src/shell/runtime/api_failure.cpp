@@ -1,6 +1,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/base/quote.h"
 #include "platform/json/json.h"
 #include "shell/runtime/render.h"
 
@@ -80,10 +81,11 @@ std::optional<ApiErrorBody> readApiError(std::string_view body) {
 Error apiFailure(int status, std::string_view body) {
   const std::string prefix = "API error " + std::to_string(status) + ": ";
   const auto parsed = readApiError(body);
+  // The server's words go to the terminal: no escape sequence of theirs may come along.
   if (!parsed || parsed->message.empty()) {
-    return exitError(exitStatusFor(status), prefix + std::string(body));
+    return exitError(exitStatusFor(status), prefix + visible(body));
   }
-  std::string text = prefix + parsed->message;
+  std::string text = prefix + visible(parsed->message);
   if (parsed->reason) {
     if (const char* hint = hintFor(*parsed->reason)) text += std::string("\n") + hint;
   }

@@ -54,6 +54,10 @@ TEST(ApiFailure, MessageHintAndExitStatus) {
       {400, R"(["message"])", R"(API error 400: ["message"])", 2},
       {400, "null", "API error 400: null", 2},
       {400, R"({"message":"m"} x)", R"(API error 400: {"message":"m"} x)", 2},
+      // Server text reaches the terminal without a working escape sequence, whole or raw.
+      {403, R"({"message":"no\u001b]0;owned\u0007\u001b[2J\rdone\u009b"})",
+       R"(API error 403: no\x1b]0;owned\x07\x1b[2J\x0ddone\u009b)", 3},
+      {500, "down\x1b[31m\tred\nline", "API error 500: down\\x1b[31m\tred\nline", 1},
   };
   for (const auto& c : cases) {
     const Error e = apiFailure(c.status, c.body);
