@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -32,7 +33,7 @@ TEST(WriteExecutable, ReplacesContentAndModeWhateverUmaskAndOldFile) {
   const auto st = writeExecutable(path, std::string("new\0bytes", 9));
   ::umask(oldMask);
   ASSERT_TRUE(st.ok()) << st.error().msg;
-  EXPECT_EQ(readFile(path).value(), std::string("new\0bytes", 9));
+  EXPECT_EQ(readFile(path, UINTMAX_MAX).value(), std::string("new\0bytes", 9));
   EXPECT_EQ(modeOf(path), 0755u);
 }
 
@@ -40,7 +41,7 @@ TEST(WriteExecutable, CreatesMissingFile) {
   TempDir dir;
   const auto path = dir.path() + "/fresh";
   ASSERT_TRUE(writeExecutable(path, "x").ok());
-  EXPECT_EQ(readFile(path).value(), "x");
+  EXPECT_EQ(readFile(path, UINTMAX_MAX).value(), "x");
   EXPECT_EQ(modeOf(path), 0755u);
 }
 
@@ -57,7 +58,7 @@ TEST(WriteTempExecutable, CreatesAFreshFileForEveryCall) {
        {std::pair{a.value(), "first"}, std::pair{b.value(), "second"}}) {
     EXPECT_EQ(path.rfind(dir.path() + "/.prog.new.", 0), 0u) << path;
     EXPECT_EQ(path.size(), dir.path().size() + 11 + 6) << path;
-    EXPECT_EQ(readFile(path).value(), content);
+    EXPECT_EQ(readFile(path, UINTMAX_MAX).value(), content);
     EXPECT_EQ(modeOf(path), 0755u);
   }
 }
@@ -107,7 +108,7 @@ TEST(RenamePath, ReplacesExistingTarget) {
   const auto to = dir.write("b", "B");
   ASSERT_TRUE(renamePath(from, to).ok());
   EXPECT_FALSE(fs::exists(from));
-  EXPECT_EQ(readFile(to).value(), "A");
+  EXPECT_EQ(readFile(to, UINTMAX_MAX).value(), "A");
 }
 
 TEST(RemovePath, RemovesFileAndEmptyFolder) {

@@ -61,9 +61,9 @@ Status BodyBuffer::append(std::string_view bytes) {
     }
     while (!bytes.empty()) {
       if (blocks_.empty() || blocks_.back().used == blocks_.back().pages.size()) {
-        const std::size_t grown =
-            blocks_.empty() ? kFirstBlock
-                            : std::min(blocks_.back().pages.size() * 2, kLargestBlock);
+        const std::size_t grown = blocks_.empty()
+                                      ? kFirstBlock
+                                      : std::min(blocks_.back().pages.size() * 2, kLargestBlock);
         Block next{os::PageBlock::allocate(grown), 0};
         if (next.pages.data() == nullptr) throw std::bad_alloc();
         blocks_.push_back(std::move(next));

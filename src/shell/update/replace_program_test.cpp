@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -30,7 +31,7 @@ struct ProgramFolder {
   std::string oldPath = dir.path() + "/.tolvane-cli.old";
 
   std::string content(const std::string& path) const {
-    auto got = files::readFile(path);
+    auto got = files::readFile(path, UINTMAX_MAX);
     return got.ok() ? got.value() : "<" + got.error().msg + ">";
   }
   std::vector<std::string> entries() const {

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -74,7 +75,7 @@ struct UpdateFixture {
     const Status st = runUpdate({kBase, version, "linux/amd64"}, services);
     return {st, out.str()};
   }
-  std::string content() const { return files::readFile(program).value(); }
+  std::string content() const { return files::readFile(program, UINTMAX_MAX).value(); }
   std::vector<std::string> entries() const {
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(dir.path())) names.push_back(e.path().filename());
