@@ -10,10 +10,16 @@ void ObjectMembers::clear() {
 const std::vector<ObjectMember>& ObjectMembers::readAll(std::size_t pos) {
   clear();
   pos = json::skipSpace(body_, pos + 1);
-  if (body_[pos] == '}') return members_;
+  if (body_[pos] == '}') {
+    end_ = pos + 1;
+    return members_;
+  }
   for (;;) {
     pos = json::skipSpace(body_, json::skipValue(body_, read(pos)));
-    if (body_[pos] == '}') return members_;
+    if (body_[pos] == '}') {
+      end_ = pos + 1;
+      return members_;
+    }
     pos = json::skipSpace(body_, pos + 1);
   }
 }

@@ -45,6 +45,8 @@ class ObjectMembers {
   }
   // Every member of the object at `pos` (its '{'), in document order.
   const std::vector<ObjectMember>& readAll(std::size_t pos);
+  // Just past the closing '}' of the object readAll read last.
+  std::size_t end() const { return end_; }
 
   const std::vector<ObjectMember>& members() const { return members_; }
   std::string_view name(const ObjectMember& m) const {
@@ -61,6 +63,7 @@ class ObjectMembers {
   std::vector<ObjectMember> members_;
   std::string scratch_;
   std::vector<std::string_view> lastNames_;
+  std::size_t end_ = 0;
 };
 
 }  // namespace tolvane::shell

@@ -72,8 +72,41 @@ bool isScalarStart(char c) {
 }
 
 // scalarColumns over the body's rows without building them.
-std::vector<std::string> scalarColumnsOf(std::string_view body,
-                                         const std::vector<std::size_t>& rows) {
+// The objects of the listing (or the one object), found again on each pass rather than
+// kept as a list of positions, which for a body of many small records costs a good part of
+// the body's own size.
+class Rows {
+ public:
+  static constexpr std::size_t kEnd = std::string_view::npos;
+  // `body` holds a valid object or array whose first character is at `start`.
+  Rows(std::string_view body, std::size_t start)
+      : body_(body), start_(start), single_(body[start] == '{') {}
+
+  // The first object, or kEnd when there is none.
+  std::size_t first() const { return single_ ? start_ : objectFrom(start_ + 1); }
+  // The object after the one `reader` read last.
+  std::size_t next(const ObjectMembers& reader) const {
+    return single_ ? kEnd : objectFrom(reader.end());
+  }
+
+ private:
+  // The next element that is an object, from `pos` (after '[' or after an element).
+  std::size_t objectFrom(std::size_t pos) const {
+    for (;;) {
+      pos = json::skipSpace(body_, pos);
+      if (body_[pos] == ',') pos = json::skipSpace(body_, pos + 1);
+      if (body_[pos] == ']') return kEnd;
+      if (body_[pos] == '{') return pos;
+      pos = json::skipValue(body_, pos);
+    }
+  }
+
+  std::string_view body_;
+  std::size_t start_;
+  bool single_;
+};
+
+std::vector<std::string> scalarColumnsOf(std::string_view body, const Rows& rows) {
   NameMap<std::size_t> ids;
   std::vector<std::string_view> names;  // by id, pointing into `ids` keys
   std::vector<bool> everScalar;
@@ -82,9 +115,10 @@ std::vector<std::string> scalarColumnsOf(std::string_view body,
   std::vector<std::size_t> touched;
   std::vector<std::size_t> memberIds;  // ids of the last row's members, by position
   ObjectMembers reader(body);
-  for (std::size_t r = 0; r < rows.size(); ++r) {
+  std::size_t r = 0;
+  for (std::size_t at = rows.first(); at != Rows::kEnd; at = rows.next(reader), ++r) {
     touched.clear();
-    const auto& members = reader.readAll(rows[r]);
+    const auto& members = reader.readAll(at);
     const bool same = reader.sameNamesAsLast();
     if (!same) memberIds.clear();
     for (std::size_t k = 0; k < members.size(); ++k) {
@@ -208,21 +242,10 @@ std::vector<std::string> scalarColumns(const std::vector<const json::Object*>& r
 Status renderTable(std::string_view body, const std::optional<std::vector<std::string>>& columns,
                    std::ostream& stream) {
   if (!json::validate(body).ok()) return writeUnchanged(body, stream);
-  std::vector<std::size_t> rows;
-  std::size_t pos = json::skipSpace(body, 0);
-  if (body[pos] == '{') {
-    rows.push_back(pos);
-  } else if (body[pos] == '[') {
-    pos = json::skipSpace(body, pos + 1);
-    while (body[pos] != ']') {
-      if (body[pos] == '{') rows.push_back(pos);
-      pos = json::skipSpace(body, json::skipValue(body, pos));
-      if (body[pos] == ',') pos = json::skipSpace(body, pos + 1);
-    }
-  } else {
-    return writeUnchanged(body, stream);
-  }
-  if (rows.empty()) return Status::success();
+  const std::size_t pos = json::skipSpace(body, 0);
+  if (body[pos] != '{' && body[pos] != '[') return writeUnchanged(body, stream);
+  const Rows rows(body, pos);
+  if (rows.first() == Rows::kEnd) return Status::success();
 
   const std::vector<std::string> cols = columns ? *columns : scalarColumnsOf(body, rows);
   if (cols.empty()) return Error::plain(kNoScalarColumns);
@@ -244,8 +267,8 @@ Status renderTable(std::string_view body, const std::optional<std::vector<std::s
   std::vector<std::size_t> valueAt(ncols);
   ObjectMembers reader(body);
   // Finds where row r's cells' values start, kAbsent for a member the row lacks.
-  const auto readRow = [&](std::size_t r) {
-    const auto& members = reader.readAll(rows[r]);
+  const auto readRow = [&](std::size_t at) {
+    const auto& members = reader.readAll(at);
     if (!reader.sameNamesAsLast()) {
       memberColumns.clear();
       for (const ObjectMember& m : members) {
@@ -274,15 +297,15 @@ Status renderTable(std::string_view body, const std::optional<std::vector<std::s
   // cells, measured and later written without making its text first.
   ColumnAligner aligner;
   aligner.measure(header);
-  std::vector<bool> simpleRow(rows.size());
+  std::vector<bool> simpleRow;
   std::vector<uint32_t> widths(ncols);
-  for (std::size_t r = 0; r < rows.size(); ++r) {
-    readRow(r);
+  for (std::size_t at = rows.first(); at != Rows::kEnd; at = rows.next(reader)) {
+    readRow(at);
     bool simple = true;
     for (std::size_t c = 0; c < ncols && simple; ++c) {
       simple = cellWidth(body, valueAt[c], line, widths[c]);
     }
-    simpleRow[r] = simple;
+    simpleRow.push_back(simple);
     if (simple) {
       aligner.measureLine(widths.data(), ncols);
     } else {
@@ -293,8 +316,9 @@ Status renderTable(std::string_view body, const std::optional<std::vector<std::s
   OutputWriter out(&stream);
   aligner.write(header, out);
   std::string& buf = out.buffer();
-  for (std::size_t r = 0; r < rows.size(); ++r) {
-    readRow(r);
+  std::size_t r = 0;
+  for (std::size_t at = rows.first(); at != Rows::kEnd; at = rows.next(reader), ++r) {
+    readRow(at);
     if (!simpleRow[r]) {
       aligner.write(rowText(), out);
       continue;
