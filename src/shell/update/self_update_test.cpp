@@ -211,6 +211,39 @@ TEST(RunUpdate, SilentReleaseServerEndsTheUpdate) {
   }
 }
 
+TEST(RunUpdate, DownloadBeyondTheCeilingLeavesTheProgramAlone) {
+  using tolvane::testing::PortalStub;
+  using tolvane::testing::StubResponse;
+  PortalStub stub(PortalStub::Tls::On);
+  TrustedCa trust(stub.caFile());
+  const std::string base = stub.baseUrl();
+  stub.on("GET", "/cli/releases/latest.json",
+          {.body = R"({"version":"9.9.9","assets":{"linux/amd64":")" + base + R"(/asset"}})"});
+  const std::string program = ownBinary();
+  const std::uint64_t ceiling = program.size() - 1;
+  const StubResponse assets[] = {
+      {.body = program},
+      {.body = "\x7f"
+               "ELF",
+       .declaredLength = std::size_t{8} << 30,
+       .close = true},
+  };
+  for (const StubResponse& asset : assets) {
+    stub.on("GET", "/asset", asset);
+    UpdateFixture f;
+    const auto doer = newReleaseDoer({.maxBytes = ceiling});
+    std::ostringstream out;
+    UpdateServices services{*doer, f.files, [&f]() -> Result<std::string> { return f.program; },
+                            out};
+    const Status st = runUpdate({base, "1.21.0", "linux/amd64"}, services);
+    ASSERT_FALSE(st.ok());
+    EXPECT_EQ(st.error().msg, "failed to download update: Get \"" + base +
+                                  "/asset\": response body exceeds the limit of " +
+                                  std::to_string(ceiling) + " bytes");
+    EXPECT_EQ(f.content(), "old program");
+  }
+}
+
 TEST(RunUpdate, ReleaseServerThatNeverCompletesTheHandshakeEndsTheUpdate) {
   // Connections wait in the listen queue: accepted by the system, never answered.
   const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
