@@ -81,6 +81,7 @@ TEST(BodyBuffer, RefusesBodiesBeyondTheLimit) {
 }
 
 TEST(BodyBuffer, AnnouncedLengthBeyondWhatMemoryCanHoldIsAnError) {
+  if (kSanitized) GTEST_SKIP() << "the sanitizer ends the process where allocation would throw";
   BodyBuffer buffer(UINT64_MAX);
   const std::uint64_t huge = std::uint64_t{1} << 62;
   const Status st = buffer.expect(huge);
