@@ -1,8 +1,11 @@
 // An exclusive advisory lock on a folder, so that only one process at a time changes the
 // files in it. The folder itself is locked: nothing is created beside the files it holds.
+// Each platform implements it in its own file (folder_lock_posix.cpp); the handle is the
+// platform's open folder (a descriptor, or a Windows HANDLE as an integer).
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 
 #include "platform/base/result.h"
@@ -18,12 +21,14 @@ class FolderLock {
   FolderLock(const FolderLock&) = delete;
   FolderLock& operator=(const FolderLock&) = delete;
 
-  bool held() const { return fd_ >= 0; }
+  bool held() const { return handle_ != kNone; }
 
  private:
+  static constexpr std::intptr_t kNone = -1;
   friend Result<FolderLock> lockFolder(const std::string&, std::chrono::milliseconds);
-  explicit FolderLock(int fd) : fd_(fd) {}
-  int fd_ = -1;
+  explicit FolderLock(std::intptr_t handle) : handle_(handle) {}
+  void release();
+  std::intptr_t handle_ = kNone;
 };
 
 // Locks `folder`, waiting up to `wait` while another process holds the lock. The lock ends

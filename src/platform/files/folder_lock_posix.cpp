@@ -1,5 +1,3 @@
-#include "platform/files/folder_lock.h"
-
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -9,19 +7,27 @@
 #include <utility>
 
 #include "platform/files/errno_text.h"
+#include "platform/files/folder_lock.h"
 
 namespace tolvane::files {
 
-FolderLock::~FolderLock() {
-  if (fd_ >= 0) ::close(fd_);  // closing the last descriptor releases the lock
+void FolderLock::release() {
+  // Closing the last descriptor releases the lock.
+  if (handle_ != kNone) ::close(static_cast<int>(handle_));
+  handle_ = kNone;
 }
 
-FolderLock::FolderLock(FolderLock&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+FolderLock::~FolderLock() {
+  release();
+}
+
+FolderLock::FolderLock(FolderLock&& other) noexcept
+    : handle_(std::exchange(other.handle_, kNone)) {}
 
 FolderLock& FolderLock::operator=(FolderLock&& other) noexcept {
   if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = std::exchange(other.fd_, -1);
+    release();
+    handle_ = std::exchange(other.handle_, kNone);
   }
   return *this;
 }
