@@ -17,7 +17,7 @@ Result<api::ClientWithResponses> New(const config::Config& cfg) {
   while (!server.empty() && server.back() == '/') server.pop_back();
   http::DoerOptions options;
   options.timeout = kRequestTimeout;
-  std::shared_ptr<api::HttpRequestDoer> doer = http::newCurlDoer(options);
+  std::shared_ptr<api::HttpRequestDoer> doer = http::newDoer(options);
   return api::NewClientWithResponses(std::move(server), {api::WithHTTPClient(std::move(doer)),
                                                          api::WithRequestEditorFn(Bearer(cfg))});
 }

@@ -10,7 +10,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <stdexcept>
 
 extern char** environ;
@@ -27,6 +26,15 @@ RunResult runProgram(const std::string& path, const std::vector<std::string>& ar
   std::optional<TempDir> home;
   std::map<std::string, std::string> env;
   if (const char* p = std::getenv("PATH")) env["PATH"] = p;
+  // A launcher (wine for the Windows program) gets the variables that tell it where its
+  // prefix and server are; the program itself sees them as inert.
+  const char* launcher = std::getenv("TOLVANE_CLI_LAUNCHER");
+  if (launcher != nullptr && *launcher == 0) launcher = nullptr;
+  if (launcher != nullptr) {
+    for (const char* name : {"WINEPREFIX", "WINEDEBUG", "WINESERVER", "WINEDLLOVERRIDES"}) {
+      if (const char* v = std::getenv(name)) env[name] = v;
+    }
+  }
   if (!opts.env.count("HOME")) {
     home.emplace();
     env["HOME"] = home->path();
@@ -39,6 +47,7 @@ RunResult runProgram(const std::string& path, const std::vector<std::string>& ar
   for (auto& s : envStrings) envp.push_back(s.data());
   envp.push_back(nullptr);
   std::vector<std::string> argStrings{path};
+  if (launcher != nullptr) argStrings.insert(argStrings.begin(), launcher);
   argStrings.insert(argStrings.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (auto& s : argStrings) argv.push_back(s.data());
@@ -55,7 +64,7 @@ RunResult runProgram(const std::string& path, const std::vector<std::string>& ar
   posix_spawn_file_actions_adddup2(&fa, errPipe[1], 2);
   if (opts.cwd) posix_spawn_file_actions_addchdir_np(&fa, opts.cwd->c_str());
   pid_t pid = 0;
-  const int rc = posix_spawn(&pid, path.c_str(), &fa, nullptr, argv.data(), envp.data());
+  const int rc = posix_spawn(&pid, argStrings[0].c_str(), &fa, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&fa);
   close(inPipe[0]);
   close(outPipe[1]);
@@ -118,25 +127,6 @@ RunResult runProgram(const std::string& path, const std::vector<std::string>& ar
 
 RunResult runCli(const std::vector<std::string>& args, const RunOptions& opts) {
   return runProgram(cliPath(), args, opts);
-}
-
-TempDir::TempDir() {
-  std::string tmpl = (std::filesystem::temp_directory_path() / "tolvane-test-XXXXXX").string();
-  if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
-  path_ = tmpl;
-}
-
-TempDir::~TempDir() {
-  std::error_code ec;
-  std::filesystem::remove_all(path_, ec);
-}
-
-std::string TempDir::write(const std::string& name, const std::string& content) const {
-  const auto p = std::filesystem::path(path_) / name;
-  std::filesystem::create_directories(p.parent_path());
-  std::ofstream f(p, std::ios::binary);
-  f << content;
-  return p.string();
 }
 
 }  // namespace tolvane::testing

@@ -5,13 +5,16 @@
 #include <iterator>
 #include <system_error>
 
+#include "platform/files/fs_path.h"
+
 namespace tolvane::files {
 
 Result<std::string> readFile(const std::string& path) {
   std::error_code ec;
   // An ifstream opens a folder without complaint on Linux; reject it first.
-  if (std::filesystem::is_directory(path, ec)) return Error::plain(path + " is a folder");
-  std::ifstream in(path, std::ios::binary);
+  const std::filesystem::path native = fsPath(path);
+  if (std::filesystem::is_directory(native, ec)) return Error::plain(path + " is a folder");
+  std::ifstream in(native, std::ios::binary);
   if (!in) return Error::plain("cannot open " + path);
   std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (in.bad()) return Error::plain("cannot read " + path);
@@ -20,7 +23,7 @@ Result<std::string> readFile(const std::string& path) {
 
 bool isFileNotFolder(const std::string& path) {
   std::error_code ec;
-  const auto st = std::filesystem::status(path, ec);
+  const auto st = std::filesystem::status(fsPath(path), ec);
   return !ec && std::filesystem::exists(st) && !std::filesystem::is_directory(st);
 }
 

@@ -45,4 +45,14 @@ Result<std::string> executablePath() {
   return target.lexically_normal().string();
 }
 
+Result<std::string> parentProcessName() {
+  return Error::plain("the parent process is only looked up on Windows");
+}
+
+std::vector<std::string> commandLine(int argc, char** argv) {
+  return std::vector<std::string>(argv, argv + argc);
+}
+
+void setUpStandardStreams() {}
+
 }  // namespace tolvane::os

@@ -1,26 +1,14 @@
 #include "shell/update/download_check.h"
 
-#include <openssl/evp.h>
-
 #include <algorithm>
 #include <cctype>
 
 #include "platform/base/quote.h"
+#include "platform/digest/sha256.h"
 
 namespace tolvane::shell {
 
-std::string sha256Hex(std::string_view bytes) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string hex;
-  for (unsigned int i = 0; i < length; ++i) {
-    hex += kHex[digest[i] >> 4];
-    hex += kHex[digest[i] & 0xf];
-  }
-  return hex;
-}
+std::string sha256Hex(std::string_view bytes) { return digest::sha256Hex(bytes); }
 
 Status checkDownload(std::string_view bytes,
                      const std::optional<std::map<std::string, std::string>>& checksums,

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "platform/files/fs_path.h"
 #include "platform/files/replace.h"
 
 namespace tolvane::shell {
@@ -11,10 +12,13 @@ FileOps realFileOps() {
 }
 
 Status replaceProgram(const std::string& target, std::string_view bytes, const FileOps& ops) {
-  const std::filesystem::path path(target);
-  const std::string name = path.filename().string();
-  const std::string newPath = (path.parent_path() / ("." + name + ".new")).string();
-  const std::string oldPath = (path.parent_path() / ("." + name + ".old")).string();
+  const std::filesystem::path path = files::fsPath(target);
+  const std::string name = files::utf8Path(path.filename());
+  const auto companion = [&](const std::string& suffix) {
+    return files::utf8Path(path.parent_path() / files::fsPath("." + name + suffix));
+  };
+  const std::string newPath = companion(".new");
+  const std::string oldPath = companion(".old");
 
   if (Status st = ops.writeExecutable(newPath, bytes); !st) return st;
   // A stale `.NAME.old` from an earlier update would block the move aside.

@@ -16,7 +16,7 @@ void addUpdateCommand(cli::Command& root) {
   auto cmd = std::make_unique<cli::Command>("update", "Update tolvane-cli to the latest version");
   cmd->setAction([](cli::Command& self, const std::vector<std::string>&) -> Status {
     // No overall time limit: a release download may be slow but must finish.
-    const auto doer = http::newCurlDoer({.timeout = {}, .httpsOnly = true});
+    const auto doer = http::newDoer({.timeout = {}, .httpsOnly = true});
     UpdateServices services{*doer, realFileOps(), os::executablePath, self.out()};
     const UpdateSettings settings{std::string(kUpdateBaseURL), std::string(kVersion),
                                   platformKey()};

@@ -1,0 +1,264 @@
+#include <windows.h>
+// windows.h first: winhttp.h relies on its types.
+#include <winhttp.h>
+
+#include <climits>
+#include <string>
+
+#include "platform/http/exchange.h"
+#include "platform/http/http.h"
+#include "platform/http/response_head.h"
+#include "platform/os/wide_text.h"
+#include "platform/url/url.h"
+
+namespace tolvane::http {
+
+namespace {
+
+class Handle {
+ public:
+  explicit Handle(HINTERNET h = nullptr) : h_(h) {}
+  ~Handle() {
+    if (h_ != nullptr) WinHttpCloseHandle(h_);
+  }
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  HINTERNET get() const { return h_; }
+  explicit operator bool() const { return h_ != nullptr; }
+
+ private:
+  HINTERNET h_;
+};
+
+// Header bytes travel through WinHTTP's wide API in the ANSI code page, which WinHTTP
+// itself uses to put them on the wire and to read them back.
+std::wstring headerText(std::string_view bytes) {
+  if (bytes.empty() || bytes.size() > INT_MAX) return {};
+  const int size = static_cast<int>(bytes.size());
+  const int n = MultiByteToWideChar(CP_ACP, 0, bytes.data(), size, nullptr, 0);
+  std::wstring out(static_cast<std::size_t>(n), L'\0');
+  MultiByteToWideChar(CP_ACP, 0, bytes.data(), size, out.data(), n);
+  return out;
+}
+
+std::string headerBytes(std::wstring_view text) {
+  if (text.empty() || text.size() > INT_MAX) return {};
+  const int size = static_cast<int>(text.size());
+  const int n = WideCharToMultiByte(CP_ACP, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
+  std::string out(static_cast<std::size_t>(n), '\0');
+  WideCharToMultiByte(CP_ACP, 0, text.data(), size, out.data(), n, nullptr, nullptr);
+  return out;
+}
+
+// The failure in words of its own: the same words on every Windows version and under any
+// display language.
+std::string describe(DWORD code) {
+  switch (code) {
+    case ERROR_WINHTTP_TIMEOUT:
+      return "timed out";
+    case ERROR_WINHTTP_NAME_NOT_RESOLVED:
+      return "cannot resolve the host name";
+    case ERROR_WINHTTP_CANNOT_CONNECT:
+      return "cannot connect to the server";
+    case ERROR_WINHTTP_CONNECTION_ERROR:
+      return "the connection was reset or closed";
+    case ERROR_WINHTTP_INVALID_SERVER_RESPONSE:
+      return "invalid response from the server";
+    case ERROR_WINHTTP_SECURE_FAILURE:
+    case ERROR_WINHTTP_SECURE_INVALID_CA:
+    case ERROR_WINHTTP_SECURE_CERT_CN_INVALID:
+    case ERROR_WINHTTP_SECURE_CERT_DATE_INVALID:
+    case ERROR_WINHTTP_SECURE_CERT_REV_FAILED:
+    case ERROR_WINHTTP_SECURE_INVALID_CERT:
+    case ERROR_WINHTTP_SECURE_CERT_REVOKED:
+      return "TLS handshake or certificate verification failed";
+    case ERROR_WINHTTP_INVALID_URL:
+    case ERROR_WINHTTP_UNRECOGNIZED_SCHEME:
+      return "invalid URL";
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_WINHTTP_OUT_OF_HANDLES:
+      return "out of memory";
+    default:
+      return "WinHTTP error " + std::to_string(code);
+  }
+}
+
+// The request target as written: escaped path, then the query when there is one.
+std::string requestTarget(const url::Url& u) {
+  std::string target = u.path.empty() ? "/" : u.path;
+  if (u.hasQuery()) target += "?" + u.rawQuery;
+  return target;
+}
+
+class WinHttpDoer final : public Doer {
+ public:
+  explicit WinHttpDoer(const DoerOptions& options) : options_(options) {
+    // No agent name: like the Linux client, the program sends no User-Agent of its own.
+    session_ = WinHttpOpen(nullptr, WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY, WINHTTP_NO_PROXY_NAME,
+                           WINHTTP_NO_PROXY_BYPASS, 0);
+    // Windows before 8.1 knows no automatic proxy; the configured one is what users expect.
+    if (session_ == nullptr) {
+      session_ = WinHttpOpen(nullptr, WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME,
+                             WINHTTP_NO_PROXY_BYPASS, 0);
+    }
+  }
+  ~WinHttpDoer() override {
+    if (session_ != nullptr) WinHttpCloseHandle(session_);
+  }
+  WinHttpDoer(const WinHttpDoer&) = delete;
+  WinHttpDoer& operator=(const WinHttpDoer&) = delete;
+
+  Result<Response> Do(const Request& request) override {
+    return detail::followRedirects(
+        request, options_,
+        [this](const Request& hop, detail::Deadline deadline) { return exchange(hop, deadline); });
+  }
+
+ private:
+  // The time left, for every WinHTTP wait (-1: wait as long as it takes).
+  Result<int> waitLimit(detail::Deadline deadline) const {
+    Result<long> left = detail::millisecondsLeft(deadline, options_);
+    if (!left) return left.error();
+    if (*left == 0) return -1;
+    return *left > INT_MAX ? INT_MAX : static_cast<int>(*left);
+  }
+
+  Error failure(DWORD code, detail::Deadline deadline) const {
+    if (code == ERROR_WINHTTP_TIMEOUT && deadline) {
+      return Error::plain("time limit of " + std::to_string(options_.timeout.count()) +
+                          " ms exceeded");
+    }
+    return Error::plain(describe(code));
+  }
+
+  Status limitWaits(HINTERNET h, detail::Deadline deadline) const {
+    Result<int> wait = waitLimit(deadline);
+    if (!wait) return wait.error();
+    if (!WinHttpSetTimeouts(h, *wait, *wait, *wait, *wait)) {
+      return failure(GetLastError(), deadline);
+    }
+    return Status::success();
+  }
+
+  Result<Response> exchange(const Request& hop, detail::Deadline deadline) {
+    if (session_ == nullptr) return Error::plain("WinHTTP could not be initialised");
+    if (Status s = detail::checkRequest(hop, options_); !s) return s.error();
+    Result<url::Url> u = url::parse(hop.url);
+    if (!u) return Error::plain("invalid URL");
+    const bool secure = u->scheme == "https";
+    const std::string portText = u->port();
+    INTERNET_PORT port = secure ? INTERNET_DEFAULT_HTTPS_PORT : INTERNET_DEFAULT_HTTP_PORT;
+    if (!portText.empty()) {
+      if (portText.size() > 5 || std::stoul(portText) > 65535) return Error::plain("invalid port");
+      port = static_cast<INTERNET_PORT>(std::stoul(portText));
+    }
+
+    Handle connection(WinHttpConnect(session_, os::widen(u->hostname()).c_str(), port, 0));
+    if (!connection) return failure(GetLastError(), deadline);
+    const std::string method = hop.method.empty() ? "GET" : hop.method;
+    // Escaping disabled: the target goes out exactly as written, like on Linux.
+    Handle req(WinHttpOpenRequest(
+        connection.get(), os::widen(method).c_str(), headerText(requestTarget(*u)).c_str(),
+        nullptr, WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
+        (secure ? WINHTTP_FLAG_SECURE : 0) | WINHTTP_FLAG_ESCAPE_DISABLE |
+            WINHTTP_FLAG_ESCAPE_DISABLE_QUERY));
+    if (!req) return failure(GetLastError(), deadline);
+
+    // Redirects are followed by `Do`, which keeps credentials on their origin; cookies and
+    // the user's Windows logon are never sent.
+    DWORD features = WINHTTP_DISABLE_REDIRECTS | WINHTTP_DISABLE_COOKIES |
+                     WINHTTP_DISABLE_AUTHENTICATION;
+    WinHttpSetOption(req.get(), WINHTTP_OPTION_DISABLE_FEATURE, &features, sizeof features);
+    DWORD logon = WINHTTP_AUTOLOGON_SECURITY_LEVEL_HIGH;
+    WinHttpSetOption(req.get(), WINHTTP_OPTION_AUTOLOGON_POLICY, &logon, sizeof logon);
+
+    std::string lines;
+    for (const auto& [name, value] : hop.headers.all()) lines += name + ": " + value + "\r\n";
+    if (!lines.empty()) {
+      const std::wstring wide = headerText(lines);
+      if (!WinHttpAddRequestHeaders(req.get(), wide.c_str(), static_cast<DWORD>(wide.size()),
+                                    WINHTTP_ADDREQ_FLAG_ADD)) {
+        return failure(GetLastError(), deadline);
+      }
+    }
+
+    if (Status s = limitWaits(req.get(), deadline); !s) return s.error();
+    const std::string empty;
+    const std::string& body = hop.body ? *hop.body : empty;
+    if (body.size() > ULONG_MAX) return Error::plain("request body too large");
+    const auto bodySize = static_cast<DWORD>(body.size());
+    if (!WinHttpSendRequest(req.get(), WINHTTP_NO_ADDITIONAL_HEADERS, 0,
+                            bodySize == 0 ? WINHTTP_NO_REQUEST_DATA : const_cast<char*>(body.data()),
+                            bodySize, bodySize, 0) ||
+        !WinHttpReceiveResponse(req.get(), nullptr)) {
+      return failure(GetLastError(), deadline);
+    }
+
+    Result<Response> response = readHead(req.get());
+    if (!response) return response;
+    if (method == "HEAD") return response;
+    if (Status s = readBody(req.get(), deadline, response->body); !s) return s.error();
+    return response;
+  }
+
+  Result<Response> readHead(HINTERNET req) const {
+    DWORD size = 0;
+    WinHttpQueryHeaders(req, WINHTTP_QUERY_RAW_HEADERS_CRLF, WINHTTP_HEADER_NAME_BY_INDEX,
+                        WINHTTP_NO_OUTPUT_BUFFER, &size, WINHTTP_NO_HEADER_INDEX);
+    if (GetLastError() != ERROR_INSUFFICIENT_BUFFER) return Error::plain("no response head");
+    std::wstring raw(size / sizeof(wchar_t) + 1, L'\0');
+    if (!WinHttpQueryHeaders(req, WINHTTP_QUERY_RAW_HEADERS_CRLF, WINHTTP_HEADER_NAME_BY_INDEX,
+                             raw.data(), &size, WINHTTP_NO_HEADER_INDEX)) {
+      return failure(GetLastError(), std::nullopt);
+    }
+    raw.resize(size / sizeof(wchar_t));
+    const std::string head = headerBytes(raw);
+
+    detail::ResponseHead parsed;
+    std::size_t start = 0;
+    while (start < head.size() && !parsed.complete()) {
+      std::size_t end = head.find('\n', start);
+      end = end == std::string::npos ? head.size() : end + 1;
+      if (!parsed.feed(std::string_view(head).substr(start, end - start))) {
+        return Error::plain(parsed.error());
+      }
+      start = end;
+    }
+    if (!parsed.complete()) return Error::plain("incomplete response head");
+    Response response;
+    response.status = parsed.status();
+    response.statusText = parsed.statusText();
+    response.headers = parsed.headers();
+    return response;
+  }
+
+  Status readBody(HINTERNET req, detail::Deadline deadline, std::string& body) const {
+    char buffer[65536];
+    for (;;) {
+      if (Status s = limitWaits(req, deadline); !s) return s;
+      DWORD got = 0;
+      if (!WinHttpReadData(req, buffer, sizeof buffer, &got)) {
+        return failure(GetLastError(), deadline);
+      }
+      if (got == 0) return Status::success();
+      if (body.size() + got > options_.maxBodyBytes) {
+        return Error::plain("response body exceeds the limit of " +
+                            std::to_string(options_.maxBodyBytes) + " bytes");
+      }
+      body.append(buffer, got);
+    }
+  }
+
+  const DoerOptions options_;
+  HINTERNET session_ = nullptr;
+};
+
+}  // namespace
+
+std::unique_ptr<Doer> newWinHttpDoer(const DoerOptions& options) {
+  return std::make_unique<WinHttpDoer>(options);
+}
+
+std::unique_ptr<Doer> newDoer(const DoerOptions& options) { return newWinHttpDoer(options); }
+
+}  // namespace tolvane::http
