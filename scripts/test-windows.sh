@@ -22,12 +22,17 @@ trap 'wineserver -k || true' EXIT
 echo "== Windows unit tests under wine"
 (cd build-win && ctest --output-on-failure -j2 --timeout 300)
 
-# The end-to-end tests left out here read a configuration file from the Unix home folder
-# (the Windows program searches the user profile folder instead) or need the stand-in's
-# throw-away certificate authority, which only the Linux program can be told to trust.
+# Left out here: tests that put a configuration file in the Unix home folder (the Windows
+# program searches the user profile folder, tested by WindowsProgramE2E instead), the update
+# tests, whose release stand-in serves HTTPS under a throw-away certificate authority that
+# only the Linux program can be told to trust (WinHTTP trusts the Windows store alone), and
+# the bash completion tests, where bash itself would have to start a Windows program.
 e2e_skip=(
   'ConfigFileE2E.*'
+  'ConfigPrecedenceE2E.*'
+  'ShellRootE2E.InitializerRunsForActionsOnly'
   'UpdateE2E.*'
+  'BashCompletion.*'
 )
 filter="-$(IFS=:; echo "${e2e_skip[*]}")"
 echo "== end-to-end tests against tolvane-cli.exe under wine"

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds and runs every test twice: a normal build, then AddressSanitizer + UBSan.
+# Builds and runs every test twice: a normal build, then AddressSanitizer + UBSan; then the
+# Windows build under wine (its unit tests, and the end-to-end tests against its program).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -16,4 +17,5 @@ scripts/check-generated.sh
 run_suite build -DTOLVANE_TESTS=ON
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   run_suite build-asan -DTOLVANE_TESTS=ON -DTOLVANE_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
-echo "all tests passed (normal and sanitizer builds)"
+scripts/test-windows.sh
+echo "all tests passed (normal and sanitizer builds, Windows build under wine)"

@@ -26,14 +26,17 @@ RunResult runProgram(const std::string& path, const std::vector<std::string>& ar
   std::optional<TempDir> home;
   std::map<std::string, std::string> env;
   if (const char* p = std::getenv("PATH")) env["PATH"] = p;
-  // A launcher (wine for the Windows program) gets the variables that tell it where its
-  // prefix and server are; the program itself sees them as inert.
+  // A Windows program starts through the launcher (wine), which gets the variables that tell
+  // it where its prefix is, and a UTF-8 locale to turn the arguments into UTF-16 as Windows
+  // would hand them over.
   const char* launcher = std::getenv("TOLVANE_CLI_LAUNCHER");
-  if (launcher != nullptr && *launcher == 0) launcher = nullptr;
+  const bool windowsProgram = path.size() > 4 && path.compare(path.size() - 4, 4, ".exe") == 0;
+  if (launcher == nullptr || *launcher == 0 || !windowsProgram) launcher = nullptr;
   if (launcher != nullptr) {
     for (const char* name : {"WINEPREFIX", "WINEDEBUG", "WINESERVER", "WINEDLLOVERRIDES"}) {
       if (const char* v = std::getenv(name)) env[name] = v;
     }
+    env["LC_ALL"] = "C.UTF-8";
   }
   if (!opts.env.count("HOME")) {
     home.emplace();

@@ -5,7 +5,7 @@
 
 #include <string>
 
-int wmain(int argc, wchar_t** argv) {
+int wmain(int argc, wchar_t**) {
   if (argc < 2) return 125;
   // The caller's command line after our own name, quoting kept as given.
   std::wstring line = GetCommandLineW();

@@ -40,13 +40,15 @@ TEST(IsFileNotFolder, DistinguishesFilesFoldersAndNothing) {
   TempDir dir;
   const auto file = dir.write("f", "x");
   std::filesystem::create_directory(dir.path() + "/sub");
-  std::filesystem::create_symlink(file, dir.path() + "/link");
-  std::filesystem::create_symlink(dir.path() + "/gone", dir.path() + "/dangling");
   EXPECT_TRUE(isFileNotFolder(file));
-  EXPECT_TRUE(isFileNotFolder(dir.path() + "/link"));
   EXPECT_FALSE(isFileNotFolder(dir.path() + "/sub"));
   EXPECT_FALSE(isFileNotFolder(dir.path() + "/missing"));
+#ifndef _WIN32  // symbolic links are a privilege on Windows, and the Windows build has none
+  std::filesystem::create_symlink(file, dir.path() + "/link");
+  std::filesystem::create_symlink(dir.path() + "/gone", dir.path() + "/dangling");
+  EXPECT_TRUE(isFileNotFolder(dir.path() + "/link"));
   EXPECT_FALSE(isFileNotFolder(dir.path() + "/dangling"));
+#endif
 }
 
 }  // namespace
