@@ -115,12 +115,11 @@ int renderFile(const char* path, bool table) {
   const Body file = mapFile(path);
   const std::string_view body = file.view();
   std::ofstream devnull("/dev/null", std::ios::binary);
-  auto& settings = tolvane::shell::outputSettings();
-  settings.out = &devnull;
-  settings.format = table ? "table" : "json";
+  tolvane::shell::OutputFormat format;
+  format.format = table ? "table" : "json";
   timespec before{}, after{};
   clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &before);
-  const tolvane::Status st = tolvane::shell::render(body);
+  const tolvane::Status st = tolvane::shell::render(body, format, devnull);
   clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &after);
   if (!st.ok()) {
     std::cerr << st.error().msg << "\n";

@@ -10,7 +10,6 @@
 #include "shell/output/column_aligner.h"
 #include "shell/output/table.h"
 #include "shell/output/table_reference.h"
-#include "shell/runtime/output_settings.h"
 #include "shell/runtime/render.h"
 
 using namespace tolvane::shell;
@@ -24,15 +23,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     body = input.substr(nul + 1);
   }
   std::ostringstream out;
-  outputSettings().out = &out;
-
-  outputSettings().format = "json";
-  if (!render(body).ok() || out.str() != reference::indented(body)) std::abort();
+  if (!render(body, OutputFormat{}, out).ok() || out.str() != reference::indented(body))
+    std::abort();
 
   for (const auto& columns :
        {splitColumns(columnsText), std::optional<std::vector<std::string>>()}) {
     out.str("");
-    const auto st = renderTable(body, columns);
+    const auto st = renderTable(body, columns, out);
     const auto ref = reference::table(body, columns);
     if (st.ok() != ref.ok()) std::abort();
     if (st.ok() && out.str() != ref.value()) std::abort();

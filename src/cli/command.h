@@ -18,8 +18,9 @@ class Command {
  public:
   // Takes the command and its positional arguments.
   using Action = std::function<Status(Command&, const std::vector<std::string>& args)>;
-  // Runs once, after flag parsing and before the argument checks and the action.
-  using Initializer = std::function<void(Command&)>;
+  // Runs once, after flag parsing and before the argument checks and the action. Its failure
+  // ends the run before the command starts.
+  using Initializer = std::function<Status(Command&)>;
 
   // `use` is the name line, e.g. "get <id>"; the name is its first word.
   explicit Command(std::string use, std::string shortText = {}, std::string longText = {});
@@ -107,8 +108,9 @@ class Command {
 
 // Runs one command line (the arguments after the program path) against the tree under `root`.
 // Adds `help` and `completion` to the root if they are not there yet. A failure has already
-// been reported on root.err() ("Error: ..." and the usage); the caller decides what else to
-// print and which exit status to use.
+// been reported on root.err() ("Error: ..." and the usage), except the initializer's, which
+// is returned as it is for its owner to report; the caller decides what else to print and
+// which exit status to use.
 Status execute(Command& root, const std::vector<std::string>& args);
 
 }  // namespace tolvane::cli

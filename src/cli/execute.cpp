@@ -41,19 +41,15 @@ Status checkRequired(const Command& cmd) {
   return Error::plain(msg + " not set");
 }
 
-Status run(Command& cmd, const std::vector<std::string>& words) {
-  std::vector<std::string> args = words;
-  if (cmd.flagParsing()) {
-    cmd.helpFlag();
-    auto parsed = parseFlags(cmd, words);
-    if (!parsed) return parsed.error();
-    args = std::move(parsed.value());
-  }
-  if (cmd.helpRequested() || !cmd.hasAction()) {
-    cmd.out() << cmd.helpText();
-    return Status::success();
-  }
-  if (const auto& init = cmd.root().initializer()) init(cmd);
+// The words parsed into the command's flags: its positional arguments.
+Result<std::vector<std::string>> parse(Command& cmd, const std::vector<std::string>& words) {
+  if (!cmd.flagParsing()) return words;
+  cmd.helpFlag();
+  return parseFlags(cmd, words);
+}
+
+// What runs once the flags are parsed and the initializer has run.
+Status checkThenAct(Command& cmd, const std::vector<std::string>& args) {
   if (cmd.exactArgs() >= 0 && static_cast<int>(args.size()) != cmd.exactArgs()) {
     return Error::plain("accepts " + std::to_string(cmd.exactArgs()) + " arg(s), received " +
                         std::to_string(args.size()));
@@ -74,9 +70,20 @@ Status execute(Command& root, const std::vector<std::string>& args) {
     return e;
   }
   Command& cmd = *walk.command;
-  Status st = run(cmd, walk.rest);
-  if (!st) cmd.err() << "Error: " << st.error().msg << "\n" << cmd.usageText() << "\n";
-  return st;
+  const auto report = [&cmd](Status st) {
+    if (!st) cmd.err() << "Error: " << st.error().msg << "\n" << cmd.usageText() << "\n";
+    return st;
+  };
+  auto positional = parse(cmd, walk.rest);
+  if (!positional) return report(positional.error());
+  if (cmd.helpRequested() || !cmd.hasAction()) {
+    cmd.out() << cmd.helpText();
+    return Status::success();
+  }
+  if (const auto& init = cmd.root().initializer()) {
+    if (Status st = init(cmd); !st) return st;
+  }
+  return report(checkThenAct(cmd, positional.value()));
 }
 
 }  // namespace tolvane::cli

@@ -112,6 +112,21 @@ TEST(Execute, ExactArgumentCountIsCheckedAfterTheInitializer) {
   EXPECT_EQ(ok.events, (Events{"init", "get "}));
 }
 
+TEST(Execute, InitializerFailureEndsTheRunUnreportedBeforeAnyCheck) {
+  // "sites get" lacks its argument and "sites create" its required flags: neither is checked.
+  for (const auto& args :
+       {std::vector<std::string>{"sites", "get"}, std::vector<std::string>{"sites", "create"}}) {
+    TestTree t;
+    t.initResult = Error::plain("no home folder");
+    Status st = t.run(args);
+    ASSERT_FALSE(st);
+    EXPECT_EQ(st.error().msg, "no home folder");
+    EXPECT_EQ(t.events, (Events{"init"}));
+    EXPECT_EQ(t.err.str(), "");
+    EXPECT_EQ(t.out.str(), "");
+  }
+}
+
 TEST(Execute, MissingRequiredFlagsAreReportedTogetherInNameOrder) {
   TestTree t;
   Status st = t.run({"sites", "create"});

@@ -31,11 +31,15 @@ struct TestTree {
   // What ran, in order: "init", then "<command name> <args...>".
   std::vector<std::string> events;
   Status listResult;
+  Status initResult;
 
   TestTree() {
     root->setOutput(out);
     root->setErrorOutput(err);
-    root->setInitializer([this](Command&) { events.push_back("init"); });
+    root->setInitializer([this](Command&) {
+      events.push_back("init");
+      return initResult;
+    });
     root->persistentFlags().addString("format", &format, "json", "Output format");
     root->persistentFlags().addString("config", &config, "", "config file");
 

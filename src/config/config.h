@@ -1,7 +1,8 @@
 // Where the API base URL and key come from: flag, then environment, then file.
 #pragma once
 
-#include <functional>
+#include <map>
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -14,21 +15,27 @@ struct Config {
   std::string APIKey;
 };
 
-// A command-line flag bound to a configuration key: its parsed value and whether the user gave it.
-struct FlagBinding {
-  const std::string* value = nullptr;
-  std::function<bool()> given;
+// --api-url and --api-key as the user gave them; absent when not on the command line (a flag
+// given as "" is present and hides the environment and the file).
+struct FlagValues {
+  std::optional<std::string> apiURL;
+  std::optional<std::string> apiKey;
 };
 
-// Start-up: ties a key (`api_url`, `api_key`) to its flag.
-void bindFlag(const std::string& key, FlagBinding flag);
+// What a run's keys are resolved from: the given flags and the file initConfig read. The
+// environment is looked up when a key is read.
+struct Sources {
+  FlagValues flags;
+  std::map<std::string, std::string> file;  // keys lower case
+};
 
-// Runs before every command action. Fails only when `configFlag` is empty and the home folder
-// cannot be determined; the caller then prints "Error: " + reason and exits with status 1.
-// Writes "Using config file: <path>\n" to `err` when a file was read.
-Status initConfig(const std::string& configFlag, std::ostream& err);
+// Runs before every command action: reads the file named by `configFlag`, or the one the
+// home-folder search finds, and writes "Using config file: <path>\n" to `err` when it did.
+// A missing or unreadable file is as good as none. Fails only when `configFlag` is empty and
+// the home folder cannot be determined.
+Result<Sources> initConfig(const std::string& configFlag, FlagValues flags, std::ostream& err);
 
 // Both keys resolved by precedence; fails with the api_url / api_key messages.
-Result<Config> Load();
+Result<Config> Load(const Sources& sources);
 
 }  // namespace tolvane::config

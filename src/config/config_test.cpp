@@ -18,52 +18,43 @@ const char* const kUrlMissing =
 const char* const kKeyMissing =
     "api_key is required (set TOLVANE_API_KEY or api_key in ~/.tolvane-cli.yaml)";
 
-// Plays the command line: each bound flag has a value and a "given" mark.
-struct FakeFlag {
-  std::string value;
-  bool given = false;
-  FlagBinding binding() {
-    return FlagBinding{&value, [this] { return given; }};
-  }
-};
-
 class ConfigTest : public ::testing::Test {
  protected:
   void SetUp() override {
     setenv("HOME", home.path().c_str(), 1);
     unsetenv("TOLVANE_API_URL");
     unsetenv("TOLVANE_API_KEY");
-    bindFlag("api_url", urlFlag.binding());
-    bindFlag("api_key", keyFlag.binding());
   }
   void TearDown() override {
     unsetenv("TOLVANE_API_URL");
     unsetenv("TOLVANE_API_KEY");
   }
 
-  // initConfig as the root command runs it; returns what it wrote to standard error.
+  // initConfig as the root command runs it, with `flags` as given on the command line;
+  // returns what it wrote to standard error.
   std::string init(const std::string& configFlag = "") {
     std::ostringstream err;
-    const Status st = initConfig(configFlag, err);
-    EXPECT_TRUE(st.ok()) << st.error().msg;
+    auto read = initConfig(configFlag, flags, err);
+    EXPECT_TRUE(read.ok()) << read.error().msg;
+    sources = read.ok() ? read.value() : Sources{};
     return err.str();
   }
 
-  static Config loaded() {
-    auto cfg = Load();
+  Config loaded() const {
+    auto cfg = Load(sources);
     EXPECT_TRUE(cfg.ok()) << cfg.error().msg;
     return cfg.ok() ? cfg.value() : Config{};
   }
 
-  static std::string loadError() {
-    auto cfg = Load();
+  std::string loadError() const {
+    auto cfg = Load(sources);
     EXPECT_FALSE(cfg.ok());
     return cfg.ok() ? "" : cfg.error().msg;
   }
 
   TempDir home;
-  FakeFlag urlFlag;
-  FakeFlag keyFlag;
+  FlagValues flags;
+  Sources sources;
 };
 
 TEST_F(ConfigTest, NothingConfiguredNamesApiUrlFirst) {
@@ -98,9 +89,9 @@ TEST_F(ConfigTest, PrecedenceFlagThenNonEmptyEnvThenFile) {
   for (const auto& c : cases) {
     for (const std::string key : {"url", "key"}) {
       SCOPED_TRACE(std::string(c.name) + ", api_" + key);
-      FakeFlag& flag = key == "url" ? urlFlag : keyFlag;
+      std::optional<std::string>& flag = key == "url" ? flags.apiURL : flags.apiKey;
       const std::string envName = key == "url" ? "TOLVANE_API_URL" : "TOLVANE_API_KEY";
-      if (c.flag) flag = FakeFlag{forKey(*c.flag, key), true};
+      if (c.flag) flag = forKey(*c.flag, key);
       if (c.env) setenv(envName.c_str(), forKey(*c.env, key).c_str(), 1);
 
       EXPECT_EQ(init(), "Using config file: " + home.path() + "/.tolvane-cli.yaml\n");
@@ -110,18 +101,10 @@ TEST_F(ConfigTest, PrecedenceFlagThenNonEmptyEnvThenFile) {
         const Config cfg = loaded();
         EXPECT_EQ(key == "url" ? cfg.APIURL : cfg.APIKey, forKey(c.want, key));
       }
-      flag = FakeFlag{};
+      flag.reset();
       unsetenv(envName.c_str());
     }
   }
-}
-
-TEST_F(ConfigTest, FlagNotGivenDoesNotCountEvenWithAValue) {
-  urlFlag = FakeFlag{"https://unused.test", false};
-  setenv("TOLVANE_API_URL", "https://env.test", 1);
-  setenv("TOLVANE_API_KEY", "k", 1);
-  init();
-  EXPECT_EQ(loaded().APIURL, "https://env.test");
 }
 
 TEST_F(ConfigTest, SearchedFileIsDecodedAsYamlWhateverItsExtension) {
@@ -197,7 +180,7 @@ TEST_F(ConfigTest, ScalarsOfOtherKindsAreTakenAsText) {
 TEST_F(ConfigTest, EachRunStartsWithoutTheEarlierFile) {
   home.write(".tolvane-cli.yaml", "api_url: https://a.test\napi_key: k\n");
   init();
-  ASSERT_TRUE(Load().ok());
+  ASSERT_TRUE(Load(sources).ok());
   EXPECT_EQ(init(home.path() + "/missing.yaml"), "");
   EXPECT_EQ(loadError(), kUrlMissing);
 }

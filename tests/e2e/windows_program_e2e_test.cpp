@@ -37,7 +37,8 @@ TEST_F(WindowsProgramE2E, StartedFromTheFileManagerItExplainsWaitsAndFails) {
   const auto r = runProgram(fileManager, {cliPath(), "version"});
   const auto waited = std::chrono::steady_clock::now() - start;
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "This is a command line tool.\n\nYou need to open cmd.exe and run it from there.\n");
+  EXPECT_EQ(r.err,
+            "This is a command line tool.\n\nYou need to open cmd.exe and run it from there.\n");
   EXPECT_EQ(r.status, 1);
   EXPECT_GE(waited, std::chrono::seconds(5));
 }
@@ -50,9 +51,7 @@ TEST_F(WindowsProgramE2E, SearchesTheUserProfileFolderNotHome) {
   ASSERT_TRUE(fs::is_directory(profile)) << profile;
   const fs::path file = profile / ".tolvane-cli.yaml";
   ASSERT_FALSE(fs::exists(file)) << "left over from an earlier run: " << file;
-  {
-    std::ofstream(file) << "api_url: https://profile.test\n";
-  }
+  { std::ofstream(file) << "api_url: https://profile.test\n"; }
   TempDir home;
   home.write(".tolvane-cli.json", "api_url: https://home.test\n");
   RunOptions opts;

@@ -1,6 +1,7 @@
 """Writes src/shell/commands/commands.gen.cpp: one group command per resource kind, one leaf per
-operation, each leaf's flags bound to its own record, and an action that takes the leaf road
-(shell::runLeaf / shell::runList) with a call of its one operation."""
+operation owning its record and flag bindings, and an action that holds that state and takes the
+leaf road (shell::runLeaf / shell::runList) with a call of its one operation. A site-scoped
+group's leaves share the site ID text the group makes."""
 
 import naming
 from cpp import BANNER, COLUMNS, camel, literal_lines, quote, wrap
@@ -42,7 +43,7 @@ def flag_lines(op, record_var, members, in_body):
     for m in members:
         name = m.key.replace("_", "-") if in_body else naming.flag_name(m.key)
         kind = flag_kind(m, in_body)
-        args = ["cmd", f"{record_var}.{m.name}", quote(name)]
+        args = ["b", f"{record_var}.{m.name}", quote(name)]
         help_arg = help_constant(m.help_from) if m.help_from else quote(m.help)
         call = wrap(2, kind, args + [help_arg], ";")
         if max(len(line) for line in call) <= COLUMNS:
@@ -57,14 +58,10 @@ def flag_lines(op, record_var, members, in_body):
     return lines
 
 
-def site_id_var(group):
-    return camel("sites_" + group.replace("-", "_")) + "SiteId"
-
-
 def call_args(op, record_arg):
     args = ["ctx"]
     if op.site_scoped:
-        args.append(site_id_var(op.group))
+        args.append("*siteId")
     if op.has_id:
         args.append("args[0]")
     if record_arg:
@@ -73,17 +70,19 @@ def call_args(op, record_arg):
 
 
 def action_lines(op):
-    capture = "[&args]" if op.has_id else "[]"
+    captures = "&run, leaf, siteId" if op.site_scoped else "&run, leaf"
     params = "const Args& args" if op.has_id else "const Args&"
-    lines = [f"  cmd.setAction([](cli::Command& c, {params}) {{"]
+    lines = [f"  leaf->command().setAction([{captures}](cli::Command&, {params}) {{"]
     if op.command == "list":
-        lines.append(f"    return runList(c, {capture}(Api& api, const Ctx& ctx, Page page, "
+        lines.append("    return runList(run, *leaf, [&](Api& api, const Ctx& ctx, Page page, "
                      "Editors editors) {")
-        lines += ["      auto p = params;", "      if (page) p.Page = *page;"]
+        lines += ["      auto p = leaf->record;", "      if (page) p.Page = *page;"]
         lines += wrap(6, f"return api.{op.name}", call_args(op, "&p"), ";")
     else:
-        record_arg = "&params" if op.query is not None else "body" if op.body is not None else None
-        lines.append(f"    return runLeaf(c, {capture}(Api& api, const Ctx& ctx, Editors editors) {{")
+        record_arg = ("&leaf->record" if op.query is not None
+                      else "leaf->record" if op.body is not None else None)
+        lines.append("    return runLeaf(run, *leaf, [&](Api& api, const Ctx& ctx, "
+                     "Editors editors) {")
         lines += wrap(6, f"return api.{op.name}", call_args(op, record_arg), ";")
     lines += ["    });", "  });"]
     return lines
@@ -92,23 +91,34 @@ def action_lines(op):
 def leaf_function(op):
     use, short = use_and_short(op)
     where = ("sites " if op.site_scoped else "") + op.group + " " + use
-    lines = [f"// {where}: {op.method} {op.path}",
-             f"void add{op.name}(cli::Command& group) {{"]
-    if op.query is not None:
-        lines.append(f"  static api::{op.params_record} params;")
-    if op.body is not None:
-        lines.append(f"  static api::{op.name} body;")
-    lines.append(f"  auto& cmd = addLeaf(group, {quote(use)}, {quote(short)});")
-    if op.has_id:
-        lines.append("  cmd.setExactArgs(1);")
-    if op.query is not None:
-        lines += flag_lines(op, "params", op.query, in_body=False)
-    if op.body is not None:
-        lines += flag_lines(op, "body", op.body, in_body=True)
-    if op.command in ("list", "aggregate"):
-        lines.append(f"  listFlags(cmd, {'true' if op.command == 'list' else 'false'});")
+    signature = ["cli::Command& group", "const RunContext& run"]
     if op.site_scoped:
-        lines.append(f"  reqString(cmd, {site_id_var(op.group)}, \"site-id\", kSiteIdHelp);")
+        signature.append("const SiteId& siteId")
+    record = (op.params_record if op.query is not None
+              else op.name if op.body is not None else None)
+    flags = []
+    if op.query is not None:
+        flags += flag_lines(op, "params", op.query, in_body=False)
+    if op.body is not None:
+        flags += flag_lines(op, "body", op.body, in_body=True)
+    site_flag = ["  reqString(b, *siteId, \"site-id\", kSiteIdHelp);"] if op.site_scoped else []
+    lines = [f"// {where}: {op.method} {op.path}"]
+    lines += wrap(0, f"void add{op.name}", signature, " {")
+    kind = f"<api::{record}>" if record else ""
+    lines += wrap(2, f"auto leaf = addLeaf{kind}", ["group", quote(use), quote(short)], ";")
+    if flags or site_flag:
+        lines.append("  auto& b = leaf->bindings;")
+    if op.query:
+        lines.append("  auto& params = leaf->record;")
+    if op.body:
+        lines.append("  auto& body = leaf->record;")
+    if op.has_id:
+        lines.append("  leaf->command().setExactArgs(1);")
+    lines += flags
+    if op.command in ("list", "aggregate"):
+        with_all = "true" if op.command == "list" else "false"
+        lines.append(f"  listFlags(leaf->command(), leaf->raw, {with_all});")
+    lines += site_flag
     lines += action_lines(op)
     lines += ["}", ""]
     return lines
@@ -119,13 +129,16 @@ def ordered(ops):
     return sorted(ops, key=lambda op: CHILD_ORDER.index(op.command))
 
 
-def group_function(name, short, leaves, subgroups=()):
+def group_function(name, short, leaves, subgroups=(), site_scoped=False):
     fn = camel(name.replace(" ", "_").replace("-", "_")) + "Group"
-    lines = [f"std::unique_ptr<cli::Command> {fn}() {{",
+    lines = [f"std::unique_ptr<cli::Command> {fn}(const RunContext& run) {{",
              f"  auto group = std::make_unique<cli::Command>({quote(name.split()[-1])}, "
              f"{quote(short)});"]
-    lines += [f"  add{op.name}(*group);" for op in ordered(leaves)]
-    lines += [f"  group->addCommand({sub}());" for sub in subgroups]
+    if site_scoped:
+        lines.append("  const SiteId siteId = std::make_shared<std::string>();")
+    extra = ", siteId" if site_scoped else ""
+    lines += [f"  add{op.name}(*group, run{extra});" for op in ordered(leaves)]
+    lines += [f"  group->addCommand({sub}(run));" for sub in subgroups]
     lines += ["  return group;", "}", ""]
     return fn, lines
 
@@ -159,22 +172,19 @@ def source(api, shared_params):
            "#include <cstdint>", "#include <memory>", "#include <optional>", "#include <string>",
            "", '#include "api/client.h"', '#include "cli/command.h"',
            '#include "shell/commands/leaf_support.h"', '#include "shell/flags/flags.h"',
-           '#include "shell/leaf/leaf.h"', '#include "shell/paging/paging.h"', "",
+           '#include "shell/leaf/leaf.h"', '#include "shell/paging/paging.h"',
+           '#include "shell/run/run.h"', "",
            "namespace tolvane::shell {", "", "namespace {", ""]
     out += help_constants(api, shared_params)
     out += [f"constexpr const char* kSiteIdHelp = {quote(shared_params['SiteId']['x-help'])};",
             ""]
-    if scoped:
-        out.append("// The site ID of each site-scoped group, shared by the group's leaves.")
-        out += [f"std::string {site_id_var(g)};" for g in sorted(scoped)]
-        out.append("")
-
     for op in api.operations:
         out += leaf_function(op)
 
     scoped_fns = []
     for g in sorted(scoped):
-        fn, lines = group_function("sites " + g, "Manage " + g.replace("-", " "), scoped[g])
+        fn, lines = group_function("sites " + g, "Manage " + g.replace("-", " "), scoped[g],
+                                   site_scoped=True)
         scoped_fns.append(fn)
         out += lines
     if scoped and "sites" not in top:
@@ -186,7 +196,8 @@ def source(api, shared_params):
         top_fns.append(fn)
         out += lines
 
-    out += ["}  // namespace", "", "void addResourceCommands(cli::Command& root) {"]
-    out += [f"  root.addCommand({fn}());" for fn in top_fns]
+    out += ["}  // namespace", "",
+            "void addResourceCommands(cli::Command& root, const RunContext& run) {"]
+    out += [f"  root.addCommand({fn}(run));" for fn in top_fns]
     out += ["}", "", "}  // namespace tolvane::shell", ""]
     return "\n".join(out)

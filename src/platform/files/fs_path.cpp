@@ -8,13 +8,21 @@ namespace tolvane::files {
 
 #ifdef _WIN32
 
-std::filesystem::path fsPath(std::string_view utf8) { return std::filesystem::path(os::widen(utf8)); }
-std::string utf8Path(const std::filesystem::path& path) { return os::narrow(path.native()); }
+std::filesystem::path fsPath(std::string_view utf8) {
+  return std::filesystem::path(os::widen(utf8));
+}
+std::string utf8Path(const std::filesystem::path& path) {
+  return os::narrow(path.native());
+}
 
 #else
 
-std::filesystem::path fsPath(std::string_view utf8) { return std::filesystem::path(utf8); }
-std::string utf8Path(const std::filesystem::path& path) { return path.string(); }
+std::filesystem::path fsPath(std::string_view utf8) {
+  return std::filesystem::path(utf8);
+}
+std::string utf8Path(const std::filesystem::path& path) {
+  return path.string();
+}
 
 #endif
 

@@ -19,8 +19,8 @@ std::string reason(DWORD code) {
       0, nullptr);
   std::string out = n > 0 ? os::narrow(std::wstring_view(text, n)) : "";
   LocalFree(text);
-  while (!out.empty() && (out.back() == '\n' || out.back() == '\r' || out.back() == ' ' ||
-                          out.back() == '.')) {
+  while (!out.empty() &&
+         (out.back() == '\n' || out.back() == '\r' || out.back() == ' ' || out.back() == '.')) {
     out.pop_back();
   }
   if (out.empty()) return "error " + std::to_string(code);
@@ -36,8 +36,8 @@ Error failure(std::string_view op, const std::string& what, DWORD code) {
 
 Status writeExecutable(const std::string& path, std::string_view bytes) {
   // Files carry no execute permission on Windows; the name's extension makes a program.
-  const HANDLE file = CreateFileW(os::widen(path).c_str(), GENERIC_WRITE, 0, nullptr,
-                                  CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE file = CreateFileW(os::widen(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return failure("open", path, GetLastError());
   while (!bytes.empty()) {
     const DWORD chunk = bytes.size() > (1u << 30) ? (1u << 30) : static_cast<DWORD>(bytes.size());

@@ -1,7 +1,6 @@
 // The file operations of the self-update on Windows, run under wine in the Linux CI.
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <filesystem>
 #include <string>

@@ -166,6 +166,8 @@ std::unique_ptr<Doer> newCurlDoer(const DoerOptions& options) {
   return std::make_unique<CurlDoer>(options);
 }
 
-std::unique_ptr<Doer> newDoer(const DoerOptions& options) { return newCurlDoer(options); }
+std::unique_ptr<Doer> newDoer(const DoerOptions& options) {
+  return newCurlDoer(options);
+}
 
 }  // namespace tolvane::http

@@ -157,17 +157,17 @@ class WinHttpDoer final : public Doer {
     if (!connection) return failure(GetLastError(), deadline);
     const std::string method = hop.method.empty() ? "GET" : hop.method;
     // Escaping disabled: the target goes out exactly as written, like on Linux.
-    Handle req(WinHttpOpenRequest(
-        connection.get(), os::widen(method).c_str(), headerText(requestTarget(*u)).c_str(),
-        nullptr, WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
-        (secure ? WINHTTP_FLAG_SECURE : 0) | WINHTTP_FLAG_ESCAPE_DISABLE |
-            WINHTTP_FLAG_ESCAPE_DISABLE_QUERY));
+    Handle req(WinHttpOpenRequest(connection.get(), os::widen(method).c_str(),
+                                  headerText(requestTarget(*u)).c_str(), nullptr,
+                                  WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
+                                  (secure ? WINHTTP_FLAG_SECURE : 0) | WINHTTP_FLAG_ESCAPE_DISABLE |
+                                      WINHTTP_FLAG_ESCAPE_DISABLE_QUERY));
     if (!req) return failure(GetLastError(), deadline);
 
     // Redirects are followed by `Do`, which keeps credentials on their origin; cookies and
     // the user's Windows logon are never sent.
-    DWORD features = WINHTTP_DISABLE_REDIRECTS | WINHTTP_DISABLE_COOKIES |
-                     WINHTTP_DISABLE_AUTHENTICATION;
+    DWORD features =
+        WINHTTP_DISABLE_REDIRECTS | WINHTTP_DISABLE_COOKIES | WINHTTP_DISABLE_AUTHENTICATION;
     WinHttpSetOption(req.get(), WINHTTP_OPTION_DISABLE_FEATURE, &features, sizeof features);
     DWORD logon = WINHTTP_AUTOLOGON_SECURITY_LEVEL_HIGH;
     WinHttpSetOption(req.get(), WINHTTP_OPTION_AUTOLOGON_POLICY, &logon, sizeof logon);
@@ -187,9 +187,10 @@ class WinHttpDoer final : public Doer {
     const std::string& body = hop.body ? *hop.body : empty;
     if (body.size() > ULONG_MAX) return Error::plain("request body too large");
     const auto bodySize = static_cast<DWORD>(body.size());
-    if (!WinHttpSendRequest(req.get(), WINHTTP_NO_ADDITIONAL_HEADERS, 0,
-                            bodySize == 0 ? WINHTTP_NO_REQUEST_DATA : const_cast<char*>(body.data()),
-                            bodySize, bodySize, 0) ||
+    if (!WinHttpSendRequest(
+            req.get(), WINHTTP_NO_ADDITIONAL_HEADERS, 0,
+            bodySize == 0 ? WINHTTP_NO_REQUEST_DATA : const_cast<char*>(body.data()), bodySize,
+            bodySize, 0) ||
         !WinHttpReceiveResponse(req.get(), nullptr)) {
       return failure(GetLastError(), deadline);
     }
@@ -259,6 +260,8 @@ std::unique_ptr<Doer> newWinHttpDoer(const DoerOptions& options) {
   return std::make_unique<WinHttpDoer>(options);
 }
 
-std::unique_ptr<Doer> newDoer(const DoerOptions& options) { return newWinHttpDoer(options); }
+std::unique_ptr<Doer> newDoer(const DoerOptions& options) {
+  return newWinHttpDoer(options);
+}
 
 }  // namespace tolvane::http

@@ -80,7 +80,8 @@ Result<std::string> parentProcessName() {
   entry.dwSize = sizeof entry;
   DWORD parent = 0;
   bool foundSelf = false;
-  for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
+  for (BOOL more = Process32FirstW(snapshot, &entry); more;
+       more = Process32NextW(snapshot, &entry)) {
     if (entry.th32ProcessID == self) {
       parent = entry.th32ParentProcessID;
       foundSelf = true;
@@ -90,7 +91,8 @@ Result<std::string> parentProcessName() {
   if (!foundSelf) return Error::plain("the program's own process is not listed");
   entry = PROCESSENTRY32W{};
   entry.dwSize = sizeof entry;
-  for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
+  for (BOOL more = Process32FirstW(snapshot, &entry); more;
+       more = Process32NextW(snapshot, &entry)) {
     if (entry.th32ProcessID == parent) return narrow(entry.szExeFile);
   }
   return Error::plain("the parent process has ended");

@@ -1,7 +1,6 @@
 // The Windows operating-system pieces, run under wine in the Linux CI.
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <filesystem>
 #include <optional>
@@ -34,7 +33,10 @@ TEST(WindowsText, ConvertsBetweenUtf8AndUtf16) {
   EXPECT_EQ(widen(text), L"Zo\u00eb \u2192 \U0001F511");
   EXPECT_EQ(narrow(widen(text)), text);
   EXPECT_EQ(narrow(L"caf\u00e9"), "caf\xc3\xa9");
-  EXPECT_EQ(widen("a\xff" "b"), L"a\ufffd" L"b");
+  EXPECT_EQ(widen("a\xff"
+                  "b"),
+            L"a\ufffd"
+            L"b");
   EXPECT_EQ(widen(""), L"");
 }
 

@@ -3,7 +3,6 @@
 // registration order with their kinds, the method and path each leaf sends, and the
 // operations of the client interface.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <cctype>
@@ -20,7 +19,7 @@
 #include "cli/command.h"
 #include "cli/flag.h"
 #include "shell/commands/commands.h"
-#include "shell/runtime/output_settings.h"
+#include "shell/run/run.h"
 #include "tests/support/portal_stub.h"
 
 namespace tolvane::shell {
@@ -662,25 +661,16 @@ void expectFlag(const cli::Flag& got, const FlagSpec& want) {
   }
 }
 
-// A tree built once and never torn down: the leaves' records and bindings live for the
-// process, as they do for a run of the program.
-cli::Command& newTree() {
-  auto* root = new cli::Command("tolvane-cli");
-  addResourceCommands(*root);
-  return *root;
-}
-
+// The resource tree of one run, printing into the run's buffers.
 class Catalogue : public ::testing::Test {
  protected:
-  // Looked at only; running a command adds `help` and `completion` to its root.
-  static cli::Command& tree() {
-    static cli::Command& root = newTree();
-    return root;
-  }
-  static cli::Command& runTree() {
-    static cli::Command& root = newTree();
-    return root;
-  }
+  Catalogue() { addResourceCommands(root_, run_); }
+  cli::Command& tree() { return root_; }
+
+  std::ostringstream out_;
+  std::ostringstream err_;
+  RunContext run_{out_, err_};
+  cli::Command root_{"tolvane-cli"};
 };
 
 TEST_F(Catalogue, GroupsInOrderWithSitesLeavesBeforeItsGroups) {
@@ -802,15 +792,6 @@ TEST_F(Catalogue, EveryLeafSendsItsMethodAndPath) {
   stub.handle([](const testing::RecordedRequest&) {
     return testing::StubResponse{.status = 200, .body = "{}"};
   });
-  setenv("TOLVANE_API_URL", stub.baseUrl().c_str(), 1);
-  setenv("TOLVANE_API_KEY", "k", 1);
-  std::ostringstream out;
-  std::ostringstream err;
-  const auto saved = outputSettings();
-  outputSettings().out = &out;
-  runTree().setOutput(out);
-  runTree().setErrorOutput(err);
-
   for (const auto& leaf : catalogue()) {
     SCOPED_TRACE(leaf.command);
     std::vector<std::string> args;
@@ -830,8 +811,17 @@ TEST_F(Catalogue, EveryLeafSendsItsMethodAndPath) {
         path.replace(at, strlen(param), value);
     }
 
+    // Each leaf in a run of its own, as the program runs one command per process.
+    std::ostringstream out;
+    std::ostringstream err;
+    RunContext run(out, err);
+    run.config.flags = {stub.baseUrl(), "k"};
+    cli::Command root("tolvane-cli");
+    root.setOutput(out);
+    root.setErrorOutput(err);
+    addResourceCommands(root, run);
     stub.clearRequests();
-    EXPECT_TRUE(cli::execute(runTree(), args).ok()) << err.str();
+    EXPECT_TRUE(cli::execute(root, args).ok()) << err.str();
     const auto got = stub.requests();
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].method + " " + got[0].target,
@@ -844,10 +834,6 @@ TEST_F(Catalogue, EveryLeafSendsItsMethodAndPath) {
       EXPECT_EQ(got[0].body, "");
     }
   }
-
-  outputSettings() = saved;
-  unsetenv("TOLVANE_API_URL");
-  unsetenv("TOLVANE_API_KEY");
 }
 
 }  // namespace

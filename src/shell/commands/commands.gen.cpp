@@ -14,6 +14,7 @@
 #include "shell/flags/flags.h"
 #include "shell/leaf/leaf.h"
 #include "shell/paging/paging.h"
+#include "shell/run/run.h"
 
 namespace tolvane::shell {
 
@@ -39,43 +40,30 @@ constexpr const char* kRangeToHelp =
 constexpr const char* kVisitsActiveHelp = "Only the visits running now (true)";
 constexpr const char* kSiteIdHelp = "site id (required)";
 
-// The site ID of each site-scoped group, shared by the group's leaves.
-std::string sitesAreasSiteId;
-std::string sitesBleConnectorsSiteId;
-std::string sitesBuildingsSiteId;
-std::string sitesElevatorsSiteId;
-std::string sitesFloorsSiteId;
-std::string sitesGatewaysSiteId;
-std::string sitesLockControllersSiteId;
-std::string sitesLocksSiteId;
-std::string sitesNetworkDevicesSiteId;
-std::string sitesTerminalsSiteId;
-std::string sitesUnitsSiteId;
-std::string sitesZonesSiteId;
-
 // accounts list: GET /rest/v1/accounts
-void addGetRestV1Accounts(cli::Command& group) {
-  static api::GetRestV1AccountsParams params;
-  auto& cmd = addLeaf(group, "list", "List accounts");
-  optInt32(cmd, params.Page, "page", kPageHelp);
-  optInt32(cmd, params.PerPage, "per-page", kPerPageHelp);
-  optInt32(cmd, params.Offset, "offset", kOffsetHelp);
-  optString(cmd, params.QIdEq, "id-eq", "ID equals");
-  optString(cmd, params.QEmailSearch, "email-search", "Email matches, through the search index");
-  optString(cmd, params.QEmailEq, "email-eq", "Email equals");
-  optString(cmd, params.QNameSearch, "name-search", "Name matches, through the search index");
+void addGetRestV1Accounts(cli::Command& group, const RunContext& run) {
+  auto leaf = addLeaf<api::GetRestV1AccountsParams>(group, "list", "List accounts");
+  auto& b = leaf->bindings;
+  auto& params = leaf->record;
+  optInt32(b, params.Page, "page", kPageHelp);
+  optInt32(b, params.PerPage, "per-page", kPerPageHelp);
+  optInt32(b, params.Offset, "offset", kOffsetHelp);
+  optString(b, params.QIdEq, "id-eq", "ID equals");
+  optString(b, params.QEmailSearch, "email-search", "Email matches, through the search index");
+  optString(b, params.QEmailEq, "email-eq", "Email equals");
+  optString(b, params.QNameSearch, "name-search", "Name matches, through the search index");
   optString(
-      cmd, params.QNameOrEmailSearch, "name-or-email-search",
+      b, params.QNameOrEmailSearch, "name-or-email-search",
       "Name or Email match, through the search index: the matches are unioned, not intersected");
-  optTime(cmd, params.QCreatedAtGteq, "created-at-gteq", "Created at on or after");
-  optTime(cmd, params.QCreatedAtLteq, "created-at-lteq", "Created at on or before");
-  optEnum<api::GetRestV1AccountsParamsQStateEq>(cmd, params.QStateEq, "state-eq", "State equals");
-  optString(cmd, params.QS, "s",
+  optTime(b, params.QCreatedAtGteq, "created-at-gteq", "Created at on or after");
+  optTime(b, params.QCreatedAtLteq, "created-at-lteq", "Created at on or before");
+  optEnum<api::GetRestV1AccountsParamsQStateEq>(b, params.QStateEq, "state-eq", "State equals");
+  optString(b, params.QS, "s",
             "Sort as `<field> asc` or `<field> desc`. Sortable: id, created_at, state.");
-  listFlags(cmd, true);
-  cmd.setAction([](cli::Command& c, const Args&) {
-    return runList(c, [](Api& api, const Ctx& ctx, Page page, Editors editors) {
-      auto p = params;
+  listFlags(leaf->command(), leaf->raw, true);
+  leaf->command().setAction([&run, leaf](cli::Command&, const Args&) {
+    return runList(run, *leaf, [&](Api& api, const Ctx& ctx, Page page, Editors editors) {
+      auto p = leaf->record;
       if (page) p.Page = *page;
       return api.GetRestV1Accounts(ctx, &p, editors);
     });
@@ -83,67 +71,70 @@ void addGetRestV1Accounts(cli::Command& group) {
 }
 
 // accounts aggregate: GET /rest/v1/accounts/aggregate
-void addGetRestV1AccountsAggregate(cli::Command& group) {
-  static api::GetRestV1AccountsAggregateParams params;
-  auto& cmd = addLeaf(group, "aggregate", "Aggregate accounts");
-  optString(cmd, params.GroupBy, "group-by", kGroupByHelp);
-  optString(cmd, params.Aggregate, "aggregate", kAggregateHelp);
-  optTime(cmd, params.RangeFrom, "range-from", kRangeFromHelp);
-  optTime(cmd, params.RangeTo, "range-to", kRangeToHelp);
-  optString(cmd, params.QIdEq, "id-eq", "ID equals");
-  optString(cmd, params.QEmailSearch, "email-search", "Email matches, through the search index");
-  optString(cmd, params.QEmailEq, "email-eq", "Email equals");
-  optString(cmd, params.QNameSearch, "name-search", "Name matches, through the search index");
+void addGetRestV1AccountsAggregate(cli::Command& group, const RunContext& run) {
+  auto leaf = addLeaf<api::GetRestV1AccountsAggregateParams>(group, "aggregate",
+                                                             "Aggregate accounts");
+  auto& b = leaf->bindings;
+  auto& params = leaf->record;
+  optString(b, params.GroupBy, "group-by", kGroupByHelp);
+  optString(b, params.Aggregate, "aggregate", kAggregateHelp);
+  optTime(b, params.RangeFrom, "range-from", kRangeFromHelp);
+  optTime(b, params.RangeTo, "range-to", kRangeToHelp);
+  optString(b, params.QIdEq, "id-eq", "ID equals");
+  optString(b, params.QEmailSearch, "email-search", "Email matches, through the search index");
+  optString(b, params.QEmailEq, "email-eq", "Email equals");
+  optString(b, params.QNameSearch, "name-search", "Name matches, through the search index");
   optString(
-      cmd, params.QNameOrEmailSearch, "name-or-email-search",
+      b, params.QNameOrEmailSearch, "name-or-email-search",
       "Name or Email match, through the search index: the matches are unioned, not intersected");
-  optTime(cmd, params.QCreatedAtGteq, "created-at-gteq", "Created at on or after");
-  optTime(cmd, params.QCreatedAtLteq, "created-at-lteq", "Created at on or before");
-  optEnum<api::GetRestV1AccountsAggregateParamsQStateEq>(cmd, params.QStateEq, "state-eq",
+  optTime(b, params.QCreatedAtGteq, "created-at-gteq", "Created at on or after");
+  optTime(b, params.QCreatedAtLteq, "created-at-lteq", "Created at on or before");
+  optEnum<api::GetRestV1AccountsAggregateParamsQStateEq>(b, params.QStateEq, "state-eq",
                                                          "State equals");
-  optString(cmd, params.QS, "s",
+  optString(b, params.QS, "s",
             "Sort as `<field> asc` or `<field> desc`. Sortable: id, created_at, state.");
-  listFlags(cmd, false);
-  cmd.setAction([](cli::Command& c, const Args&) {
-    return runLeaf(c, [](Api& api, const Ctx& ctx, Editors editors) {
-      return api.GetRestV1AccountsAggregate(ctx, &params, editors);
+  listFlags(leaf->command(), leaf->raw, false);
+  leaf->command().setAction([&run, leaf](cli::Command&, const Args&) {
+    return runLeaf(run, *leaf, [&](Api& api, const Ctx& ctx, Editors editors) {
+      return api.GetRestV1AccountsAggregate(ctx, &leaf->record, editors);
     });
   });
 }
 
 // accounts get <id>: GET /rest/v1/accounts/{id}
-void addGetRestV1AccountsId(cli::Command& group) {
-  auto& cmd = addLeaf(group, "get <id>", "Get a account");
-  cmd.setExactArgs(1);
-  cmd.setAction([](cli::Command& c, const Args& args) {
-    return runLeaf(c, [&args](Api& api, const Ctx& ctx, Editors editors) {
+void addGetRestV1AccountsId(cli::Command& group, const RunContext& run) {
+  auto leaf = addLeaf(group, "get <id>", "Get a account");
+  leaf->command().setExactArgs(1);
+  leaf->command().setAction([&run, leaf](cli::Command&, const Args& args) {
+    return runLeaf(run, *leaf, [&](Api& api, const Ctx& ctx, Editors editors) {
       return api.GetRestV1AccountsId(ctx, args[0], editors);
     });
   });
 }
 
 // sites list: GET /rest/v1/sites
-void addGetRestV1Sites(cli::Command& group) {
-  static api::GetRestV1SitesParams params;
-  auto& cmd = addLeaf(group, "list", "List sites");
-  optInt32(cmd, params.Page, "page", kPageHelp);
-  optInt32(cmd, params.PerPage, "per-page", kPerPageHelp);
-  optInt32(cmd, params.Offset, "offset", kOffsetHelp);
-  optString(cmd, params.QIdEq, "id-eq", "ID equals");
-  optString(cmd, params.QNameCont, "name-cont", "Name contains");
-  optString(cmd, params.QNameEq, "name-eq", "Name equals");
-  optEnum<api::GetRestV1SitesParamsQStateEq>(cmd, params.QStateEq, "state-eq", "State equals");
-  optString(cmd, params.QTimeZoneCont, "time-zone-cont", "Time zone contains");
-  optString(cmd, params.QTimeZoneEq, "time-zone-eq", "Time zone equals");
-  optString(cmd, params.QCountryCodeCont, "country-code-cont", "Country code contains");
-  optString(cmd, params.QCountryCodeEq, "country-code-eq", "Country code equals");
-  optString(cmd, params.QS, "s",
+void addGetRestV1Sites(cli::Command& group, const RunContext& run) {
+  auto leaf = addLeaf<api::GetRestV1SitesParams>(group, "list", "List sites");
+  auto& b = leaf->bindings;
+  auto& params = leaf->record;
+  optInt32(b, params.Page, "page", kPageHelp);
+  optInt32(b, params.PerPage, "per-page", kPerPageHelp);
+  optInt32(b, params.Offset, "offset", kOffsetHelp);
+  optString(b, params.QIdEq, "id-eq", "ID equals");
+  optString(b, params.QNameCont, "name-cont", "Name contains");
+  optString(b, params.QNameEq, "name-eq", "Name equals");
+  optEnum<api::GetRestV1SitesParamsQStateEq>(b, params.QStateEq, "state-eq", "State equals");
+  optString(b, params.QTimeZoneCont, "time-zone-cont", "Time zone contains");
+  optString(b, params.QTimeZoneEq, "time-zone-eq", "Time zone equals");
+  optString(b, params.QCountryCodeCont, "country-code-cont", "Country code contains");
+  optString(b, params.QCountryCodeEq, "country-code-eq", "Country code equals");
+  optString(b, params.QS, "s",
             "Sort as `<field> asc` or `<field> desc`. Sortable: id, name, state, time_zone, "
             "country_code.");
-  listFlags(cmd, true);
-  cmd.setAction([](cli::Command& c, const Args&) {
-    return runList(c, [](Api& api, const Ctx& ctx, Page page, Editors editors) {
-      auto p = params;
+  listFlags(leaf->command(), leaf->raw, true);
+  leaf->command().setAction([&run, leaf](cli::Command&, const Args&) {
+    return runList(run, *leaf, [&](Api& api, const Ctx& ctx, Page page, Editors editors) {
+      auto p = leaf->record;
       if (page) p.Page = *page;
       return api.GetRestV1Sites(ctx, &p, editors);
     });
@@ -151,77 +142,80 @@ void addGetRestV1Sites(cli::Command& group) {
 }
 
 // sites aggregate: GET /rest/v1/sites/aggregate
-void addGetRestV1SitesAggregate(cli::Command& group) {
-  static api::GetRestV1SitesAggregateParams params;
-  auto& cmd = addLeaf(group, "aggregate", "Aggregate sites");
-  optString(cmd, params.GroupBy, "group-by", kGroupByHelp);
-  optString(cmd, params.Aggregate, "aggregate", kAggregateHelp);
-  optTime(cmd, params.RangeFrom, "range-from", kRangeFromHelp);
-  optTime(cmd, params.RangeTo, "range-to", kRangeToHelp);
-  optString(cmd, params.QIdEq, "id-eq", "ID equals");
-  optString(cmd, params.QNameCont, "name-cont", "Name contains");
-  optString(cmd, params.QNameEq, "name-eq", "Name equals");
-  optEnum<api::GetRestV1SitesAggregateParamsQStateEq>(cmd, params.QStateEq, "state-eq",
+void addGetRestV1SitesAggregate(cli::Command& group, const RunContext& run) {
+  auto leaf = addLeaf<api::GetRestV1SitesAggregateParams>(group, "aggregate", "Aggregate sites");
+  auto& b = leaf->bindings;
+  auto& params = leaf->record;
+  optString(b, params.GroupBy, "group-by", kGroupByHelp);
+  optString(b, params.Aggregate, "aggregate", kAggregateHelp);
+  optTime(b, params.RangeFrom, "range-from", kRangeFromHelp);
+  optTime(b, params.RangeTo, "range-to", kRangeToHelp);
+  optString(b, params.QIdEq, "id-eq", "ID equals");
+  optString(b, params.QNameCont, "name-cont", "Name contains");
+  optString(b, params.QNameEq, "name-eq", "Name equals");
+  optEnum<api::GetRestV1SitesAggregateParamsQStateEq>(b, params.QStateEq, "state-eq",
                                                       "State equals");
-  optString(cmd, params.QTimeZoneCont, "time-zone-cont", "Time zone contains");
-  optString(cmd, params.QTimeZoneEq, "time-zone-eq", "Time zone equals");
-  optString(cmd, params.QCountryCodeCont, "country-code-cont", "Country code contains");
-  optString(cmd, params.QCountryCodeEq, "country-code-eq", "Country code equals");
-  optString(cmd, params.QS, "s",
+  optString(b, params.QTimeZoneCont, "time-zone-cont", "Time zone contains");
+  optString(b, params.QTimeZoneEq, "time-zone-eq", "Time zone equals");
+  optString(b, params.QCountryCodeCont, "country-code-cont", "Country code contains");
+  optString(b, params.QCountryCodeEq, "country-code-eq", "Country code equals");
+  optString(b, params.QS, "s",
             "Sort as `<field> asc` or `<field> desc`. Sortable: id, name, state, time_zone, "
             "country_code.");
-  listFlags(cmd, false);
-  cmd.setAction([](cli::Command& c, const Args&) {
-    return runLeaf(c, [](Api& api, const Ctx& ctx, Editors editors) {
-      return api.GetRestV1SitesAggregate(ctx, &params, editors);
+  listFlags(leaf->command(), leaf->raw, false);
+  leaf->command().setAction([&run, leaf](cli::Command&, const Args&) {
+    return runLeaf(run, *leaf, [&](Api& api, const Ctx& ctx, Editors editors) {
+      return api.GetRestV1SitesAggregate(ctx, &leaf->record, editors);
     });
   });
 }
 
 // sites get <id>: GET /rest/v1/sites/{id}
-void addGetRestV1SitesId(cli::Command& group) {
-  auto& cmd = addLeaf(group, "get <id>", "Get a site");
-  cmd.setExactArgs(1);
-  cmd.setAction([](cli::Command& c, const Args& args) {
-    return runLeaf(c, [&args](Api& api, const Ctx& ctx, Editors editors) {
+void addGetRestV1SitesId(cli::Command& group, const RunContext& run) {
+  auto leaf = addLeaf(group, "get <id>", "Get a site");
+  leaf->command().setExactArgs(1);
+  leaf->command().setAction([&run, leaf](cli::Command&, const Args& args) {
+    return runLeaf(run, *leaf, [&](Api& api, const Ctx& ctx, Editors editors) {
       return api.GetRestV1SitesId(ctx, args[0], editors);
     });
   });
 }
 
 // sites update <id>: PUT /rest/v1/sites/{id}
-void addPutRestV1SitesId(cli::Command& group) {
-  static api::PutRestV1SitesId body;
-  auto& cmd = addLeaf(group, "update <id>", "Update a site");
-  cmd.setExactArgs(1);
-  optInt32(cmd, body.EmptyGraceMinutes, "empty-grace-minutes", "empty grace minutes");
-  optString(cmd, body.Name, "name", "name");
-  optBool(cmd, body.PresenceSignalsEnabled, "presence-signals-enabled", "presence signals enabled");
-  optInt32(cmd, body.VisitDurationMinutes, "visit-duration-minutes", "visit duration minutes");
-  cmd.setAction([](cli::Command& c, const Args& args) {
-    return runLeaf(c, [&args](Api& api, const Ctx& ctx, Editors editors) {
-      return api.PutRestV1SitesId(ctx, args[0], body, editors);
+void addPutRestV1SitesId(cli::Command& group, const RunContext& run) {
+  auto leaf = addLeaf<api::PutRestV1SitesId>(group, "update <id>", "Update a site");
+  auto& b = leaf->bindings;
+  auto& body = leaf->record;
+  leaf->command().setExactArgs(1);
+  optInt32(b, body.EmptyGraceMinutes, "empty-grace-minutes", "empty grace minutes");
+  optString(b, body.Name, "name", "name");
+  optBool(b, body.PresenceSignalsEnabled, "presence-signals-enabled", "presence signals enabled");
+  optInt32(b, body.VisitDurationMinutes, "visit-duration-minutes", "visit duration minutes");
+  leaf->command().setAction([&run, leaf](cli::Command&, const Args& args) {
+    return runLeaf(run, *leaf, [&](Api& api, const Ctx& ctx, Editors editors) {
+      return api.PutRestV1SitesId(ctx, args[0], leaf->record, editors);
     });
   });
 }
 
 // areas list: GET /rest/v1/areas
-void addGetRestV1Areas(cli::Command& group) {
-  static api::GetRestV1AreasParams params;
-  auto& cmd = addLeaf(group, "list", "List areas");
-  optInt32(cmd, params.Page, "page", kPageHelp);
-  optInt32(cmd, params.PerPage, "per-page", kPerPageHelp);
-  optInt32(cmd, params.Offset, "offset", kOffsetHelp);
-  optString(cmd, params.QNameCont, "name-cont", "Name contains");
-  optString(cmd, params.QNameEq, "name-eq", "Name equals");
-  optString(cmd, params.QSiteIdEq, "site-id-eq", "Site ID equals");
-  optString(cmd, params.QExternalIdEq, "external-id-eq", "External ID equals");
-  optString(cmd, params.QS, "s",
+void addGetRestV1Areas(cli::Command& group, const RunContext& run) {
+  auto leaf = addLeaf<api::GetRestV1AreasParams>(group, "list", "List areas");
+  auto& b = leaf->bindings;
+  auto& params = leaf->record;
+  optInt32(b, params.Page, "page", kPageHelp);
+  optInt32(b, params.PerPage, "per-page", kPerPageHelp);
+  optInt32(b, params.Offset, "offset", kOffsetHelp);
+  optString(b, params.QNameCont, "name-cont", "Name contains");
+  optString(b, params.QNameEq, "name-eq", "Name equals");
+  optString(b, params.QSiteIdEq, "site-id-eq", "Site ID equals");
+  optString(b, params.QExternalIdEq, "external-id-eq", "External ID equals");
+  optString(b, params.QS, "s",
             "Sort as `<field> asc` or `<field> desc`. Sortable: name, site_id, external_id.");
-  listFlags(cmd, true);
-  cmd.setAction([](cli::Command& c, const Args&) {
-    return runList(c, [](Api& api, const Ctx& ctx, Page page, Editors editors) {
-      auto p = params;
+  listFlags(leaf->command(), leaf->raw, true);
+  leaf->command().setAction([&run, leaf](cli::Command&, const Args&) {
+    return runList(run, *leaf, [&](Api& api, const Ctx& ctx, Page page, Editors editors) {
+      auto p = leaf->record;
       if (page) p.Page = *page;
       return api.GetRestV1Areas(ctx, &p, editors);
     });
@@ -229,154 +223,169 @@ void addGetRestV1Areas(cli::Command& group) {
 }
 
 // areas aggregate: GET /rest/v1/areas/aggregate
-void addGetRestV1AreasAggregate(cli::Command& group) {
-  static api::GetRestV1AreasAggregateParams params;
-  auto& cmd = addLeaf(group, "aggregate", "Aggregate areas");
-  optString(cmd, params.GroupBy, "group-by", kGroupByHelp);
-  optString(cmd, params.Aggregate, "aggregate", kAggregateHelp);
-  optTime(cmd, params.RangeFrom, "range-from", kRangeFromHelp);
-  optTime(cmd, params.RangeTo, "range-to", kRangeToHelp);
-  optString(cmd, params.QNameCont, "name-cont", "Name contains");
-  optString(cmd, params.QNameEq, "name-eq", "Name equals");
-  optString(cmd, params.QSiteIdEq, "site-id-eq", "Site ID equals");
-  optString(cmd, params.QExternalIdEq, "external-id-eq", "External ID equals");
-  optString(cmd, params.QS, "s",
+void addGetRestV1AreasAggregate(cli::Command& group, const RunContext& run) {
+  auto leaf = addLeaf<api::GetRestV1AreasAggregateParams>(group, "aggregate", "Aggregate areas");
+  auto& b = leaf->bindings;
+  auto& params = leaf->record;
+  optString(b, params.GroupBy, "group-by", kGroupByHelp);
+  optString(b, params.Aggregate, "aggregate", kAggregateHelp);
+  optTime(b, params.RangeFrom, "range-from", kRangeFromHelp);
+  optTime(b, params.RangeTo, "range-to", kRangeToHelp);
+  optString(b, params.QNameCont, "name-cont", "Name contains");
+  optString(b, params.QNameEq, "name-eq", "Name equals");
+  optString(b, params.QSiteIdEq, "site-id-eq", "Site ID equals");
+  optString(b, params.QExternalIdEq, "external-id-eq", "External ID equals");
+  optString(b, params.QS, "s",
             "Sort as `<field> asc` or `<field> desc`. Sortable: name, site_id, external_id.");
-  listFlags(cmd, false);
-  cmd.setAction([](cli::Command& c, const Args&) {
-    return runLeaf(c, [](Api& api, const Ctx& ctx, Editors editors) {
-      return api.GetRestV1AreasAggregate(ctx, &params, editors);
+  listFlags(leaf->command(), leaf->raw, false);
+  leaf->command().setAction([&run, leaf](cli::Command&, const Args&) {
+    return runLeaf(run, *leaf, [&](Api& api, const Ctx& ctx, Editors editors) {
+      return api.GetRestV1AreasAggregate(ctx, &leaf->record, editors);
     });
   });
 }
 
 // sites areas list: GET /rest/v1/sites/{site_id}/areas
-void addGetRestV1SitesSiteIdAreas(cli::Command& group) {
-  static api::GetRestV1SitesSiteIdAreasParams params;
-  auto& cmd = addLeaf(group, "list", "List areas");
-  optInt32(cmd, params.Page, "page", kPageHelp);
-  optInt32(cmd, params.PerPage, "per-page", kPerPageHelp);
-  optInt32(cmd, params.Offset, "offset", kOffsetHelp);
-  optString(cmd, params.QNameCont, "name-cont", "Name contains");
-  optString(cmd, params.QNameEq, "name-eq", "Name equals");
-  optString(cmd, params.QSiteIdEq, "site-id-eq", "Site ID equals");
-  optString(cmd, params.QExternalIdEq, "external-id-eq", "External ID equals");
-  optString(cmd, params.QS, "s",
+void addGetRestV1SitesSiteIdAreas(cli::Command& group, const RunContext& run,
+                                  const SiteId& siteId) {
+  auto leaf = addLeaf<api::GetRestV1SitesSiteIdAreasParams>(group, "list", "List areas");
+  auto& b = leaf->bindings;
+  auto& params = leaf->record;
+  optInt32(b, params.Page, "page", kPageHelp);
+  optInt32(b, params.PerPage, "per-page", kPerPageHelp);
+  optInt32(b, params.Offset, "offset", kOffsetHelp);
+  optString(b, params.QNameCont, "name-cont", "Name contains");
+  optString(b, params.QNameEq, "name-eq", "Name equals");
+  optString(b, params.QSiteIdEq, "site-id-eq", "Site ID equals");
+  optString(b, params.QExternalIdEq, "external-id-eq", "External ID equals");
+  optString(b, params.QS, "s",
             "Sort as `<field> asc` or `<field> desc`. Sortable: name, site_id, external_id.");
-  listFlags(cmd, true);
-  reqString(cmd, sitesAreasSiteId, "site-id", kSiteIdHelp);
-  cmd.setAction([](cli::Command& c, const Args&) {
-    return runList(c, [](Api& api, const Ctx& ctx, Page page, Editors editors) {
-      auto p = params;
+  listFlags(leaf->command(), leaf->raw, true);
+  reqString(b, *siteId, "site-id", kSiteIdHelp);
+  leaf->command().setAction([&run, leaf, siteId](cli::Command&, const Args&) {
+    return runList(run, *leaf, [&](Api& api, const Ctx& ctx, Page page, Editors editors) {
+      auto p = leaf->record;
       if (page) p.Page = *page;
-      return api.GetRestV1SitesSiteIdAreas(ctx, sitesAreasSiteId, &p, editors);
+      return api.GetRestV1SitesSiteIdAreas(ctx, *siteId, &p, editors);
     });
   });
 }
 
 // sites areas create: POST /rest/v1/sites/{site_id}/areas
-void addPostRestV1SitesSiteIdAreas(cli::Command& group) {
-  static api::PostRestV1SitesSiteIdAreas body;
-  auto& cmd = addLeaf(group, "create", "Create a area");
-  optString(cmd, body.City, "city", "city");
-  optString(cmd, body.CountryCode, "country-code", "country code");
-  optString(cmd, body.ExternalId, "external-id", "external id");
-  optString(cmd, body.FederalState, "federal-state", "federal state");
-  reqString(cmd, body.Name, "name", "name");
-  optString(cmd, body.Street, "street", "street");
-  optString(cmd, body.ZipCode, "zip-code", "zip code");
-  reqString(cmd, sitesAreasSiteId, "site-id", kSiteIdHelp);
-  cmd.setAction([](cli::Command& c, const Args&) {
-    return runLeaf(c, [](Api& api, const Ctx& ctx, Editors editors) {
-      return api.PostRestV1SitesSiteIdAreas(ctx, sitesAreasSiteId, body, editors);
+void addPostRestV1SitesSiteIdAreas(cli::Command& group, const RunContext& run,
+                                   const SiteId& siteId) {
+  auto leaf = addLeaf<api::PostRestV1SitesSiteIdAreas>(group, "create", "Create a area");
+  auto& b = leaf->bindings;
+  auto& body = leaf->record;
+  optString(b, body.City, "city", "city");
+  optString(b, body.CountryCode, "country-code", "country code");
+  optString(b, body.ExternalId, "external-id", "external id");
+  optString(b, body.FederalState, "federal-state", "federal state");
+  reqString(b, body.Name, "name", "name");
+  optString(b, body.Street, "street", "street");
+  optString(b, body.ZipCode, "zip-code", "zip code");
+  reqString(b, *siteId, "site-id", kSiteIdHelp);
+  leaf->command().setAction([&run, leaf, siteId](cli::Command&, const Args&) {
+    return runLeaf(run, *leaf, [&](Api& api, const Ctx& ctx, Editors editors) {
+      return api.PostRestV1SitesSiteIdAreas(ctx, *siteId, leaf->record, editors);
     });
   });
 }
 
 // sites areas aggregate: GET /rest/v1/sites/{site_id}/areas/aggregate
-void addGetRestV1SitesSiteIdAreasAggregate(cli::Command& group) {
-  static api::GetRestV1SitesSiteIdAreasAggregateParams params;
-  auto& cmd = addLeaf(group, "aggregate", "Aggregate areas");
-  optString(cmd, params.GroupBy, "group-by", kGroupByHelp);
-  optString(cmd, params.Aggregate, "aggregate", kAggregateHelp);
-  optTime(cmd, params.RangeFrom, "range-from", kRangeFromHelp);
-  optTime(cmd, params.RangeTo, "range-to", kRangeToHelp);
-  optString(cmd, params.QNameCont, "name-cont", "Name contains");
-  optString(cmd, params.QNameEq, "name-eq", "Name equals");
-  optString(cmd, params.QSiteIdEq, "site-id-eq", "Site ID equals");
-  optString(cmd, params.QExternalIdEq, "external-id-eq", "External ID equals");
-  optString(cmd, params.QS, "s",
+void addGetRestV1SitesSiteIdAreasAggregate(cli::Command& group, const RunContext& run,
+                                           const SiteId& siteId) {
+  auto leaf = addLeaf<api::GetRestV1SitesSiteIdAreasAggregateParams>(group, "aggregate",
+                                                                     "Aggregate areas");
+  auto& b = leaf->bindings;
+  auto& params = leaf->record;
+  optString(b, params.GroupBy, "group-by", kGroupByHelp);
+  optString(b, params.Aggregate, "aggregate", kAggregateHelp);
+  optTime(b, params.RangeFrom, "range-from", kRangeFromHelp);
+  optTime(b, params.RangeTo, "range-to", kRangeToHelp);
+  optString(b, params.QNameCont, "name-cont", "Name contains");
+  optString(b, params.QNameEq, "name-eq", "Name equals");
+  optString(b, params.QSiteIdEq, "site-id-eq", "Site ID equals");
+  optString(b, params.QExternalIdEq, "external-id-eq", "External ID equals");
+  optString(b, params.QS, "s",
             "Sort as `<field> asc` or `<field> desc`. Sortable: name, site_id, external_id.");
-  listFlags(cmd, false);
-  reqString(cmd, sitesAreasSiteId, "site-id", kSiteIdHelp);
-  cmd.setAction([](cli::Command& c, const Args&) {
-    return runLeaf(c, [](Api& api, const Ctx& ctx, Editors editors) {
-      return api.GetRestV1SitesSiteIdAreasAggregate(ctx, sitesAreasSiteId, &params, editors);
+  listFlags(leaf->command(), leaf->raw, false);
+  reqString(b, *siteId, "site-id", kSiteIdHelp);
+  leaf->command().setAction([&run, leaf, siteId](cli::Command&, const Args&) {
+    return runLeaf(run, *leaf, [&](Api& api, const Ctx& ctx, Editors editors) {
+      return api.GetRestV1SitesSiteIdAreasAggregate(ctx, *siteId, &leaf->record, editors);
     });
   });
 }
 
 // sites areas get <id>: GET /rest/v1/sites/{site_id}/areas/{id}
-void addGetRestV1SitesSiteIdAreasId(cli::Command& group) {
-  auto& cmd = addLeaf(group, "get <id>", "Get a area");
-  cmd.setExactArgs(1);
-  reqString(cmd, sitesAreasSiteId, "site-id", kSiteIdHelp);
-  cmd.setAction([](cli::Command& c, const Args& args) {
-    return runLeaf(c, [&args](Api& api, const Ctx& ctx, Editors editors) {
-      return api.GetRestV1SitesSiteIdAreasId(ctx, sitesAreasSiteId, args[0], editors);
+void addGetRestV1SitesSiteIdAreasId(cli::Command& group, const RunContext& run,
+                                    const SiteId& siteId) {
+  auto leaf = addLeaf(group, "get <id>", "Get a area");
+  auto& b = leaf->bindings;
+  leaf->command().setExactArgs(1);
+  reqString(b, *siteId, "site-id", kSiteIdHelp);
+  leaf->command().setAction([&run, leaf, siteId](cli::Command&, const Args& args) {
+    return runLeaf(run, *leaf, [&](Api& api, const Ctx& ctx, Editors editors) {
+      return api.GetRestV1SitesSiteIdAreasId(ctx, *siteId, args[0], editors);
     });
   });
 }
 
 // sites areas update <id>: PUT /rest/v1/sites/{site_id}/areas/{id}
-void addPutRestV1SitesSiteIdAreasId(cli::Command& group) {
-  static api::PutRestV1SitesSiteIdAreasId body;
-  auto& cmd = addLeaf(group, "update <id>", "Update a area");
-  cmd.setExactArgs(1);
-  optString(cmd, body.City, "city", "city");
-  optString(cmd, body.CountryCode, "country-code", "country code");
-  optString(cmd, body.ExternalId, "external-id", "external id");
-  optString(cmd, body.FederalState, "federal-state", "federal state");
-  optString(cmd, body.Name, "name", "name");
-  optString(cmd, body.Street, "street", "street");
-  optString(cmd, body.ZipCode, "zip-code", "zip code");
-  reqString(cmd, sitesAreasSiteId, "site-id", kSiteIdHelp);
-  cmd.setAction([](cli::Command& c, const Args& args) {
-    return runLeaf(c, [&args](Api& api, const Ctx& ctx, Editors editors) {
-      return api.PutRestV1SitesSiteIdAreasId(ctx, sitesAreasSiteId, args[0], body, editors);
+void addPutRestV1SitesSiteIdAreasId(cli::Command& group, const RunContext& run,
+                                    const SiteId& siteId) {
+  auto leaf = addLeaf<api::PutRestV1SitesSiteIdAreasId>(group, "update <id>", "Update a area");
+  auto& b = leaf->bindings;
+  auto& body = leaf->record;
+  leaf->command().setExactArgs(1);
+  optString(b, body.City, "city", "city");
+  optString(b, body.CountryCode, "country-code", "country code");
+  optString(b, body.ExternalId, "external-id", "external id");
+  optString(b, body.FederalState, "federal-state", "federal state");
+  optString(b, body.Name, "name", "name");
+  optString(b, body.Street, "street", "street");
+  optString(b, body.ZipCode, "zip-code", "zip code");
+  reqString(b, *siteId, "site-id", kSiteIdHelp);
+  leaf->command().setAction([&run, leaf, siteId](cli::Command&, const Args& args) {
+    return runLeaf(run, *leaf, [&](Api& api, const Ctx& ctx, Editors editors) {
+      return api.PutRestV1SitesSiteIdAreasId(ctx, *siteId, args[0], leaf->record, editors);
     });
   });
 }
 
 // sites areas delete <id>: DELETE /rest/v1/sites/{site_id}/areas/{id}
-void addDeleteRestV1SitesSiteIdAreasId(cli::Command& group) {
-  auto& cmd = addLeaf(group, "delete <id>", "Delete a area");
-  cmd.setExactArgs(1);
-  reqString(cmd, sitesAreasSiteId, "site-id", kSiteIdHelp);
-  cmd.setAction([](cli::Command& c, const Args& args) {
-    return runLeaf(c, [&args](Api& api, const Ctx& ctx, Editors editors) {
-      return api.DeleteRestV1SitesSiteIdAreasId(ctx, sitesAreasSiteId, args[0], editors);
+void addDeleteRestV1SitesSiteIdAreasId(cli::Command& group, const RunContext& run,
+                                       const SiteId& siteId) {
+  auto leaf = addLeaf(group, "delete <id>", "Delete a area");
+  auto& b = leaf->bindings;
+  leaf->command().setExactArgs(1);
+  reqString(b, *siteId, "site-id", kSiteIdHelp);
+  leaf->command().setAction([&run, leaf, siteId](cli::Command&, const Args& args) {
+    return runLeaf(run, *leaf, [&](Api& api, const Ctx& ctx, Editors editors) {
+      return api.DeleteRestV1SitesSiteIdAreasId(ctx, *siteId, args[0], editors);
     });
   });
 }
 
 // buildings list: GET /rest/v1/buildings
-void addGetRestV1Buildings(cli::Command& group) {
-  static api::GetRestV1BuildingsParams params;
-  auto& cmd = addLeaf(group, "list", "List buildings");
-  optInt32(cmd, params.Page, "page", kPageHelp);
-  optInt32(cmd, params.PerPage, "per-page", kPerPageHelp);
-  optInt32(cmd, params.Offset, "offset", kOffsetHelp);
-  optString(cmd, params.QNameCont, "name-cont", "Name contains");
-  optString(cmd, params.QNameEq, "name-eq", "Name equals");
-  optString(cmd, params.QSiteIdEq, "site-id-eq", "Site ID equals");
-  optString(cmd, params.QExternalIdEq, "external-id-eq", "External ID equals");
-  optString(cmd, params.QS, "s",
+void addGetRestV1Buildings(cli::Command& group, const RunContext& run) {
+  auto leaf = addLeaf<api::GetRestV1BuildingsParams>(group, "list", "List buildings");
+  auto& b = leaf->bindings;
+  auto& params = leaf->record;
+  optInt32(b, params.Page, "page", kPageHelp);
+  optInt32(b, params.PerPage, "per-page", kPerPageHelp);
+  optInt32(b, params.Offset, "offset", kOffsetHelp);
+  optString(b, params.QNameCont, "name-cont", "Name contains");
+  optString(b, params.QNameEq, "name-eq", "Name equals");
+  optString(b, params.QSiteIdEq, "site-id-eq", "Site ID equals");
+  optString(b, params.QExternalIdEq, "external-id-eq", "External ID equals");
+  optString(b, params.QS, "s",
             "Sort as `<field> asc` or `<field> desc`. Sortable: name, site_id, external_id.");
-  listFlags(cmd, true);
-  cmd.setAction([](cli::Command& c, const Args&) {
-    return runList(c, [](Api& api, const Ctx& ctx, Page page, Editors editors) {
-      auto p = params;
+  listFlags(leaf->command(), leaf->raw, true);
+  leaf->command().setAction([&run, leaf](cli::Command&, const Args&) {
+    return runList(run, *leaf, [&](Api& api, const Ctx& ctx, Page page, Editors editors) {
+      auto p = leaf->record;
       if (page) p.Page = *page;
       return api.GetRestV1Buildings(ctx, &p, editors);
     });
@@ -384,158 +393,174 @@ void addGetRestV1Buildings(cli::Command& group) {
 }
 
 // buildings aggregate: GET /rest/v1/buildings/aggregate
-void addGetRestV1BuildingsAggregate(cli::Command& group) {
-  static api::GetRestV1BuildingsAggregateParams params;
-  auto& cmd = addLeaf(group, "aggregate", "Aggregate buildings");
-  optString(cmd, params.GroupBy, "group-by", kGroupByHelp);
-  optString(cmd, params.Aggregate, "aggregate", kAggregateHelp);
-  optTime(cmd, params.RangeFrom, "range-from", kRangeFromHelp);
-  optTime(cmd, params.RangeTo, "range-to", kRangeToHelp);
-  optString(cmd, params.QNameCont, "name-cont", "Name contains");
-  optString(cmd, params.QNameEq, "name-eq", "Name equals");
-  optString(cmd, params.QSiteIdEq, "site-id-eq", "Site ID equals");
-  optString(cmd, params.QExternalIdEq, "external-id-eq", "External ID equals");
-  optString(cmd, params.QS, "s",
+void addGetRestV1BuildingsAggregate(cli::Command& group, const RunContext& run) {
+  auto leaf = addLeaf<api::GetRestV1BuildingsAggregateParams>(group, "aggregate",
+                                                              "Aggregate buildings");
+  auto& b = leaf->bindings;
+  auto& params = leaf->record;
+  optString(b, params.GroupBy, "group-by", kGroupByHelp);
+  optString(b, params.Aggregate, "aggregate", kAggregateHelp);
+  optTime(b, params.RangeFrom, "range-from", kRangeFromHelp);
+  optTime(b, params.RangeTo, "range-to", kRangeToHelp);
+  optString(b, params.QNameCont, "name-cont", "Name contains");
+  optString(b, params.QNameEq, "name-eq", "Name equals");
+  optString(b, params.QSiteIdEq, "site-id-eq", "Site ID equals");
+  optString(b, params.QExternalIdEq, "external-id-eq", "External ID equals");
+  optString(b, params.QS, "s",
             "Sort as `<field> asc` or `<field> desc`. Sortable: name, site_id, external_id.");
-  listFlags(cmd, false);
-  cmd.setAction([](cli::Command& c, const Args&) {
-    return runLeaf(c, [](Api& api, const Ctx& ctx, Editors editors) {
-      return api.GetRestV1BuildingsAggregate(ctx, &params, editors);
+  listFlags(leaf->command(), leaf->raw, false);
+  leaf->command().setAction([&run, leaf](cli::Command&, const Args&) {
+    return runLeaf(run, *leaf, [&](Api& api, const Ctx& ctx, Editors editors) {
+      return api.GetRestV1BuildingsAggregate(ctx, &leaf->record, editors);
     });
   });
 }
 
 // sites buildings list: GET /rest/v1/sites/{site_id}/buildings
-void addGetRestV1SitesSiteIdBuildings(cli::Command& group) {
-  static api::GetRestV1SitesSiteIdBuildingsParams params;
-  auto& cmd = addLeaf(group, "list", "List buildings");
-  optInt32(cmd, params.Page, "page", kPageHelp);
-  optInt32(cmd, params.PerPage, "per-page", kPerPageHelp);
-  optInt32(cmd, params.Offset, "offset", kOffsetHelp);
-  optString(cmd, params.QNameCont, "name-cont", "Name contains");
-  optString(cmd, params.QNameEq, "name-eq", "Name equals");
-  optString(cmd, params.QSiteIdEq, "site-id-eq", "Site ID equals");
-  optString(cmd, params.QExternalIdEq, "external-id-eq", "External ID equals");
-  optString(cmd, params.QS, "s",
+void addGetRestV1SitesSiteIdBuildings(cli::Command& group, const RunContext& run,
+                                      const SiteId& siteId) {
+  auto leaf = addLeaf<api::GetRestV1SitesSiteIdBuildingsParams>(group, "list", "List buildings");
+  auto& b = leaf->bindings;
+  auto& params = leaf->record;
+  optInt32(b, params.Page, "page", kPageHelp);
+  optInt32(b, params.PerPage, "per-page", kPerPageHelp);
+  optInt32(b, params.Offset, "offset", kOffsetHelp);
+  optString(b, params.QNameCont, "name-cont", "Name contains");
+  optString(b, params.QNameEq, "name-eq", "Name equals");
+  optString(b, params.QSiteIdEq, "site-id-eq", "Site ID equals");
+  optString(b, params.QExternalIdEq, "external-id-eq", "External ID equals");
+  optString(b, params.QS, "s",
             "Sort as `<field> asc` or `<field> desc`. Sortable: name, site_id, external_id.");
-  listFlags(cmd, true);
-  reqString(cmd, sitesBuildingsSiteId, "site-id", kSiteIdHelp);
-  cmd.setAction([](cli::Command& c, const Args&) {
-    return runList(c, [](Api& api, const Ctx& ctx, Page page, Editors editors) {
-      auto p = params;
+  listFlags(leaf->command(), leaf->raw, true);
+  reqString(b, *siteId, "site-id", kSiteIdHelp);
+  leaf->command().setAction([&run, leaf, siteId](cli::Command&, const Args&) {
+    return runList(run, *leaf, [&](Api& api, const Ctx& ctx, Page page, Editors editors) {
+      auto p = leaf->record;
       if (page) p.Page = *page;
-      return api.GetRestV1SitesSiteIdBuildings(ctx, sitesBuildingsSiteId, &p, editors);
+      return api.GetRestV1SitesSiteIdBuildings(ctx, *siteId, &p, editors);
     });
   });
 }
 
 // sites buildings create: POST /rest/v1/sites/{site_id}/buildings
-void addPostRestV1SitesSiteIdBuildings(cli::Command& group) {
-  static api::PostRestV1SitesSiteIdBuildings body;
-  auto& cmd = addLeaf(group, "create", "Create a building");
-  reqString(cmd, body.AreaId, "area-id", "area id");
-  optString(cmd, body.City, "city", "city");
-  optString(cmd, body.CountryCode, "country-code", "country code");
-  optString(cmd, body.ExternalId, "external-id", "external id");
-  optString(cmd, body.FederalState, "federal-state", "federal state");
-  reqString(cmd, body.Name, "name", "name");
-  optString(cmd, body.Street, "street", "street");
-  optString(cmd, body.ZipCode, "zip-code", "zip code");
-  reqString(cmd, sitesBuildingsSiteId, "site-id", kSiteIdHelp);
-  cmd.setAction([](cli::Command& c, const Args&) {
-    return runLeaf(c, [](Api& api, const Ctx& ctx, Editors editors) {
-      return api.PostRestV1SitesSiteIdBuildings(ctx, sitesBuildingsSiteId, body, editors);
+void addPostRestV1SitesSiteIdBuildings(cli::Command& group, const RunContext& run,
+                                       const SiteId& siteId) {
+  auto leaf = addLeaf<api::PostRestV1SitesSiteIdBuildings>(group, "create", "Create a building");
+  auto& b = leaf->bindings;
+  auto& body = leaf->record;
+  reqString(b, body.AreaId, "area-id", "area id");
+  optString(b, body.City, "city", "city");
+  optString(b, body.CountryCode, "country-code", "country code");
+  optString(b, body.ExternalId, "external-id", "external id");
+  optString(b, body.FederalState, "federal-state", "federal state");
+  reqString(b, body.Name, "name", "name");
+  optString(b, body.Street, "street", "street");
+  optString(b, body.ZipCode, "zip-code", "zip code");
+  reqString(b, *siteId, "site-id", kSiteIdHelp);
+  leaf->command().setAction([&run, leaf, siteId](cli::Command&, const Args&) {
+    return runLeaf(run, *leaf, [&](Api& api, const Ctx& ctx, Editors editors) {
+      return api.PostRestV1SitesSiteIdBuildings(ctx, *siteId, leaf->record, editors);
     });
   });
 }
 
 // sites buildings aggregate: GET /rest/v1/sites/{site_id}/buildings/aggregate
-void addGetRestV1SitesSiteIdBuildingsAggregate(cli::Command& group) {
-  static api::GetRestV1SitesSiteIdBuildingsAggregateParams params;
-  auto& cmd = addLeaf(group, "aggregate", "Aggregate buildings");
-  optString(cmd, params.GroupBy, "group-by", kGroupByHelp);
-  optString(cmd, params.Aggregate, "aggregate", kAggregateHelp);
-  optTime(cmd, params.RangeFrom, "range-from", kRangeFromHelp);
-  optTime(cmd, params.RangeTo, "range-to", kRangeToHelp);
-  optString(cmd, params.QNameCont, "name-cont", "Name contains");
-  optString(cmd, params.QNameEq, "name-eq", "Name equals");
-  optString(cmd, params.QSiteIdEq, "site-id-eq", "Site ID equals");
-  optString(cmd, params.QExternalIdEq, "external-id-eq", "External ID equals");
-  optString(cmd, params.QS, "s",
+void addGetRestV1SitesSiteIdBuildingsAggregate(cli::Command& group, const RunContext& run,
+                                               const SiteId& siteId) {
+  auto leaf = addLeaf<api::GetRestV1SitesSiteIdBuildingsAggregateParams>(group, "aggregate",
+                                                                         "Aggregate buildings");
+  auto& b = leaf->bindings;
+  auto& params = leaf->record;
+  optString(b, params.GroupBy, "group-by", kGroupByHelp);
+  optString(b, params.Aggregate, "aggregate", kAggregateHelp);
+  optTime(b, params.RangeFrom, "range-from", kRangeFromHelp);
+  optTime(b, params.RangeTo, "range-to", kRangeToHelp);
+  optString(b, params.QNameCont, "name-cont", "Name contains");
+  optString(b, params.QNameEq, "name-eq", "Name equals");
+  optString(b, params.QSiteIdEq, "site-id-eq", "Site ID equals");
+  optString(b, params.QExternalIdEq, "external-id-eq", "External ID equals");
+  optString(b, params.QS, "s",
             "Sort as `<field> asc` or `<field> desc`. Sortable: name, site_id, external_id.");
-  listFlags(cmd, false);
-  reqString(cmd, sitesBuildingsSiteId, "site-id", kSiteIdHelp);
-  cmd.setAction([](cli::Command& c, const Args&) {
-    return runLeaf(c, [](Api& api, const Ctx& ctx, Editors editors) {
-      return api.GetRestV1SitesSiteIdBuildingsAggregate(ctx, sitesBuildingsSiteId, &params,
-                                                        editors);
+  listFlags(leaf->command(), leaf->raw, false);
+  reqString(b, *siteId, "site-id", kSiteIdHelp);
+  leaf->command().setAction([&run, leaf, siteId](cli::Command&, const Args&) {
+    return runLeaf(run, *leaf, [&](Api& api, const Ctx& ctx, Editors editors) {
+      return api.GetRestV1SitesSiteIdBuildingsAggregate(ctx, *siteId, &leaf->record, editors);
     });
   });
 }
 
 // sites buildings get <id>: GET /rest/v1/sites/{site_id}/buildings/{id}
-void addGetRestV1SitesSiteIdBuildingsId(cli::Command& group) {
-  auto& cmd = addLeaf(group, "get <id>", "Get a building");
-  cmd.setExactArgs(1);
-  reqString(cmd, sitesBuildingsSiteId, "site-id", kSiteIdHelp);
-  cmd.setAction([](cli::Command& c, const Args& args) {
-    return runLeaf(c, [&args](Api& api, const Ctx& ctx, Editors editors) {
-      return api.GetRestV1SitesSiteIdBuildingsId(ctx, sitesBuildingsSiteId, args[0], editors);
+void addGetRestV1SitesSiteIdBuildingsId(cli::Command& group, const RunContext& run,
+                                        const SiteId& siteId) {
+  auto leaf = addLeaf(group, "get <id>", "Get a building");
+  auto& b = leaf->bindings;
+  leaf->command().setExactArgs(1);
+  reqString(b, *siteId, "site-id", kSiteIdHelp);
+  leaf->command().setAction([&run, leaf, siteId](cli::Command&, const Args& args) {
+    return runLeaf(run, *leaf, [&](Api& api, const Ctx& ctx, Editors editors) {
+      return api.GetRestV1SitesSiteIdBuildingsId(ctx, *siteId, args[0], editors);
     });
   });
 }
 
 // sites buildings update <id>: PUT /rest/v1/sites/{site_id}/buildings/{id}
-void addPutRestV1SitesSiteIdBuildingsId(cli::Command& group) {
-  static api::PutRestV1SitesSiteIdBuildingsId body;
-  auto& cmd = addLeaf(group, "update <id>", "Update a building");
-  cmd.setExactArgs(1);
-  optString(cmd, body.City, "city", "city");
-  optString(cmd, body.CountryCode, "country-code", "country code");
-  optString(cmd, body.ExternalId, "external-id", "external id");
-  optString(cmd, body.FederalState, "federal-state", "federal state");
-  optString(cmd, body.Name, "name", "name");
-  optString(cmd, body.Street, "street", "street");
-  optString(cmd, body.ZipCode, "zip-code", "zip code");
-  reqString(cmd, sitesBuildingsSiteId, "site-id", kSiteIdHelp);
-  cmd.setAction([](cli::Command& c, const Args& args) {
-    return runLeaf(c, [&args](Api& api, const Ctx& ctx, Editors editors) {
-      return api.PutRestV1SitesSiteIdBuildingsId(ctx, sitesBuildingsSiteId, args[0], body, editors);
+void addPutRestV1SitesSiteIdBuildingsId(cli::Command& group, const RunContext& run,
+                                        const SiteId& siteId) {
+  auto leaf = addLeaf<api::PutRestV1SitesSiteIdBuildingsId>(group, "update <id>",
+                                                            "Update a building");
+  auto& b = leaf->bindings;
+  auto& body = leaf->record;
+  leaf->command().setExactArgs(1);
+  optString(b, body.City, "city", "city");
+  optString(b, body.CountryCode, "country-code", "country code");
+  optString(b, body.ExternalId, "external-id", "external id");
+  optString(b, body.FederalState, "federal-state", "federal state");
+  optString(b, body.Name, "name", "name");
+  optString(b, body.Street, "street", "street");
+  optString(b, body.ZipCode, "zip-code", "zip code");
+  reqString(b, *siteId, "site-id", kSiteIdHelp);
+  leaf->command().setAction([&run, leaf, siteId](cli::Command&, const Args& args) {
+    return runLeaf(run, *leaf, [&](Api& api, const Ctx& ctx, Editors editors) {
+      return api.PutRestV1SitesSiteIdBuildingsId(ctx, *siteId, args[0], leaf->record, editors);
     });
   });
 }
 
 // sites buildings delete <id>: DELETE /rest/v1/sites/{site_id}/buildings/{id}
-void addDeleteRestV1SitesSiteIdBuildingsId(cli::Command& group) {
-  auto& cmd = addLeaf(group, "delete <id>", "Delete a building");
-  cmd.setExactArgs(1);
-  reqString(cmd, sitesBuildingsSiteId, "site-id", kSiteIdHelp);
-  cmd.setAction([](cli::Command& c, const Args& args) {
-    return runLeaf(c, [&args](Api& api, const Ctx& ctx, Editors editors) {
-      return api.DeleteRestV1SitesSiteIdBuildingsId(ctx, sitesBuildingsSiteId, args[0], editors);
+void addDeleteRestV1SitesSiteIdBuildingsId(cli::Command& group, const RunContext& run,
+                                           const SiteId& siteId) {
+  auto leaf = addLeaf(group, "delete <id>", "Delete a building");
+  auto& b = leaf->bindings;
+  leaf->command().setExactArgs(1);
+  reqString(b, *siteId, "site-id", kSiteIdHelp);
+  leaf->command().setAction([&run, leaf, siteId](cli::Command&, const Args& args) {
+    return runLeaf(run, *leaf, [&](Api& api, const Ctx& ctx, Editors editors) {
+      return api.DeleteRestV1SitesSiteIdBuildingsId(ctx, *siteId, args[0], editors);
     });
   });
 }
 
 // floors list: GET /rest/v1/floors
-void addGetRestV1Floors(cli::Command& group) {
-  static api::GetRestV1FloorsParams params;
-  auto& cmd = addLeaf(group, "list", "List floors");
-  optInt32(cmd, params.Page, "page", kPageHelp);
-  optInt32(cmd, params.PerPage, "per-page", kPerPageHelp);
-  optInt32(cmd, params.Offset, "offset", kOffsetHelp);
-  optString(cmd, params.QNameCont, "name-cont", "Name contains");
-  optString(cmd, params.QNameEq, "name-eq", "Name equals");
-  optInt32(cmd, params.QLevelEq, "level-eq", "Level equals");
-  optString(cmd, params.QSiteIdEq, "site-id-eq", "Site ID equals");
-  optString(cmd, params.QExternalIdEq, "external-id-eq", "External ID equals");
+void addGetRestV1Floors(cli::Command& group, const RunContext& run) {
+  auto leaf = addLeaf<api::GetRestV1FloorsParams>(group, "list", "List floors");
+  auto& b = leaf->bindings;
+  auto& params = leaf->record;
+  optInt32(b, params.Page, "page", kPageHelp);
+  optInt32(b, params.PerPage, "per-page", kPerPageHelp);
+  optInt32(b, params.Offset, "offset", kOffsetHelp);
+  optString(b, params.QNameCont, "name-cont", "Name contains");
+  optString(b, params.QNameEq, "name-eq", "Name equals");
+  optInt32(b, params.QLevelEq, "level-eq", "Level equals");
+  optString(b, params.QSiteIdEq, "site-id-eq", "Site ID equals");
+  optString(b, params.QExternalIdEq, "external-id-eq", "External ID equals");
   optString(
-      cmd, params.QS, "s",
+      b, params.QS, "s",
       "Sort as `<field> asc` or `<field> desc`. Sortable: name, level, site_id, external_id.");
-  listFlags(cmd, true);
-  cmd.setAction([](cli::Command& c, const Args&) {
-    return runList(c, [](Api& api, const Ctx& ctx, Page page, Editors editors) {
-      auto p = params;
+  listFlags(leaf->command(), leaf->raw, true);
+  leaf->command().setAction([&run, leaf](cli::Command&, const Args&) {
+    return runList(run, *leaf, [&](Api& api, const Ctx& ctx, Page page, Editors editors) {
+      auto p = leaf->record;
       if (page) p.Page = *page;
       return api.GetRestV1Floors(ctx, &p, editors);
     });
@@ -543,160 +568,176 @@ void addGetRestV1Floors(cli::Command& group) {
 }
 
 // floors aggregate: GET /rest/v1/floors/aggregate
-void addGetRestV1FloorsAggregate(cli::Command& group) {
-  static api::GetRestV1FloorsAggregateParams params;
-  auto& cmd = addLeaf(group, "aggregate", "Aggregate floors");
-  optString(cmd, params.GroupBy, "group-by", kGroupByHelp);
-  optString(cmd, params.Aggregate, "aggregate", kAggregateHelp);
-  optTime(cmd, params.RangeFrom, "range-from", kRangeFromHelp);
-  optTime(cmd, params.RangeTo, "range-to", kRangeToHelp);
-  optString(cmd, params.QNameCont, "name-cont", "Name contains");
-  optString(cmd, params.QNameEq, "name-eq", "Name equals");
-  optInt32(cmd, params.QLevelEq, "level-eq", "Level equals");
-  optString(cmd, params.QSiteIdEq, "site-id-eq", "Site ID equals");
-  optString(cmd, params.QExternalIdEq, "external-id-eq", "External ID equals");
+void addGetRestV1FloorsAggregate(cli::Command& group, const RunContext& run) {
+  auto leaf = addLeaf<api::GetRestV1FloorsAggregateParams>(group, "aggregate", "Aggregate floors");
+  auto& b = leaf->bindings;
+  auto& params = leaf->record;
+  optString(b, params.GroupBy, "group-by", kGroupByHelp);
+  optString(b, params.Aggregate, "aggregate", kAggregateHelp);
+  optTime(b, params.RangeFrom, "range-from", kRangeFromHelp);
+  optTime(b, params.RangeTo, "range-to", kRangeToHelp);
+  optString(b, params.QNameCont, "name-cont", "Name contains");
+  optString(b, params.QNameEq, "name-eq", "Name equals");
+  optInt32(b, params.QLevelEq, "level-eq", "Level equals");
+  optString(b, params.QSiteIdEq, "site-id-eq", "Site ID equals");
+  optString(b, params.QExternalIdEq, "external-id-eq", "External ID equals");
   optString(
-      cmd, params.QS, "s",
+      b, params.QS, "s",
       "Sort as `<field> asc` or `<field> desc`. Sortable: name, level, site_id, external_id.");
-  listFlags(cmd, false);
-  cmd.setAction([](cli::Command& c, const Args&) {
-    return runLeaf(c, [](Api& api, const Ctx& ctx, Editors editors) {
-      return api.GetRestV1FloorsAggregate(ctx, &params, editors);
+  listFlags(leaf->command(), leaf->raw, false);
+  leaf->command().setAction([&run, leaf](cli::Command&, const Args&) {
+    return runLeaf(run, *leaf, [&](Api& api, const Ctx& ctx, Editors editors) {
+      return api.GetRestV1FloorsAggregate(ctx, &leaf->record, editors);
     });
   });
 }
 
 // sites floors list: GET /rest/v1/sites/{site_id}/floors
-void addGetRestV1SitesSiteIdFloors(cli::Command& group) {
-  static api::GetRestV1SitesSiteIdFloorsParams params;
-  auto& cmd = addLeaf(group, "list", "List floors");
-  optInt32(cmd, params.Page, "page", kPageHelp);
-  optInt32(cmd, params.PerPage, "per-page", kPerPageHelp);
-  optInt32(cmd, params.Offset, "offset", kOffsetHelp);
-  optString(cmd, params.QNameCont, "name-cont", "Name contains");
-  optString(cmd, params.QNameEq, "name-eq", "Name equals");
-  optInt32(cmd, params.QLevelEq, "level-eq", "Level equals");
-  optString(cmd, params.QSiteIdEq, "site-id-eq", "Site ID equals");
-  optString(cmd, params.QExternalIdEq, "external-id-eq", "External ID equals");
+void addGetRestV1SitesSiteIdFloors(cli::Command& group, const RunContext& run,
+                                   const SiteId& siteId) {
+  auto leaf = addLeaf<api::GetRestV1SitesSiteIdFloorsParams>(group, "list", "List floors");
+  auto& b = leaf->bindings;
+  auto& params = leaf->record;
+  optInt32(b, params.Page, "page", kPageHelp);
+  optInt32(b, params.PerPage, "per-page", kPerPageHelp);
+  optInt32(b, params.Offset, "offset", kOffsetHelp);
+  optString(b, params.QNameCont, "name-cont", "Name contains");
+  optString(b, params.QNameEq, "name-eq", "Name equals");
+  optInt32(b, params.QLevelEq, "level-eq", "Level equals");
+  optString(b, params.QSiteIdEq, "site-id-eq", "Site ID equals");
+  optString(b, params.QExternalIdEq, "external-id-eq", "External ID equals");
   optString(
-      cmd, params.QS, "s",
+      b, params.QS, "s",
       "Sort as `<field> asc` or `<field> desc`. Sortable: name, level, site_id, external_id.");
-  listFlags(cmd, true);
-  reqString(cmd, sitesFloorsSiteId, "site-id", kSiteIdHelp);
-  cmd.setAction([](cli::Command& c, const Args&) {
-    return runList(c, [](Api& api, const Ctx& ctx, Page page, Editors editors) {
-      auto p = params;
+  listFlags(leaf->command(), leaf->raw, true);
+  reqString(b, *siteId, "site-id", kSiteIdHelp);
+  leaf->command().setAction([&run, leaf, siteId](cli::Command&, const Args&) {
+    return runList(run, *leaf, [&](Api& api, const Ctx& ctx, Page page, Editors editors) {
+      auto p = leaf->record;
       if (page) p.Page = *page;
-      return api.GetRestV1SitesSiteIdFloors(ctx, sitesFloorsSiteId, &p, editors);
+      return api.GetRestV1SitesSiteIdFloors(ctx, *siteId, &p, editors);
     });
   });
 }
 
 // sites floors create: POST /rest/v1/sites/{site_id}/floors
-void addPostRestV1SitesSiteIdFloors(cli::Command& group) {
-  static api::PostRestV1SitesSiteIdFloors body;
-  auto& cmd = addLeaf(group, "create", "Create a floor");
-  reqString(cmd, body.BuildingId, "building-id", "building id");
-  optString(cmd, body.ExternalId, "external-id", "external id");
-  reqInt32(cmd, body.Level, "level", "level");
-  reqString(cmd, body.Name, "name", "name");
-  reqString(cmd, sitesFloorsSiteId, "site-id", kSiteIdHelp);
-  cmd.setAction([](cli::Command& c, const Args&) {
-    return runLeaf(c, [](Api& api, const Ctx& ctx, Editors editors) {
-      return api.PostRestV1SitesSiteIdFloors(ctx, sitesFloorsSiteId, body, editors);
+void addPostRestV1SitesSiteIdFloors(cli::Command& group, const RunContext& run,
+                                    const SiteId& siteId) {
+  auto leaf = addLeaf<api::PostRestV1SitesSiteIdFloors>(group, "create", "Create a floor");
+  auto& b = leaf->bindings;
+  auto& body = leaf->record;
+  reqString(b, body.BuildingId, "building-id", "building id");
+  optString(b, body.ExternalId, "external-id", "external id");
+  reqInt32(b, body.Level, "level", "level");
+  reqString(b, body.Name, "name", "name");
+  reqString(b, *siteId, "site-id", kSiteIdHelp);
+  leaf->command().setAction([&run, leaf, siteId](cli::Command&, const Args&) {
+    return runLeaf(run, *leaf, [&](Api& api, const Ctx& ctx, Editors editors) {
+      return api.PostRestV1SitesSiteIdFloors(ctx, *siteId, leaf->record, editors);
     });
   });
 }
 
 // sites floors aggregate: GET /rest/v1/sites/{site_id}/floors/aggregate
-void addGetRestV1SitesSiteIdFloorsAggregate(cli::Command& group) {
-  static api::GetRestV1SitesSiteIdFloorsAggregateParams params;
-  auto& cmd = addLeaf(group, "aggregate", "Aggregate floors");
-  optString(cmd, params.GroupBy, "group-by", kGroupByHelp);
-  optString(cmd, params.Aggregate, "aggregate", kAggregateHelp);
-  optTime(cmd, params.RangeFrom, "range-from", kRangeFromHelp);
-  optTime(cmd, params.RangeTo, "range-to", kRangeToHelp);
-  optString(cmd, params.QNameCont, "name-cont", "Name contains");
-  optString(cmd, params.QNameEq, "name-eq", "Name equals");
-  optInt32(cmd, params.QLevelEq, "level-eq", "Level equals");
-  optString(cmd, params.QSiteIdEq, "site-id-eq", "Site ID equals");
-  optString(cmd, params.QExternalIdEq, "external-id-eq", "External ID equals");
+void addGetRestV1SitesSiteIdFloorsAggregate(cli::Command& group, const RunContext& run,
+                                            const SiteId& siteId) {
+  auto leaf = addLeaf<api::GetRestV1SitesSiteIdFloorsAggregateParams>(group, "aggregate",
+                                                                      "Aggregate floors");
+  auto& b = leaf->bindings;
+  auto& params = leaf->record;
+  optString(b, params.GroupBy, "group-by", kGroupByHelp);
+  optString(b, params.Aggregate, "aggregate", kAggregateHelp);
+  optTime(b, params.RangeFrom, "range-from", kRangeFromHelp);
+  optTime(b, params.RangeTo, "range-to", kRangeToHelp);
+  optString(b, params.QNameCont, "name-cont", "Name contains");
+  optString(b, params.QNameEq, "name-eq", "Name equals");
+  optInt32(b, params.QLevelEq, "level-eq", "Level equals");
+  optString(b, params.QSiteIdEq, "site-id-eq", "Site ID equals");
+  optString(b, params.QExternalIdEq, "external-id-eq", "External ID equals");
   optString(
-      cmd, params.QS, "s",
+      b, params.QS, "s",
       "Sort as `<field> asc` or `<field> desc`. Sortable: name, level, site_id, external_id.");
-  listFlags(cmd, false);
-  reqString(cmd, sitesFloorsSiteId, "site-id", kSiteIdHelp);
-  cmd.setAction([](cli::Command& c, const Args&) {
-    return runLeaf(c, [](Api& api, const Ctx& ctx, Editors editors) {
-      return api.GetRestV1SitesSiteIdFloorsAggregate(ctx, sitesFloorsSiteId, &params, editors);
+  listFlags(leaf->command(), leaf->raw, false);
+  reqString(b, *siteId, "site-id", kSiteIdHelp);
+  leaf->command().setAction([&run, leaf, siteId](cli::Command&, const Args&) {
+    return runLeaf(run, *leaf, [&](Api& api, const Ctx& ctx, Editors editors) {
+      return api.GetRestV1SitesSiteIdFloorsAggregate(ctx, *siteId, &leaf->record, editors);
     });
   });
 }
 
 // sites floors get <id>: GET /rest/v1/sites/{site_id}/floors/{id}
-void addGetRestV1SitesSiteIdFloorsId(cli::Command& group) {
-  auto& cmd = addLeaf(group, "get <id>", "Get a floor");
-  cmd.setExactArgs(1);
-  reqString(cmd, sitesFloorsSiteId, "site-id", kSiteIdHelp);
-  cmd.setAction([](cli::Command& c, const Args& args) {
-    return runLeaf(c, [&args](Api& api, const Ctx& ctx, Editors editors) {
-      return api.GetRestV1SitesSiteIdFloorsId(ctx, sitesFloorsSiteId, args[0], editors);
+void addGetRestV1SitesSiteIdFloorsId(cli::Command& group, const RunContext& run,
+                                     const SiteId& siteId) {
+  auto leaf = addLeaf(group, "get <id>", "Get a floor");
+  auto& b = leaf->bindings;
+  leaf->command().setExactArgs(1);
+  reqString(b, *siteId, "site-id", kSiteIdHelp);
+  leaf->command().setAction([&run, leaf, siteId](cli::Command&, const Args& args) {
+    return runLeaf(run, *leaf, [&](Api& api, const Ctx& ctx, Editors editors) {
+      return api.GetRestV1SitesSiteIdFloorsId(ctx, *siteId, args[0], editors);
     });
   });
 }
 
 // sites floors update <id>: PUT /rest/v1/sites/{site_id}/floors/{id}
-void addPutRestV1SitesSiteIdFloorsId(cli::Command& group) {
-  static api::PutRestV1SitesSiteIdFloorsId body;
-  auto& cmd = addLeaf(group, "update <id>", "Update a floor");
-  cmd.setExactArgs(1);
-  optString(cmd, body.ExternalId, "external-id", "external id");
-  optInt32(cmd, body.Level, "level", "level");
-  optString(cmd, body.Name, "name", "name");
-  reqString(cmd, sitesFloorsSiteId, "site-id", kSiteIdHelp);
-  cmd.setAction([](cli::Command& c, const Args& args) {
-    return runLeaf(c, [&args](Api& api, const Ctx& ctx, Editors editors) {
-      return api.PutRestV1SitesSiteIdFloorsId(ctx, sitesFloorsSiteId, args[0], body, editors);
+void addPutRestV1SitesSiteIdFloorsId(cli::Command& group, const RunContext& run,
+                                     const SiteId& siteId) {
+  auto leaf = addLeaf<api::PutRestV1SitesSiteIdFloorsId>(group, "update <id>", "Update a floor");
+  auto& b = leaf->bindings;
+  auto& body = leaf->record;
+  leaf->command().setExactArgs(1);
+  optString(b, body.ExternalId, "external-id", "external id");
+  optInt32(b, body.Level, "level", "level");
+  optString(b, body.Name, "name", "name");
+  reqString(b, *siteId, "site-id", kSiteIdHelp);
+  leaf->command().setAction([&run, leaf, siteId](cli::Command&, const Args& args) {
+    return runLeaf(run, *leaf, [&](Api& api, const Ctx& ctx, Editors editors) {
+      return api.PutRestV1SitesSiteIdFloorsId(ctx, *siteId, args[0], leaf->record, editors);
     });
   });
 }
 
 // sites floors delete <id>: DELETE /rest/v1/sites/{site_id}/floors/{id}
-void addDeleteRestV1SitesSiteIdFloorsId(cli::Command& group) {
-  auto& cmd = addLeaf(group, "delete <id>", "Delete a floor");
-  cmd.setExactArgs(1);
-  reqString(cmd, sitesFloorsSiteId, "site-id", kSiteIdHelp);
-  cmd.setAction([](cli::Command& c, const Args& args) {
-    return runLeaf(c, [&args](Api& api, const Ctx& ctx, Editors editors) {
-      return api.DeleteRestV1SitesSiteIdFloorsId(ctx, sitesFloorsSiteId, args[0], editors);
+void addDeleteRestV1SitesSiteIdFloorsId(cli::Command& group, const RunContext& run,
+                                        const SiteId& siteId) {
+  auto leaf = addLeaf(group, "delete <id>", "Delete a floor");
+  auto& b = leaf->bindings;
+  leaf->command().setExactArgs(1);
+  reqString(b, *siteId, "site-id", kSiteIdHelp);
+  leaf->command().setAction([&run, leaf, siteId](cli::Command&, const Args& args) {
+    return runLeaf(run, *leaf, [&](Api& api, const Ctx& ctx, Editors editors) {
+      return api.DeleteRestV1SitesSiteIdFloorsId(ctx, *siteId, args[0], editors);
     });
   });
 }
 
 // rental-agreements list: GET /rest/v1/rental_agreements
-void addGetRestV1RentalAgreements(cli::Command& group) {
-  static api::GetRestV1RentalAgreementsParams params;
-  auto& cmd = addLeaf(group, "list", "List rental agreements");
-  optInt32(cmd, params.Page, "page", kPageHelp);
-  optInt32(cmd, params.PerPage, "per-page", kPerPageHelp);
-  optInt32(cmd, params.Offset, "offset", kOffsetHelp);
-  optString(cmd, params.QNameCont, "name-cont", "Name contains");
-  optString(cmd, params.QNameEq, "name-eq", "Name equals");
-  optEnum<api::GetRestV1RentalAgreementsParamsQStateEq>(cmd, params.QStateEq, "state-eq",
+void addGetRestV1RentalAgreements(cli::Command& group, const RunContext& run) {
+  auto leaf = addLeaf<api::GetRestV1RentalAgreementsParams>(group, "list",
+                                                            "List rental agreements");
+  auto& b = leaf->bindings;
+  auto& params = leaf->record;
+  optInt32(b, params.Page, "page", kPageHelp);
+  optInt32(b, params.PerPage, "per-page", kPerPageHelp);
+  optInt32(b, params.Offset, "offset", kOffsetHelp);
+  optString(b, params.QNameCont, "name-cont", "Name contains");
+  optString(b, params.QNameEq, "name-eq", "Name equals");
+  optEnum<api::GetRestV1RentalAgreementsParamsQStateEq>(b, params.QStateEq, "state-eq",
                                                         "State equals");
-  optTime(cmd, params.QStartsAtGteq, "starts-at-gteq", "Starts at on or after");
-  optTime(cmd, params.QStartsAtLteq, "starts-at-lteq", "Starts at on or before");
-  optTime(cmd, params.QEndsAtGteq, "ends-at-gteq", "Ends at on or after");
-  optTime(cmd, params.QEndsAtLteq, "ends-at-lteq", "Ends at on or before");
-  optString(cmd, params.QSiteIdEq, "site-id-eq", "Site ID equals");
-  optString(cmd, params.QExternalIdEq, "external-id-eq", "External ID equals");
-  optString(cmd, params.QS, "s",
+  optTime(b, params.QStartsAtGteq, "starts-at-gteq", "Starts at on or after");
+  optTime(b, params.QStartsAtLteq, "starts-at-lteq", "Starts at on or before");
+  optTime(b, params.QEndsAtGteq, "ends-at-gteq", "Ends at on or after");
+  optTime(b, params.QEndsAtLteq, "ends-at-lteq", "Ends at on or before");
+  optString(b, params.QSiteIdEq, "site-id-eq", "Site ID equals");
+  optString(b, params.QExternalIdEq, "external-id-eq", "External ID equals");
+  optString(b, params.QS, "s",
             "Sort as `<field> asc` or `<field> desc`. Sortable: name, state, starts_at, "
             "ends_at, site_id, external_id.");
-  listFlags(cmd, true);
-  cmd.setAction([](cli::Command& c, const Args&) {
-    return runList(c, [](Api& api, const Ctx& ctx, Page page, Editors editors) {
-      auto p = params;
+  listFlags(leaf->command(), leaf->raw, true);
+  leaf->command().setAction([&run, leaf](cli::Command&, const Args&) {
+    return runList(run, *leaf, [&](Api& api, const Ctx& ctx, Page page, Editors editors) {
+      auto p = leaf->record;
       if (page) p.Page = *page;
       return api.GetRestV1RentalAgreements(ctx, &p, editors);
     });
@@ -704,115 +745,123 @@ void addGetRestV1RentalAgreements(cli::Command& group) {
 }
 
 // rental-agreements create: POST /rest/v1/rental_agreements
-void addPostRestV1RentalAgreements(cli::Command& group) {
-  static api::PostRestV1RentalAgreements body;
-  auto& cmd = addLeaf(group, "create", "Create a rental agreement");
-  optString(cmd, body.EndsAt, "ends-at", "ends at");
-  optString(cmd, body.ExternalId, "external-id", "external id");
-  reqString(cmd, body.Name, "name", "name");
-  optString(cmd, body.StartsAt, "starts-at", "starts at");
-  optEnum<api::PostRestV1RentalAgreementsState>(cmd, body.State, "state", "state");
-  optString(cmd, body.TenantAccessGroup, "tenant-access-group", "tenant access group");
-  reqString(cmd, body.TenantId, "tenant-id", "tenant id");
-  reqString(cmd, body.UnitId, "unit-id", "unit id");
-  cmd.setAction([](cli::Command& c, const Args&) {
-    return runLeaf(c, [](Api& api, const Ctx& ctx, Editors editors) {
-      return api.PostRestV1RentalAgreements(ctx, body, editors);
+void addPostRestV1RentalAgreements(cli::Command& group, const RunContext& run) {
+  auto leaf = addLeaf<api::PostRestV1RentalAgreements>(group, "create",
+                                                       "Create a rental agreement");
+  auto& b = leaf->bindings;
+  auto& body = leaf->record;
+  optString(b, body.EndsAt, "ends-at", "ends at");
+  optString(b, body.ExternalId, "external-id", "external id");
+  reqString(b, body.Name, "name", "name");
+  optString(b, body.StartsAt, "starts-at", "starts at");
+  optEnum<api::PostRestV1RentalAgreementsState>(b, body.State, "state", "state");
+  optString(b, body.TenantAccessGroup, "tenant-access-group", "tenant access group");
+  reqString(b, body.TenantId, "tenant-id", "tenant id");
+  reqString(b, body.UnitId, "unit-id", "unit id");
+  leaf->command().setAction([&run, leaf](cli::Command&, const Args&) {
+    return runLeaf(run, *leaf, [&](Api& api, const Ctx& ctx, Editors editors) {
+      return api.PostRestV1RentalAgreements(ctx, leaf->record, editors);
     });
   });
 }
 
 // rental-agreements aggregate: GET /rest/v1/rental_agreements/aggregate
-void addGetRestV1RentalAgreementsAggregate(cli::Command& group) {
-  static api::GetRestV1RentalAgreementsAggregateParams params;
-  auto& cmd = addLeaf(group, "aggregate", "Aggregate rental agreements");
-  optString(cmd, params.GroupBy, "group-by", kGroupByHelp);
-  optString(cmd, params.Aggregate, "aggregate", kAggregateHelp);
-  optTime(cmd, params.RangeFrom, "range-from", kRangeFromHelp);
-  optTime(cmd, params.RangeTo, "range-to", kRangeToHelp);
-  optString(cmd, params.QNameCont, "name-cont", "Name contains");
-  optString(cmd, params.QNameEq, "name-eq", "Name equals");
-  optEnum<api::GetRestV1RentalAgreementsAggregateParamsQStateEq>(cmd, params.QStateEq, "state-eq",
+void addGetRestV1RentalAgreementsAggregate(cli::Command& group, const RunContext& run) {
+  auto leaf = addLeaf<api::GetRestV1RentalAgreementsAggregateParams>(group, "aggregate",
+                                                                     "Aggregate rental agreements");
+  auto& b = leaf->bindings;
+  auto& params = leaf->record;
+  optString(b, params.GroupBy, "group-by", kGroupByHelp);
+  optString(b, params.Aggregate, "aggregate", kAggregateHelp);
+  optTime(b, params.RangeFrom, "range-from", kRangeFromHelp);
+  optTime(b, params.RangeTo, "range-to", kRangeToHelp);
+  optString(b, params.QNameCont, "name-cont", "Name contains");
+  optString(b, params.QNameEq, "name-eq", "Name equals");
+  optEnum<api::GetRestV1RentalAgreementsAggregateParamsQStateEq>(b, params.QStateEq, "state-eq",
                                                                  "State equals");
-  optTime(cmd, params.QStartsAtGteq, "starts-at-gteq", "Starts at on or after");
-  optTime(cmd, params.QStartsAtLteq, "starts-at-lteq", "Starts at on or before");
-  optTime(cmd, params.QEndsAtGteq, "ends-at-gteq", "Ends at on or after");
-  optTime(cmd, params.QEndsAtLteq, "ends-at-lteq", "Ends at on or before");
-  optString(cmd, params.QSiteIdEq, "site-id-eq", "Site ID equals");
-  optString(cmd, params.QExternalIdEq, "external-id-eq", "External ID equals");
-  optString(cmd, params.QS, "s",
+  optTime(b, params.QStartsAtGteq, "starts-at-gteq", "Starts at on or after");
+  optTime(b, params.QStartsAtLteq, "starts-at-lteq", "Starts at on or before");
+  optTime(b, params.QEndsAtGteq, "ends-at-gteq", "Ends at on or after");
+  optTime(b, params.QEndsAtLteq, "ends-at-lteq", "Ends at on or before");
+  optString(b, params.QSiteIdEq, "site-id-eq", "Site ID equals");
+  optString(b, params.QExternalIdEq, "external-id-eq", "External ID equals");
+  optString(b, params.QS, "s",
             "Sort as `<field> asc` or `<field> desc`. Sortable: name, state, starts_at, "
             "ends_at, site_id, external_id.");
-  listFlags(cmd, false);
-  cmd.setAction([](cli::Command& c, const Args&) {
-    return runLeaf(c, [](Api& api, const Ctx& ctx, Editors editors) {
-      return api.GetRestV1RentalAgreementsAggregate(ctx, &params, editors);
+  listFlags(leaf->command(), leaf->raw, false);
+  leaf->command().setAction([&run, leaf](cli::Command&, const Args&) {
+    return runLeaf(run, *leaf, [&](Api& api, const Ctx& ctx, Editors editors) {
+      return api.GetRestV1RentalAgreementsAggregate(ctx, &leaf->record, editors);
     });
   });
 }
 
 // rental-agreements get <id>: GET /rest/v1/rental_agreements/{id}
-void addGetRestV1RentalAgreementsId(cli::Command& group) {
-  auto& cmd = addLeaf(group, "get <id>", "Get a rental agreement");
-  cmd.setExactArgs(1);
-  cmd.setAction([](cli::Command& c, const Args& args) {
-    return runLeaf(c, [&args](Api& api, const Ctx& ctx, Editors editors) {
+void addGetRestV1RentalAgreementsId(cli::Command& group, const RunContext& run) {
+  auto leaf = addLeaf(group, "get <id>", "Get a rental agreement");
+  leaf->command().setExactArgs(1);
+  leaf->command().setAction([&run, leaf](cli::Command&, const Args& args) {
+    return runLeaf(run, *leaf, [&](Api& api, const Ctx& ctx, Editors editors) {
       return api.GetRestV1RentalAgreementsId(ctx, args[0], editors);
     });
   });
 }
 
 // rental-agreements update <id>: PUT /rest/v1/rental_agreements/{id}
-void addPutRestV1RentalAgreementsId(cli::Command& group) {
-  static api::PutRestV1RentalAgreementsId body;
-  auto& cmd = addLeaf(group, "update <id>", "Update a rental agreement");
-  cmd.setExactArgs(1);
-  optString(cmd, body.EndsAt, "ends-at", "ends at");
-  optString(cmd, body.ExternalId, "external-id", "external id");
-  optString(cmd, body.Name, "name", "name");
-  optString(cmd, body.StartsAt, "starts-at", "starts at");
-  optEnum<api::PutRestV1RentalAgreementsIdState>(cmd, body.State, "state", "state");
-  optString(cmd, body.TenantAccessGroup, "tenant-access-group", "tenant access group");
-  cmd.setAction([](cli::Command& c, const Args& args) {
-    return runLeaf(c, [&args](Api& api, const Ctx& ctx, Editors editors) {
-      return api.PutRestV1RentalAgreementsId(ctx, args[0], body, editors);
+void addPutRestV1RentalAgreementsId(cli::Command& group, const RunContext& run) {
+  auto leaf = addLeaf<api::PutRestV1RentalAgreementsId>(group, "update <id>",
+                                                        "Update a rental agreement");
+  auto& b = leaf->bindings;
+  auto& body = leaf->record;
+  leaf->command().setExactArgs(1);
+  optString(b, body.EndsAt, "ends-at", "ends at");
+  optString(b, body.ExternalId, "external-id", "external id");
+  optString(b, body.Name, "name", "name");
+  optString(b, body.StartsAt, "starts-at", "starts at");
+  optEnum<api::PutRestV1RentalAgreementsIdState>(b, body.State, "state", "state");
+  optString(b, body.TenantAccessGroup, "tenant-access-group", "tenant access group");
+  leaf->command().setAction([&run, leaf](cli::Command&, const Args& args) {
+    return runLeaf(run, *leaf, [&](Api& api, const Ctx& ctx, Editors editors) {
+      return api.PutRestV1RentalAgreementsId(ctx, args[0], leaf->record, editors);
     });
   });
 }
 
 // rental-agreements delete <id>: DELETE /rest/v1/rental_agreements/{id}
-void addDeleteRestV1RentalAgreementsId(cli::Command& group) {
-  auto& cmd = addLeaf(group, "delete <id>", "Delete a rental agreement");
-  cmd.setExactArgs(1);
-  cmd.setAction([](cli::Command& c, const Args& args) {
-    return runLeaf(c, [&args](Api& api, const Ctx& ctx, Editors editors) {
+void addDeleteRestV1RentalAgreementsId(cli::Command& group, const RunContext& run) {
+  auto leaf = addLeaf(group, "delete <id>", "Delete a rental agreement");
+  leaf->command().setExactArgs(1);
+  leaf->command().setAction([&run, leaf](cli::Command&, const Args& args) {
+    return runLeaf(run, *leaf, [&](Api& api, const Ctx& ctx, Editors editors) {
       return api.DeleteRestV1RentalAgreementsId(ctx, args[0], editors);
     });
   });
 }
 
 // tenant-memberships list: GET /rest/v1/tenant_memberships
-void addGetRestV1TenantMemberships(cli::Command& group) {
-  static api::GetRestV1TenantMembershipsParams params;
-  auto& cmd = addLeaf(group, "list", "List tenant memberships");
-  optInt32(cmd, params.Page, "page", kPageHelp);
-  optInt32(cmd, params.PerPage, "per-page", kPerPageHelp);
-  optInt32(cmd, params.Offset, "offset", kOffsetHelp);
-  optString(cmd, params.QInvitationEmailEq, "invitation-email-eq", "Invitation email equals");
-  optTime(cmd, params.QStartsAtGteq, "starts-at-gteq", "Starts at on or after");
-  optTime(cmd, params.QStartsAtLteq, "starts-at-lteq", "Starts at on or before");
-  optTime(cmd, params.QEndsAtGteq, "ends-at-gteq", "Ends at on or after");
-  optTime(cmd, params.QEndsAtLteq, "ends-at-lteq", "Ends at on or before");
-  optEnum<api::GetRestV1TenantMembershipsParamsQRoleEq>(cmd, params.QRoleEq, "role-eq",
+void addGetRestV1TenantMemberships(cli::Command& group, const RunContext& run) {
+  auto leaf = addLeaf<api::GetRestV1TenantMembershipsParams>(group, "list",
+                                                             "List tenant memberships");
+  auto& b = leaf->bindings;
+  auto& params = leaf->record;
+  optInt32(b, params.Page, "page", kPageHelp);
+  optInt32(b, params.PerPage, "per-page", kPerPageHelp);
+  optInt32(b, params.Offset, "offset", kOffsetHelp);
+  optString(b, params.QInvitationEmailEq, "invitation-email-eq", "Invitation email equals");
+  optTime(b, params.QStartsAtGteq, "starts-at-gteq", "Starts at on or after");
+  optTime(b, params.QStartsAtLteq, "starts-at-lteq", "Starts at on or before");
+  optTime(b, params.QEndsAtGteq, "ends-at-gteq", "Ends at on or after");
+  optTime(b, params.QEndsAtLteq, "ends-at-lteq", "Ends at on or before");
+  optEnum<api::GetRestV1TenantMembershipsParamsQRoleEq>(b, params.QRoleEq, "role-eq",
                                                         "Role equals");
-  optString(cmd, params.QExternalIdEq, "external-id-eq", "External ID equals");
+  optString(b, params.QExternalIdEq, "external-id-eq", "External ID equals");
   optString(
-      cmd, params.QS, "s",
+      b, params.QS, "s",
       "Sort as `<field> asc` or `<field> desc`. Sortable: starts_at, ends_at, role, external_id.");
-  listFlags(cmd, true);
-  cmd.setAction([](cli::Command& c, const Args&) {
-    return runList(c, [](Api& api, const Ctx& ctx, Page page, Editors editors) {
-      auto p = params;
+  listFlags(leaf->command(), leaf->raw, true);
+  leaf->command().setAction([&run, leaf](cli::Command&, const Args&) {
+    return runList(run, *leaf, [&](Api& api, const Ctx& ctx, Page page, Editors editors) {
+      auto p = leaf->record;
       if (page) p.Page = *page;
       return api.GetRestV1TenantMemberships(ctx, &p, editors);
     });
@@ -820,135 +869,146 @@ void addGetRestV1TenantMemberships(cli::Command& group) {
 }
 
 // tenant-memberships create: POST /rest/v1/tenant_memberships
-void addPostRestV1TenantMemberships(cli::Command& group) {
-  static api::PostRestV1TenantMemberships body;
-  auto& cmd = addLeaf(group, "create", "Create a tenant membership");
-  reqString(cmd, body.Email, "email", "email");
-  optString(cmd, body.EndsAt, "ends-at", "ends at");
-  optString(cmd, body.ExternalId, "external-id", "external id");
-  optString(cmd, body.RentalAgreementId, "rental-agreement-id", "rental agreement id");
-  optEnum<api::PostRestV1TenantMembershipsRole>(cmd, body.Role, "role", "role");
-  optString(cmd, body.StartsAt, "starts-at", "starts at");
-  reqString(cmd, body.TenantId, "tenant-id", "tenant id");
-  cmd.setAction([](cli::Command& c, const Args&) {
-    return runLeaf(c, [](Api& api, const Ctx& ctx, Editors editors) {
-      return api.PostRestV1TenantMemberships(ctx, body, editors);
+void addPostRestV1TenantMemberships(cli::Command& group, const RunContext& run) {
+  auto leaf = addLeaf<api::PostRestV1TenantMemberships>(group, "create",
+                                                        "Create a tenant membership");
+  auto& b = leaf->bindings;
+  auto& body = leaf->record;
+  reqString(b, body.Email, "email", "email");
+  optString(b, body.EndsAt, "ends-at", "ends at");
+  optString(b, body.ExternalId, "external-id", "external id");
+  optString(b, body.RentalAgreementId, "rental-agreement-id", "rental agreement id");
+  optEnum<api::PostRestV1TenantMembershipsRole>(b, body.Role, "role", "role");
+  optString(b, body.StartsAt, "starts-at", "starts at");
+  reqString(b, body.TenantId, "tenant-id", "tenant id");
+  leaf->command().setAction([&run, leaf](cli::Command&, const Args&) {
+    return runLeaf(run, *leaf, [&](Api& api, const Ctx& ctx, Editors editors) {
+      return api.PostRestV1TenantMemberships(ctx, leaf->record, editors);
     });
   });
 }
 
 // tenant-memberships aggregate: GET /rest/v1/tenant_memberships/aggregate
-void addGetRestV1TenantMembershipsAggregate(cli::Command& group) {
-  static api::GetRestV1TenantMembershipsAggregateParams params;
-  auto& cmd = addLeaf(group, "aggregate", "Aggregate tenant memberships");
-  optString(cmd, params.GroupBy, "group-by", kGroupByHelp);
-  optString(cmd, params.Aggregate, "aggregate", kAggregateHelp);
-  optTime(cmd, params.RangeFrom, "range-from", kRangeFromHelp);
-  optTime(cmd, params.RangeTo, "range-to", kRangeToHelp);
-  optString(cmd, params.QInvitationEmailEq, "invitation-email-eq", "Invitation email equals");
-  optTime(cmd, params.QStartsAtGteq, "starts-at-gteq", "Starts at on or after");
-  optTime(cmd, params.QStartsAtLteq, "starts-at-lteq", "Starts at on or before");
-  optTime(cmd, params.QEndsAtGteq, "ends-at-gteq", "Ends at on or after");
-  optTime(cmd, params.QEndsAtLteq, "ends-at-lteq", "Ends at on or before");
-  optEnum<api::GetRestV1TenantMembershipsAggregateParamsQRoleEq>(cmd, params.QRoleEq, "role-eq",
+void addGetRestV1TenantMembershipsAggregate(cli::Command& group, const RunContext& run) {
+  auto leaf = addLeaf<api::GetRestV1TenantMembershipsAggregateParams>(
+      group, "aggregate", "Aggregate tenant memberships");
+  auto& b = leaf->bindings;
+  auto& params = leaf->record;
+  optString(b, params.GroupBy, "group-by", kGroupByHelp);
+  optString(b, params.Aggregate, "aggregate", kAggregateHelp);
+  optTime(b, params.RangeFrom, "range-from", kRangeFromHelp);
+  optTime(b, params.RangeTo, "range-to", kRangeToHelp);
+  optString(b, params.QInvitationEmailEq, "invitation-email-eq", "Invitation email equals");
+  optTime(b, params.QStartsAtGteq, "starts-at-gteq", "Starts at on or after");
+  optTime(b, params.QStartsAtLteq, "starts-at-lteq", "Starts at on or before");
+  optTime(b, params.QEndsAtGteq, "ends-at-gteq", "Ends at on or after");
+  optTime(b, params.QEndsAtLteq, "ends-at-lteq", "Ends at on or before");
+  optEnum<api::GetRestV1TenantMembershipsAggregateParamsQRoleEq>(b, params.QRoleEq, "role-eq",
                                                                  "Role equals");
-  optString(cmd, params.QExternalIdEq, "external-id-eq", "External ID equals");
+  optString(b, params.QExternalIdEq, "external-id-eq", "External ID equals");
   optString(
-      cmd, params.QS, "s",
+      b, params.QS, "s",
       "Sort as `<field> asc` or `<field> desc`. Sortable: starts_at, ends_at, role, external_id.");
-  listFlags(cmd, false);
-  cmd.setAction([](cli::Command& c, const Args&) {
-    return runLeaf(c, [](Api& api, const Ctx& ctx, Editors editors) {
-      return api.GetRestV1TenantMembershipsAggregate(ctx, &params, editors);
+  listFlags(leaf->command(), leaf->raw, false);
+  leaf->command().setAction([&run, leaf](cli::Command&, const Args&) {
+    return runLeaf(run, *leaf, [&](Api& api, const Ctx& ctx, Editors editors) {
+      return api.GetRestV1TenantMembershipsAggregate(ctx, &leaf->record, editors);
     });
   });
 }
 
 // tenant-memberships get <id>: GET /rest/v1/tenant_memberships/{id}
-void addGetRestV1TenantMembershipsId(cli::Command& group) {
-  auto& cmd = addLeaf(group, "get <id>", "Get a tenant membership");
-  cmd.setExactArgs(1);
-  cmd.setAction([](cli::Command& c, const Args& args) {
-    return runLeaf(c, [&args](Api& api, const Ctx& ctx, Editors editors) {
+void addGetRestV1TenantMembershipsId(cli::Command& group, const RunContext& run) {
+  auto leaf = addLeaf(group, "get <id>", "Get a tenant membership");
+  leaf->command().setExactArgs(1);
+  leaf->command().setAction([&run, leaf](cli::Command&, const Args& args) {
+    return runLeaf(run, *leaf, [&](Api& api, const Ctx& ctx, Editors editors) {
       return api.GetRestV1TenantMembershipsId(ctx, args[0], editors);
     });
   });
 }
 
 // tenant-memberships update <id>: PUT /rest/v1/tenant_memberships/{id}
-void addPutRestV1TenantMembershipsId(cli::Command& group) {
-  static api::PutRestV1TenantMembershipsId body;
-  auto& cmd = addLeaf(group, "update <id>", "Update a tenant membership");
-  cmd.setExactArgs(1);
-  optString(cmd, body.EndsAt, "ends-at", "ends at");
-  optString(cmd, body.ExternalId, "external-id", "external id");
-  optString(cmd, body.RentalAgreementId, "rental-agreement-id", "rental agreement id");
-  optEnum<api::PutRestV1TenantMembershipsIdRole>(cmd, body.Role, "role", "role");
-  optString(cmd, body.StartsAt, "starts-at", "starts at");
-  cmd.setAction([](cli::Command& c, const Args& args) {
-    return runLeaf(c, [&args](Api& api, const Ctx& ctx, Editors editors) {
-      return api.PutRestV1TenantMembershipsId(ctx, args[0], body, editors);
+void addPutRestV1TenantMembershipsId(cli::Command& group, const RunContext& run) {
+  auto leaf = addLeaf<api::PutRestV1TenantMembershipsId>(group, "update <id>",
+                                                         "Update a tenant membership");
+  auto& b = leaf->bindings;
+  auto& body = leaf->record;
+  leaf->command().setExactArgs(1);
+  optString(b, body.EndsAt, "ends-at", "ends at");
+  optString(b, body.ExternalId, "external-id", "external id");
+  optString(b, body.RentalAgreementId, "rental-agreement-id", "rental agreement id");
+  optEnum<api::PutRestV1TenantMembershipsIdRole>(b, body.Role, "role", "role");
+  optString(b, body.StartsAt, "starts-at", "starts at");
+  leaf->command().setAction([&run, leaf](cli::Command&, const Args& args) {
+    return runLeaf(run, *leaf, [&](Api& api, const Ctx& ctx, Editors editors) {
+      return api.PutRestV1TenantMembershipsId(ctx, args[0], leaf->record, editors);
     });
   });
 }
 
 // tenant-memberships delete <id>: DELETE /rest/v1/tenant_memberships/{id}
-void addDeleteRestV1TenantMembershipsId(cli::Command& group) {
-  auto& cmd = addLeaf(group, "delete <id>", "Delete a tenant membership");
-  cmd.setExactArgs(1);
-  cmd.setAction([](cli::Command& c, const Args& args) {
-    return runLeaf(c, [&args](Api& api, const Ctx& ctx, Editors editors) {
+void addDeleteRestV1TenantMembershipsId(cli::Command& group, const RunContext& run) {
+  auto leaf = addLeaf(group, "delete <id>", "Delete a tenant membership");
+  leaf->command().setExactArgs(1);
+  leaf->command().setAction([&run, leaf](cli::Command&, const Args& args) {
+    return runLeaf(run, *leaf, [&](Api& api, const Ctx& ctx, Editors editors) {
       return api.DeleteRestV1TenantMembershipsId(ctx, args[0], editors);
     });
   });
 }
 
 // tenant-memberships regenerate-pin-code <id>: PUT /rest/v1/tenant_memberships/{id}/regenerate_pin_code
-void addPutRestV1TenantMembershipsIdRegeneratePinCode(cli::Command& group) {
-  auto& cmd = addLeaf(group, "regenerate-pin-code <id>", "Regenerate pin code");
-  cmd.setExactArgs(1);
-  cmd.setAction([](cli::Command& c, const Args& args) {
-    return runLeaf(c, [&args](Api& api, const Ctx& ctx, Editors editors) {
+void addPutRestV1TenantMembershipsIdRegeneratePinCode(cli::Command& group, const RunContext& run) {
+  auto leaf = addLeaf(group, "regenerate-pin-code <id>", "Regenerate pin code");
+  leaf->command().setExactArgs(1);
+  leaf->command().setAction([&run, leaf](cli::Command&, const Args& args) {
+    return runLeaf(run, *leaf, [&](Api& api, const Ctx& ctx, Editors editors) {
       return api.PutRestV1TenantMembershipsIdRegeneratePinCode(ctx, args[0], editors);
     });
   });
 }
 
 // tenant-memberships migrate-to-new-email-address <id>: PUT /rest/v1/tenant_memberships/{id}/migrate_to_new_email_address
-void addPutRestV1TenantMembershipsIdMigrateToNewEmailAddress(cli::Command& group) {
-  static api::PutRestV1TenantMembershipsIdMigrateToNewEmailAddress body;
-  auto& cmd = addLeaf(group, "migrate-to-new-email-address <id>", "Migrate to new email address");
-  cmd.setExactArgs(1);
-  reqString(cmd, body.Email, "email", "email");
-  cmd.setAction([](cli::Command& c, const Args& args) {
-    return runLeaf(c, [&args](Api& api, const Ctx& ctx, Editors editors) {
-      return api.PutRestV1TenantMembershipsIdMigrateToNewEmailAddress(ctx, args[0], body, editors);
+void addPutRestV1TenantMembershipsIdMigrateToNewEmailAddress(cli::Command& group,
+                                                             const RunContext& run) {
+  auto leaf = addLeaf<api::PutRestV1TenantMembershipsIdMigrateToNewEmailAddress>(
+      group, "migrate-to-new-email-address <id>", "Migrate to new email address");
+  auto& b = leaf->bindings;
+  auto& body = leaf->record;
+  leaf->command().setExactArgs(1);
+  reqString(b, body.Email, "email", "email");
+  leaf->command().setAction([&run, leaf](cli::Command&, const Args& args) {
+    return runLeaf(run, *leaf, [&](Api& api, const Ctx& ctx, Editors editors) {
+      return api.PutRestV1TenantMembershipsIdMigrateToNewEmailAddress(ctx, args[0], leaf->record,
+                                                                      editors);
     });
   });
 }
 
 // tenants list: GET /rest/v1/tenants
-void addGetRestV1Tenants(cli::Command& group) {
-  static api::GetRestV1TenantsParams params;
-  auto& cmd = addLeaf(group, "list", "List tenants");
-  optInt32(cmd, params.Page, "page", kPageHelp);
-  optInt32(cmd, params.PerPage, "per-page", kPerPageHelp);
-  optInt32(cmd, params.Offset, "offset", kOffsetHelp);
-  optString(cmd, params.QNameCont, "name-cont", "Name contains");
-  optString(cmd, params.QNameEq, "name-eq", "Name equals");
-  optEnum<api::GetRestV1TenantsParamsQTenantTypeEq>(cmd, params.QTenantTypeEq, "tenant-type-eq",
+void addGetRestV1Tenants(cli::Command& group, const RunContext& run) {
+  auto leaf = addLeaf<api::GetRestV1TenantsParams>(group, "list", "List tenants");
+  auto& b = leaf->bindings;
+  auto& params = leaf->record;
+  optInt32(b, params.Page, "page", kPageHelp);
+  optInt32(b, params.PerPage, "per-page", kPerPageHelp);
+  optInt32(b, params.Offset, "offset", kOffsetHelp);
+  optString(b, params.QNameCont, "name-cont", "Name contains");
+  optString(b, params.QNameEq, "name-eq", "Name equals");
+  optEnum<api::GetRestV1TenantsParamsQTenantTypeEq>(b, params.QTenantTypeEq, "tenant-type-eq",
                                                     "Tenant type equals");
-  optString(cmd, params.QUniqueIdentifierCont, "unique-identifier-cont",
+  optString(b, params.QUniqueIdentifierCont, "unique-identifier-cont",
             "Unique identifier contains");
-  optString(cmd, params.QUniqueIdentifierEq, "unique-identifier-eq", "Unique identifier equals");
-  optString(cmd, params.QExternalIdEq, "external-id-eq", "External ID equals");
-  optString(cmd, params.QS, "s",
+  optString(b, params.QUniqueIdentifierEq, "unique-identifier-eq", "Unique identifier equals");
+  optString(b, params.QExternalIdEq, "external-id-eq", "External ID equals");
+  optString(b, params.QS, "s",
             "Sort as `<field> asc` or `<field> desc`. Sortable: name, tenant_type, "
             "unique_identifier, external_id.");
-  listFlags(cmd, true);
-  cmd.setAction([](cli::Command& c, const Args&) {
-    return runList(c, [](Api& api, const Ctx& ctx, Page page, Editors editors) {
-      auto p = params;
+  listFlags(leaf->command(), leaf->raw, true);
+  leaf->command().setAction([&run, leaf](cli::Command&, const Args&) {
+    return runList(run, *leaf, [&](Api& api, const Ctx& ctx, Page page, Editors editors) {
+      auto p = leaf->record;
       if (page) p.Page = *page;
       return api.GetRestV1Tenants(ctx, &p, editors);
     });
@@ -956,117 +1016,122 @@ void addGetRestV1Tenants(cli::Command& group) {
 }
 
 // tenants create: POST /rest/v1/tenants
-void addPostRestV1Tenants(cli::Command& group) {
-  static api::PostRestV1Tenants body;
-  auto& cmd = addLeaf(group, "create", "Create a tenant");
-  optString(cmd, body.ExternalId, "external-id", "external id");
-  reqString(cmd, body.Name, "name", "name");
-  optEnum<api::PostRestV1TenantsTenantType>(cmd, body.TenantType, "tenant-type", "tenant type");
-  optString(cmd, body.UniqueIdentifier, "unique-identifier", "unique identifier");
-  cmd.setAction([](cli::Command& c, const Args&) {
-    return runLeaf(c, [](Api& api, const Ctx& ctx, Editors editors) {
-      return api.PostRestV1Tenants(ctx, body, editors);
+void addPostRestV1Tenants(cli::Command& group, const RunContext& run) {
+  auto leaf = addLeaf<api::PostRestV1Tenants>(group, "create", "Create a tenant");
+  auto& b = leaf->bindings;
+  auto& body = leaf->record;
+  optString(b, body.ExternalId, "external-id", "external id");
+  reqString(b, body.Name, "name", "name");
+  optEnum<api::PostRestV1TenantsTenantType>(b, body.TenantType, "tenant-type", "tenant type");
+  optString(b, body.UniqueIdentifier, "unique-identifier", "unique identifier");
+  leaf->command().setAction([&run, leaf](cli::Command&, const Args&) {
+    return runLeaf(run, *leaf, [&](Api& api, const Ctx& ctx, Editors editors) {
+      return api.PostRestV1Tenants(ctx, leaf->record, editors);
     });
   });
 }
 
 // tenants aggregate: GET /rest/v1/tenants/aggregate
-void addGetRestV1TenantsAggregate(cli::Command& group) {
-  static api::GetRestV1TenantsAggregateParams params;
-  auto& cmd = addLeaf(group, "aggregate", "Aggregate tenants");
-  optString(cmd, params.GroupBy, "group-by", kGroupByHelp);
-  optString(cmd, params.Aggregate, "aggregate", kAggregateHelp);
-  optTime(cmd, params.RangeFrom, "range-from", kRangeFromHelp);
-  optTime(cmd, params.RangeTo, "range-to", kRangeToHelp);
-  optString(cmd, params.QNameCont, "name-cont", "Name contains");
-  optString(cmd, params.QNameEq, "name-eq", "Name equals");
-  optEnum<api::GetRestV1TenantsAggregateParamsQTenantTypeEq>(cmd, params.QTenantTypeEq,
+void addGetRestV1TenantsAggregate(cli::Command& group, const RunContext& run) {
+  auto leaf = addLeaf<api::GetRestV1TenantsAggregateParams>(group, "aggregate",
+                                                            "Aggregate tenants");
+  auto& b = leaf->bindings;
+  auto& params = leaf->record;
+  optString(b, params.GroupBy, "group-by", kGroupByHelp);
+  optString(b, params.Aggregate, "aggregate", kAggregateHelp);
+  optTime(b, params.RangeFrom, "range-from", kRangeFromHelp);
+  optTime(b, params.RangeTo, "range-to", kRangeToHelp);
+  optString(b, params.QNameCont, "name-cont", "Name contains");
+  optString(b, params.QNameEq, "name-eq", "Name equals");
+  optEnum<api::GetRestV1TenantsAggregateParamsQTenantTypeEq>(b, params.QTenantTypeEq,
                                                              "tenant-type-eq",
                                                              "Tenant type equals");
-  optString(cmd, params.QUniqueIdentifierCont, "unique-identifier-cont",
+  optString(b, params.QUniqueIdentifierCont, "unique-identifier-cont",
             "Unique identifier contains");
-  optString(cmd, params.QUniqueIdentifierEq, "unique-identifier-eq", "Unique identifier equals");
-  optString(cmd, params.QExternalIdEq, "external-id-eq", "External ID equals");
-  optString(cmd, params.QS, "s",
+  optString(b, params.QUniqueIdentifierEq, "unique-identifier-eq", "Unique identifier equals");
+  optString(b, params.QExternalIdEq, "external-id-eq", "External ID equals");
+  optString(b, params.QS, "s",
             "Sort as `<field> asc` or `<field> desc`. Sortable: name, tenant_type, "
             "unique_identifier, external_id.");
-  listFlags(cmd, false);
-  cmd.setAction([](cli::Command& c, const Args&) {
-    return runLeaf(c, [](Api& api, const Ctx& ctx, Editors editors) {
-      return api.GetRestV1TenantsAggregate(ctx, &params, editors);
+  listFlags(leaf->command(), leaf->raw, false);
+  leaf->command().setAction([&run, leaf](cli::Command&, const Args&) {
+    return runLeaf(run, *leaf, [&](Api& api, const Ctx& ctx, Editors editors) {
+      return api.GetRestV1TenantsAggregate(ctx, &leaf->record, editors);
     });
   });
 }
 
 // tenants get <id>: GET /rest/v1/tenants/{id}
-void addGetRestV1TenantsId(cli::Command& group) {
-  auto& cmd = addLeaf(group, "get <id>", "Get a tenant");
-  cmd.setExactArgs(1);
-  cmd.setAction([](cli::Command& c, const Args& args) {
-    return runLeaf(c, [&args](Api& api, const Ctx& ctx, Editors editors) {
+void addGetRestV1TenantsId(cli::Command& group, const RunContext& run) {
+  auto leaf = addLeaf(group, "get <id>", "Get a tenant");
+  leaf->command().setExactArgs(1);
+  leaf->command().setAction([&run, leaf](cli::Command&, const Args& args) {
+    return runLeaf(run, *leaf, [&](Api& api, const Ctx& ctx, Editors editors) {
       return api.GetRestV1TenantsId(ctx, args[0], editors);
     });
   });
 }
 
 // tenants update <id>: PUT /rest/v1/tenants/{id}
-void addPutRestV1TenantsId(cli::Command& group) {
-  static api::PutRestV1TenantsId body;
-  auto& cmd = addLeaf(group, "update <id>", "Update a tenant");
-  cmd.setExactArgs(1);
-  optString(cmd, body.ExternalId, "external-id", "external id");
-  optString(cmd, body.Name, "name", "name");
-  optEnum<api::PutRestV1TenantsIdTenantType>(cmd, body.TenantType, "tenant-type", "tenant type");
-  cmd.setAction([](cli::Command& c, const Args& args) {
-    return runLeaf(c, [&args](Api& api, const Ctx& ctx, Editors editors) {
-      return api.PutRestV1TenantsId(ctx, args[0], body, editors);
+void addPutRestV1TenantsId(cli::Command& group, const RunContext& run) {
+  auto leaf = addLeaf<api::PutRestV1TenantsId>(group, "update <id>", "Update a tenant");
+  auto& b = leaf->bindings;
+  auto& body = leaf->record;
+  leaf->command().setExactArgs(1);
+  optString(b, body.ExternalId, "external-id", "external id");
+  optString(b, body.Name, "name", "name");
+  optEnum<api::PutRestV1TenantsIdTenantType>(b, body.TenantType, "tenant-type", "tenant type");
+  leaf->command().setAction([&run, leaf](cli::Command&, const Args& args) {
+    return runLeaf(run, *leaf, [&](Api& api, const Ctx& ctx, Editors editors) {
+      return api.PutRestV1TenantsId(ctx, args[0], leaf->record, editors);
     });
   });
 }
 
 // tenants delete <id>: DELETE /rest/v1/tenants/{id}
-void addDeleteRestV1TenantsId(cli::Command& group) {
-  auto& cmd = addLeaf(group, "delete <id>", "Delete a tenant");
-  cmd.setExactArgs(1);
-  cmd.setAction([](cli::Command& c, const Args& args) {
-    return runLeaf(c, [&args](Api& api, const Ctx& ctx, Editors editors) {
+void addDeleteRestV1TenantsId(cli::Command& group, const RunContext& run) {
+  auto leaf = addLeaf(group, "delete <id>", "Delete a tenant");
+  leaf->command().setExactArgs(1);
+  leaf->command().setAction([&run, leaf](cli::Command&, const Args& args) {
+    return runLeaf(run, *leaf, [&](Api& api, const Ctx& ctx, Editors editors) {
       return api.DeleteRestV1TenantsId(ctx, args[0], editors);
     });
   });
 }
 
 // units list: GET /rest/v1/units
-void addGetRestV1Units(cli::Command& group) {
-  static api::GetRestV1UnitsParams params;
-  auto& cmd = addLeaf(group, "list", "List units");
-  optInt32(cmd, params.Page, "page", kPageHelp);
-  optInt32(cmd, params.PerPage, "per-page", kPerPageHelp);
-  optInt32(cmd, params.Offset, "offset", kOffsetHelp);
-  optString(cmd, params.QNameCont, "name-cont", "Name contains");
-  optString(cmd, params.QNameEq, "name-eq", "Name equals");
-  optString(cmd, params.QDescriptionCont, "description-cont", "Description contains");
-  optString(cmd, params.QDescriptionEq, "description-eq", "Description equals");
-  optString(cmd, params.QNotesCont, "notes-cont", "Notes contains");
-  optString(cmd, params.QNotesEq, "notes-eq", "Notes equals");
-  optEnum<api::GetRestV1UnitsParamsQUnitTypeEq>(cmd, params.QUnitTypeEq, "unit-type-eq",
+void addGetRestV1Units(cli::Command& group, const RunContext& run) {
+  auto leaf = addLeaf<api::GetRestV1UnitsParams>(group, "list", "List units");
+  auto& b = leaf->bindings;
+  auto& params = leaf->record;
+  optInt32(b, params.Page, "page", kPageHelp);
+  optInt32(b, params.PerPage, "per-page", kPerPageHelp);
+  optInt32(b, params.Offset, "offset", kOffsetHelp);
+  optString(b, params.QNameCont, "name-cont", "Name contains");
+  optString(b, params.QNameEq, "name-eq", "Name equals");
+  optString(b, params.QDescriptionCont, "description-cont", "Description contains");
+  optString(b, params.QDescriptionEq, "description-eq", "Description equals");
+  optString(b, params.QNotesCont, "notes-cont", "Notes contains");
+  optString(b, params.QNotesEq, "notes-eq", "Notes equals");
+  optEnum<api::GetRestV1UnitsParamsQUnitTypeEq>(b, params.QUnitTypeEq, "unit-type-eq",
                                                 "Unit type equals");
-  optEnum<api::GetRestV1UnitsParamsQStateEq>(cmd, params.QStateEq, "state-eq", "State equals");
-  optInt32(cmd, params.QWidthEq, "width-eq", "Width equals");
-  optInt32(cmd, params.QLengthEq, "length-eq", "Length equals");
-  optInt32(cmd, params.QHeightEq, "height-eq", "Height equals");
-  optInt32(cmd, params.QCapacityEq, "capacity-eq", "Capacity equals");
-  optInt32(cmd, params.QBaseAreaEq, "base-area-eq", "Base area equals");
-  optString(cmd, params.QZoneIdEq, "zone-id-eq", "Zone ID equals");
-  optString(cmd, params.QSiteIdEq, "site-id-eq", "Site ID equals");
-  optString(cmd, params.QExternalIdEq, "external-id-eq", "External ID equals");
-  optString(cmd, params.QS, "s",
+  optEnum<api::GetRestV1UnitsParamsQStateEq>(b, params.QStateEq, "state-eq", "State equals");
+  optInt32(b, params.QWidthEq, "width-eq", "Width equals");
+  optInt32(b, params.QLengthEq, "length-eq", "Length equals");
+  optInt32(b, params.QHeightEq, "height-eq", "Height equals");
+  optInt32(b, params.QCapacityEq, "capacity-eq", "Capacity equals");
+  optInt32(b, params.QBaseAreaEq, "base-area-eq", "Base area equals");
+  optString(b, params.QZoneIdEq, "zone-id-eq", "Zone ID equals");
+  optString(b, params.QSiteIdEq, "site-id-eq", "Site ID equals");
+  optString(b, params.QExternalIdEq, "external-id-eq", "External ID equals");
+  optString(b, params.QS, "s",
             "Sort as `<field> asc` or `<field> desc`. Sortable: name, description, notes, "
             "unit_type, state, width, length, height, capacity, base_area, zone_id, site_id, "
             "external_id.");
-  listFlags(cmd, true);
-  cmd.setAction([](cli::Command& c, const Args&) {
-    return runList(c, [](Api& api, const Ctx& ctx, Page page, Editors editors) {
-      auto p = params;
+  listFlags(leaf->command(), leaf->raw, true);
+  leaf->command().setAction([&run, leaf](cli::Command&, const Args&) {
+    return runList(run, *leaf, [&](Api& api, const Ctx& ctx, Page page, Editors editors) {
+      auto p = leaf->record;
       if (page) p.Page = *page;
       return api.GetRestV1Units(ctx, &p, editors);
     });
@@ -1074,209 +1139,224 @@ void addGetRestV1Units(cli::Command& group) {
 }
 
 // units aggregate: GET /rest/v1/units/aggregate
-void addGetRestV1UnitsAggregate(cli::Command& group) {
-  static api::GetRestV1UnitsAggregateParams params;
-  auto& cmd = addLeaf(group, "aggregate", "Aggregate units");
-  optString(cmd, params.GroupBy, "group-by", kGroupByHelp);
-  optString(cmd, params.Aggregate, "aggregate", kAggregateHelp);
-  optTime(cmd, params.RangeFrom, "range-from", kRangeFromHelp);
-  optTime(cmd, params.RangeTo, "range-to", kRangeToHelp);
-  optString(cmd, params.QNameCont, "name-cont", "Name contains");
-  optString(cmd, params.QNameEq, "name-eq", "Name equals");
-  optString(cmd, params.QDescriptionCont, "description-cont", "Description contains");
-  optString(cmd, params.QDescriptionEq, "description-eq", "Description equals");
-  optString(cmd, params.QNotesCont, "notes-cont", "Notes contains");
-  optString(cmd, params.QNotesEq, "notes-eq", "Notes equals");
-  optEnum<api::GetRestV1UnitsAggregateParamsQUnitTypeEq>(cmd, params.QUnitTypeEq, "unit-type-eq",
+void addGetRestV1UnitsAggregate(cli::Command& group, const RunContext& run) {
+  auto leaf = addLeaf<api::GetRestV1UnitsAggregateParams>(group, "aggregate", "Aggregate units");
+  auto& b = leaf->bindings;
+  auto& params = leaf->record;
+  optString(b, params.GroupBy, "group-by", kGroupByHelp);
+  optString(b, params.Aggregate, "aggregate", kAggregateHelp);
+  optTime(b, params.RangeFrom, "range-from", kRangeFromHelp);
+  optTime(b, params.RangeTo, "range-to", kRangeToHelp);
+  optString(b, params.QNameCont, "name-cont", "Name contains");
+  optString(b, params.QNameEq, "name-eq", "Name equals");
+  optString(b, params.QDescriptionCont, "description-cont", "Description contains");
+  optString(b, params.QDescriptionEq, "description-eq", "Description equals");
+  optString(b, params.QNotesCont, "notes-cont", "Notes contains");
+  optString(b, params.QNotesEq, "notes-eq", "Notes equals");
+  optEnum<api::GetRestV1UnitsAggregateParamsQUnitTypeEq>(b, params.QUnitTypeEq, "unit-type-eq",
                                                          "Unit type equals");
-  optEnum<api::GetRestV1UnitsAggregateParamsQStateEq>(cmd, params.QStateEq, "state-eq",
+  optEnum<api::GetRestV1UnitsAggregateParamsQStateEq>(b, params.QStateEq, "state-eq",
                                                       "State equals");
-  optInt32(cmd, params.QWidthEq, "width-eq", "Width equals");
-  optInt32(cmd, params.QLengthEq, "length-eq", "Length equals");
-  optInt32(cmd, params.QHeightEq, "height-eq", "Height equals");
-  optInt32(cmd, params.QCapacityEq, "capacity-eq", "Capacity equals");
-  optInt32(cmd, params.QBaseAreaEq, "base-area-eq", "Base area equals");
-  optString(cmd, params.QZoneIdEq, "zone-id-eq", "Zone ID equals");
-  optString(cmd, params.QSiteIdEq, "site-id-eq", "Site ID equals");
-  optString(cmd, params.QExternalIdEq, "external-id-eq", "External ID equals");
-  optString(cmd, params.QS, "s",
+  optInt32(b, params.QWidthEq, "width-eq", "Width equals");
+  optInt32(b, params.QLengthEq, "length-eq", "Length equals");
+  optInt32(b, params.QHeightEq, "height-eq", "Height equals");
+  optInt32(b, params.QCapacityEq, "capacity-eq", "Capacity equals");
+  optInt32(b, params.QBaseAreaEq, "base-area-eq", "Base area equals");
+  optString(b, params.QZoneIdEq, "zone-id-eq", "Zone ID equals");
+  optString(b, params.QSiteIdEq, "site-id-eq", "Site ID equals");
+  optString(b, params.QExternalIdEq, "external-id-eq", "External ID equals");
+  optString(b, params.QS, "s",
             "Sort as `<field> asc` or `<field> desc`. Sortable: name, description, notes, "
             "unit_type, state, width, length, height, capacity, base_area, zone_id, site_id, "
             "external_id.");
-  listFlags(cmd, false);
-  cmd.setAction([](cli::Command& c, const Args&) {
-    return runLeaf(c, [](Api& api, const Ctx& ctx, Editors editors) {
-      return api.GetRestV1UnitsAggregate(ctx, &params, editors);
+  listFlags(leaf->command(), leaf->raw, false);
+  leaf->command().setAction([&run, leaf](cli::Command&, const Args&) {
+    return runLeaf(run, *leaf, [&](Api& api, const Ctx& ctx, Editors editors) {
+      return api.GetRestV1UnitsAggregate(ctx, &leaf->record, editors);
     });
   });
 }
 
 // sites units list: GET /rest/v1/sites/{site_id}/units
-void addGetRestV1SitesSiteIdUnits(cli::Command& group) {
-  static api::GetRestV1SitesSiteIdUnitsParams params;
-  auto& cmd = addLeaf(group, "list", "List units");
-  optInt32(cmd, params.Page, "page", kPageHelp);
-  optInt32(cmd, params.PerPage, "per-page", kPerPageHelp);
-  optInt32(cmd, params.Offset, "offset", kOffsetHelp);
-  optString(cmd, params.QNameCont, "name-cont", "Name contains");
-  optString(cmd, params.QNameEq, "name-eq", "Name equals");
-  optString(cmd, params.QDescriptionCont, "description-cont", "Description contains");
-  optString(cmd, params.QDescriptionEq, "description-eq", "Description equals");
-  optString(cmd, params.QNotesCont, "notes-cont", "Notes contains");
-  optString(cmd, params.QNotesEq, "notes-eq", "Notes equals");
-  optEnum<api::GetRestV1SitesSiteIdUnitsParamsQUnitTypeEq>(cmd, params.QUnitTypeEq, "unit-type-eq",
+void addGetRestV1SitesSiteIdUnits(cli::Command& group, const RunContext& run,
+                                  const SiteId& siteId) {
+  auto leaf = addLeaf<api::GetRestV1SitesSiteIdUnitsParams>(group, "list", "List units");
+  auto& b = leaf->bindings;
+  auto& params = leaf->record;
+  optInt32(b, params.Page, "page", kPageHelp);
+  optInt32(b, params.PerPage, "per-page", kPerPageHelp);
+  optInt32(b, params.Offset, "offset", kOffsetHelp);
+  optString(b, params.QNameCont, "name-cont", "Name contains");
+  optString(b, params.QNameEq, "name-eq", "Name equals");
+  optString(b, params.QDescriptionCont, "description-cont", "Description contains");
+  optString(b, params.QDescriptionEq, "description-eq", "Description equals");
+  optString(b, params.QNotesCont, "notes-cont", "Notes contains");
+  optString(b, params.QNotesEq, "notes-eq", "Notes equals");
+  optEnum<api::GetRestV1SitesSiteIdUnitsParamsQUnitTypeEq>(b, params.QUnitTypeEq, "unit-type-eq",
                                                            "Unit type equals");
-  optEnum<api::GetRestV1SitesSiteIdUnitsParamsQStateEq>(cmd, params.QStateEq, "state-eq",
+  optEnum<api::GetRestV1SitesSiteIdUnitsParamsQStateEq>(b, params.QStateEq, "state-eq",
                                                         "State equals");
-  optInt32(cmd, params.QWidthEq, "width-eq", "Width equals");
-  optInt32(cmd, params.QLengthEq, "length-eq", "Length equals");
-  optInt32(cmd, params.QHeightEq, "height-eq", "Height equals");
-  optInt32(cmd, params.QCapacityEq, "capacity-eq", "Capacity equals");
-  optInt32(cmd, params.QBaseAreaEq, "base-area-eq", "Base area equals");
-  optString(cmd, params.QZoneIdEq, "zone-id-eq", "Zone ID equals");
-  optString(cmd, params.QSiteIdEq, "site-id-eq", "Site ID equals");
-  optString(cmd, params.QExternalIdEq, "external-id-eq", "External ID equals");
-  optString(cmd, params.QS, "s",
+  optInt32(b, params.QWidthEq, "width-eq", "Width equals");
+  optInt32(b, params.QLengthEq, "length-eq", "Length equals");
+  optInt32(b, params.QHeightEq, "height-eq", "Height equals");
+  optInt32(b, params.QCapacityEq, "capacity-eq", "Capacity equals");
+  optInt32(b, params.QBaseAreaEq, "base-area-eq", "Base area equals");
+  optString(b, params.QZoneIdEq, "zone-id-eq", "Zone ID equals");
+  optString(b, params.QSiteIdEq, "site-id-eq", "Site ID equals");
+  optString(b, params.QExternalIdEq, "external-id-eq", "External ID equals");
+  optString(b, params.QS, "s",
             "Sort as `<field> asc` or `<field> desc`. Sortable: name, description, notes, "
             "unit_type, state, width, length, height, capacity, base_area, zone_id, site_id, "
             "external_id.");
-  listFlags(cmd, true);
-  reqString(cmd, sitesUnitsSiteId, "site-id", kSiteIdHelp);
-  cmd.setAction([](cli::Command& c, const Args&) {
-    return runList(c, [](Api& api, const Ctx& ctx, Page page, Editors editors) {
-      auto p = params;
+  listFlags(leaf->command(), leaf->raw, true);
+  reqString(b, *siteId, "site-id", kSiteIdHelp);
+  leaf->command().setAction([&run, leaf, siteId](cli::Command&, const Args&) {
+    return runList(run, *leaf, [&](Api& api, const Ctx& ctx, Page page, Editors editors) {
+      auto p = leaf->record;
       if (page) p.Page = *page;
-      return api.GetRestV1SitesSiteIdUnits(ctx, sitesUnitsSiteId, &p, editors);
+      return api.GetRestV1SitesSiteIdUnits(ctx, *siteId, &p, editors);
     });
   });
 }
 
 // sites units create: POST /rest/v1/sites/{site_id}/units
-void addPostRestV1SitesSiteIdUnits(cli::Command& group) {
-  static api::PostRestV1SitesSiteIdUnits body;
-  auto& cmd = addLeaf(group, "create", "Create a unit");
-  optString(cmd, body.Description, "description", "description");
-  optString(cmd, body.ExternalId, "external-id", "external id");
-  optFloat32(cmd, body.Height, "height", "height");
-  optFloat32(cmd, body.Length, "length", "length");
-  reqString(cmd, body.Name, "name", "name");
-  optString(cmd, body.Notes, "notes", "notes");
-  optEnum<api::PostRestV1SitesSiteIdUnitsState>(cmd, body.State, "state", "state");
-  optEnum<api::PostRestV1SitesSiteIdUnitsUnitType>(cmd, body.UnitType, "unit-type", "unit type");
-  optFloat32(cmd, body.Width, "width", "width");
-  reqString(cmd, body.ZoneId, "zone-id", "zone id");
-  reqString(cmd, sitesUnitsSiteId, "site-id", kSiteIdHelp);
-  cmd.setAction([](cli::Command& c, const Args&) {
-    return runLeaf(c, [](Api& api, const Ctx& ctx, Editors editors) {
-      return api.PostRestV1SitesSiteIdUnits(ctx, sitesUnitsSiteId, body, editors);
+void addPostRestV1SitesSiteIdUnits(cli::Command& group, const RunContext& run,
+                                   const SiteId& siteId) {
+  auto leaf = addLeaf<api::PostRestV1SitesSiteIdUnits>(group, "create", "Create a unit");
+  auto& b = leaf->bindings;
+  auto& body = leaf->record;
+  optString(b, body.Description, "description", "description");
+  optString(b, body.ExternalId, "external-id", "external id");
+  optFloat32(b, body.Height, "height", "height");
+  optFloat32(b, body.Length, "length", "length");
+  reqString(b, body.Name, "name", "name");
+  optString(b, body.Notes, "notes", "notes");
+  optEnum<api::PostRestV1SitesSiteIdUnitsState>(b, body.State, "state", "state");
+  optEnum<api::PostRestV1SitesSiteIdUnitsUnitType>(b, body.UnitType, "unit-type", "unit type");
+  optFloat32(b, body.Width, "width", "width");
+  reqString(b, body.ZoneId, "zone-id", "zone id");
+  reqString(b, *siteId, "site-id", kSiteIdHelp);
+  leaf->command().setAction([&run, leaf, siteId](cli::Command&, const Args&) {
+    return runLeaf(run, *leaf, [&](Api& api, const Ctx& ctx, Editors editors) {
+      return api.PostRestV1SitesSiteIdUnits(ctx, *siteId, leaf->record, editors);
     });
   });
 }
 
 // sites units aggregate: GET /rest/v1/sites/{site_id}/units/aggregate
-void addGetRestV1SitesSiteIdUnitsAggregate(cli::Command& group) {
-  static api::GetRestV1SitesSiteIdUnitsAggregateParams params;
-  auto& cmd = addLeaf(group, "aggregate", "Aggregate units");
-  optString(cmd, params.GroupBy, "group-by", kGroupByHelp);
-  optString(cmd, params.Aggregate, "aggregate", kAggregateHelp);
-  optTime(cmd, params.RangeFrom, "range-from", kRangeFromHelp);
-  optTime(cmd, params.RangeTo, "range-to", kRangeToHelp);
-  optString(cmd, params.QNameCont, "name-cont", "Name contains");
-  optString(cmd, params.QNameEq, "name-eq", "Name equals");
-  optString(cmd, params.QDescriptionCont, "description-cont", "Description contains");
-  optString(cmd, params.QDescriptionEq, "description-eq", "Description equals");
-  optString(cmd, params.QNotesCont, "notes-cont", "Notes contains");
-  optString(cmd, params.QNotesEq, "notes-eq", "Notes equals");
-  optEnum<api::GetRestV1SitesSiteIdUnitsAggregateParamsQUnitTypeEq>(cmd, params.QUnitTypeEq,
+void addGetRestV1SitesSiteIdUnitsAggregate(cli::Command& group, const RunContext& run,
+                                           const SiteId& siteId) {
+  auto leaf = addLeaf<api::GetRestV1SitesSiteIdUnitsAggregateParams>(group, "aggregate",
+                                                                     "Aggregate units");
+  auto& b = leaf->bindings;
+  auto& params = leaf->record;
+  optString(b, params.GroupBy, "group-by", kGroupByHelp);
+  optString(b, params.Aggregate, "aggregate", kAggregateHelp);
+  optTime(b, params.RangeFrom, "range-from", kRangeFromHelp);
+  optTime(b, params.RangeTo, "range-to", kRangeToHelp);
+  optString(b, params.QNameCont, "name-cont", "Name contains");
+  optString(b, params.QNameEq, "name-eq", "Name equals");
+  optString(b, params.QDescriptionCont, "description-cont", "Description contains");
+  optString(b, params.QDescriptionEq, "description-eq", "Description equals");
+  optString(b, params.QNotesCont, "notes-cont", "Notes contains");
+  optString(b, params.QNotesEq, "notes-eq", "Notes equals");
+  optEnum<api::GetRestV1SitesSiteIdUnitsAggregateParamsQUnitTypeEq>(b, params.QUnitTypeEq,
                                                                     "unit-type-eq",
                                                                     "Unit type equals");
-  optEnum<api::GetRestV1SitesSiteIdUnitsAggregateParamsQStateEq>(cmd, params.QStateEq, "state-eq",
+  optEnum<api::GetRestV1SitesSiteIdUnitsAggregateParamsQStateEq>(b, params.QStateEq, "state-eq",
                                                                  "State equals");
-  optInt32(cmd, params.QWidthEq, "width-eq", "Width equals");
-  optInt32(cmd, params.QLengthEq, "length-eq", "Length equals");
-  optInt32(cmd, params.QHeightEq, "height-eq", "Height equals");
-  optInt32(cmd, params.QCapacityEq, "capacity-eq", "Capacity equals");
-  optInt32(cmd, params.QBaseAreaEq, "base-area-eq", "Base area equals");
-  optString(cmd, params.QZoneIdEq, "zone-id-eq", "Zone ID equals");
-  optString(cmd, params.QSiteIdEq, "site-id-eq", "Site ID equals");
-  optString(cmd, params.QExternalIdEq, "external-id-eq", "External ID equals");
-  optString(cmd, params.QS, "s",
+  optInt32(b, params.QWidthEq, "width-eq", "Width equals");
+  optInt32(b, params.QLengthEq, "length-eq", "Length equals");
+  optInt32(b, params.QHeightEq, "height-eq", "Height equals");
+  optInt32(b, params.QCapacityEq, "capacity-eq", "Capacity equals");
+  optInt32(b, params.QBaseAreaEq, "base-area-eq", "Base area equals");
+  optString(b, params.QZoneIdEq, "zone-id-eq", "Zone ID equals");
+  optString(b, params.QSiteIdEq, "site-id-eq", "Site ID equals");
+  optString(b, params.QExternalIdEq, "external-id-eq", "External ID equals");
+  optString(b, params.QS, "s",
             "Sort as `<field> asc` or `<field> desc`. Sortable: name, description, notes, "
             "unit_type, state, width, length, height, capacity, base_area, zone_id, site_id, "
             "external_id.");
-  listFlags(cmd, false);
-  reqString(cmd, sitesUnitsSiteId, "site-id", kSiteIdHelp);
-  cmd.setAction([](cli::Command& c, const Args&) {
-    return runLeaf(c, [](Api& api, const Ctx& ctx, Editors editors) {
-      return api.GetRestV1SitesSiteIdUnitsAggregate(ctx, sitesUnitsSiteId, &params, editors);
+  listFlags(leaf->command(), leaf->raw, false);
+  reqString(b, *siteId, "site-id", kSiteIdHelp);
+  leaf->command().setAction([&run, leaf, siteId](cli::Command&, const Args&) {
+    return runLeaf(run, *leaf, [&](Api& api, const Ctx& ctx, Editors editors) {
+      return api.GetRestV1SitesSiteIdUnitsAggregate(ctx, *siteId, &leaf->record, editors);
     });
   });
 }
 
 // sites units get <id>: GET /rest/v1/sites/{site_id}/units/{id}
-void addGetRestV1SitesSiteIdUnitsId(cli::Command& group) {
-  auto& cmd = addLeaf(group, "get <id>", "Get a unit");
-  cmd.setExactArgs(1);
-  reqString(cmd, sitesUnitsSiteId, "site-id", kSiteIdHelp);
-  cmd.setAction([](cli::Command& c, const Args& args) {
-    return runLeaf(c, [&args](Api& api, const Ctx& ctx, Editors editors) {
-      return api.GetRestV1SitesSiteIdUnitsId(ctx, sitesUnitsSiteId, args[0], editors);
+void addGetRestV1SitesSiteIdUnitsId(cli::Command& group, const RunContext& run,
+                                    const SiteId& siteId) {
+  auto leaf = addLeaf(group, "get <id>", "Get a unit");
+  auto& b = leaf->bindings;
+  leaf->command().setExactArgs(1);
+  reqString(b, *siteId, "site-id", kSiteIdHelp);
+  leaf->command().setAction([&run, leaf, siteId](cli::Command&, const Args& args) {
+    return runLeaf(run, *leaf, [&](Api& api, const Ctx& ctx, Editors editors) {
+      return api.GetRestV1SitesSiteIdUnitsId(ctx, *siteId, args[0], editors);
     });
   });
 }
 
 // sites units update <id>: PUT /rest/v1/sites/{site_id}/units/{id}
-void addPutRestV1SitesSiteIdUnitsId(cli::Command& group) {
-  static api::PutRestV1SitesSiteIdUnitsId body;
-  auto& cmd = addLeaf(group, "update <id>", "Update a unit");
-  cmd.setExactArgs(1);
-  optString(cmd, body.Description, "description", "description");
-  optString(cmd, body.ExternalId, "external-id", "external id");
-  optFloat32(cmd, body.Height, "height", "height");
-  optFloat32(cmd, body.Length, "length", "length");
-  optString(cmd, body.Name, "name", "name");
-  optString(cmd, body.Notes, "notes", "notes");
-  optEnum<api::PutRestV1SitesSiteIdUnitsIdState>(cmd, body.State, "state", "state");
-  optEnum<api::PutRestV1SitesSiteIdUnitsIdUnitType>(cmd, body.UnitType, "unit-type", "unit type");
-  optFloat32(cmd, body.Width, "width", "width");
-  optString(cmd, body.ZoneId, "zone-id", "zone id");
-  reqString(cmd, sitesUnitsSiteId, "site-id", kSiteIdHelp);
-  cmd.setAction([](cli::Command& c, const Args& args) {
-    return runLeaf(c, [&args](Api& api, const Ctx& ctx, Editors editors) {
-      return api.PutRestV1SitesSiteIdUnitsId(ctx, sitesUnitsSiteId, args[0], body, editors);
+void addPutRestV1SitesSiteIdUnitsId(cli::Command& group, const RunContext& run,
+                                    const SiteId& siteId) {
+  auto leaf = addLeaf<api::PutRestV1SitesSiteIdUnitsId>(group, "update <id>", "Update a unit");
+  auto& b = leaf->bindings;
+  auto& body = leaf->record;
+  leaf->command().setExactArgs(1);
+  optString(b, body.Description, "description", "description");
+  optString(b, body.ExternalId, "external-id", "external id");
+  optFloat32(b, body.Height, "height", "height");
+  optFloat32(b, body.Length, "length", "length");
+  optString(b, body.Name, "name", "name");
+  optString(b, body.Notes, "notes", "notes");
+  optEnum<api::PutRestV1SitesSiteIdUnitsIdState>(b, body.State, "state", "state");
+  optEnum<api::PutRestV1SitesSiteIdUnitsIdUnitType>(b, body.UnitType, "unit-type", "unit type");
+  optFloat32(b, body.Width, "width", "width");
+  optString(b, body.ZoneId, "zone-id", "zone id");
+  reqString(b, *siteId, "site-id", kSiteIdHelp);
+  leaf->command().setAction([&run, leaf, siteId](cli::Command&, const Args& args) {
+    return runLeaf(run, *leaf, [&](Api& api, const Ctx& ctx, Editors editors) {
+      return api.PutRestV1SitesSiteIdUnitsId(ctx, *siteId, args[0], leaf->record, editors);
     });
   });
 }
 
 // sites units delete <id>: DELETE /rest/v1/sites/{site_id}/units/{id}
-void addDeleteRestV1SitesSiteIdUnitsId(cli::Command& group) {
-  auto& cmd = addLeaf(group, "delete <id>", "Delete a unit");
-  cmd.setExactArgs(1);
-  reqString(cmd, sitesUnitsSiteId, "site-id", kSiteIdHelp);
-  cmd.setAction([](cli::Command& c, const Args& args) {
-    return runLeaf(c, [&args](Api& api, const Ctx& ctx, Editors editors) {
-      return api.DeleteRestV1SitesSiteIdUnitsId(ctx, sitesUnitsSiteId, args[0], editors);
+void addDeleteRestV1SitesSiteIdUnitsId(cli::Command& group, const RunContext& run,
+                                       const SiteId& siteId) {
+  auto leaf = addLeaf(group, "delete <id>", "Delete a unit");
+  auto& b = leaf->bindings;
+  leaf->command().setExactArgs(1);
+  reqString(b, *siteId, "site-id", kSiteIdHelp);
+  leaf->command().setAction([&run, leaf, siteId](cli::Command&, const Args& args) {
+    return runLeaf(run, *leaf, [&](Api& api, const Ctx& ctx, Editors editors) {
+      return api.DeleteRestV1SitesSiteIdUnitsId(ctx, *siteId, args[0], editors);
     });
   });
 }
 
 // zones list: GET /rest/v1/zones
-void addGetRestV1Zones(cli::Command& group) {
-  static api::GetRestV1ZonesParams params;
-  auto& cmd = addLeaf(group, "list", "List zones");
-  optInt32(cmd, params.Page, "page", kPageHelp);
-  optInt32(cmd, params.PerPage, "per-page", kPerPageHelp);
-  optInt32(cmd, params.Offset, "offset", kOffsetHelp);
-  optString(cmd, params.QNameCont, "name-cont", "Name contains");
-  optString(cmd, params.QNameEq, "name-eq", "Name equals");
-  optString(cmd, params.QSiteIdEq, "site-id-eq", "Site ID equals");
-  optString(cmd, params.QExternalIdEq, "external-id-eq", "External ID equals");
-  optString(cmd, params.QS, "s",
+void addGetRestV1Zones(cli::Command& group, const RunContext& run) {
+  auto leaf = addLeaf<api::GetRestV1ZonesParams>(group, "list", "List zones");
+  auto& b = leaf->bindings;
+  auto& params = leaf->record;
+  optInt32(b, params.Page, "page", kPageHelp);
+  optInt32(b, params.PerPage, "per-page", kPerPageHelp);
+  optInt32(b, params.Offset, "offset", kOffsetHelp);
+  optString(b, params.QNameCont, "name-cont", "Name contains");
+  optString(b, params.QNameEq, "name-eq", "Name equals");
+  optString(b, params.QSiteIdEq, "site-id-eq", "Site ID equals");
+  optString(b, params.QExternalIdEq, "external-id-eq", "External ID equals");
+  optString(b, params.QS, "s",
             "Sort as `<field> asc` or `<field> desc`. Sortable: name, site_id, external_id.");
-  listFlags(cmd, true);
-  cmd.setAction([](cli::Command& c, const Args&) {
-    return runList(c, [](Api& api, const Ctx& ctx, Page page, Editors editors) {
-      auto p = params;
+  listFlags(leaf->command(), leaf->raw, true);
+  leaf->command().setAction([&run, leaf](cli::Command&, const Args&) {
+    return runList(run, *leaf, [&](Api& api, const Ctx& ctx, Page page, Editors editors) {
+      auto p = leaf->record;
       if (page) p.Page = *page;
       return api.GetRestV1Zones(ctx, &p, editors);
     });
@@ -1284,150 +1364,165 @@ void addGetRestV1Zones(cli::Command& group) {
 }
 
 // zones aggregate: GET /rest/v1/zones/aggregate
-void addGetRestV1ZonesAggregate(cli::Command& group) {
-  static api::GetRestV1ZonesAggregateParams params;
-  auto& cmd = addLeaf(group, "aggregate", "Aggregate zones");
-  optString(cmd, params.GroupBy, "group-by", kGroupByHelp);
-  optString(cmd, params.Aggregate, "aggregate", kAggregateHelp);
-  optTime(cmd, params.RangeFrom, "range-from", kRangeFromHelp);
-  optTime(cmd, params.RangeTo, "range-to", kRangeToHelp);
-  optString(cmd, params.QNameCont, "name-cont", "Name contains");
-  optString(cmd, params.QNameEq, "name-eq", "Name equals");
-  optString(cmd, params.QSiteIdEq, "site-id-eq", "Site ID equals");
-  optString(cmd, params.QExternalIdEq, "external-id-eq", "External ID equals");
-  optString(cmd, params.QS, "s",
+void addGetRestV1ZonesAggregate(cli::Command& group, const RunContext& run) {
+  auto leaf = addLeaf<api::GetRestV1ZonesAggregateParams>(group, "aggregate", "Aggregate zones");
+  auto& b = leaf->bindings;
+  auto& params = leaf->record;
+  optString(b, params.GroupBy, "group-by", kGroupByHelp);
+  optString(b, params.Aggregate, "aggregate", kAggregateHelp);
+  optTime(b, params.RangeFrom, "range-from", kRangeFromHelp);
+  optTime(b, params.RangeTo, "range-to", kRangeToHelp);
+  optString(b, params.QNameCont, "name-cont", "Name contains");
+  optString(b, params.QNameEq, "name-eq", "Name equals");
+  optString(b, params.QSiteIdEq, "site-id-eq", "Site ID equals");
+  optString(b, params.QExternalIdEq, "external-id-eq", "External ID equals");
+  optString(b, params.QS, "s",
             "Sort as `<field> asc` or `<field> desc`. Sortable: name, site_id, external_id.");
-  listFlags(cmd, false);
-  cmd.setAction([](cli::Command& c, const Args&) {
-    return runLeaf(c, [](Api& api, const Ctx& ctx, Editors editors) {
-      return api.GetRestV1ZonesAggregate(ctx, &params, editors);
+  listFlags(leaf->command(), leaf->raw, false);
+  leaf->command().setAction([&run, leaf](cli::Command&, const Args&) {
+    return runLeaf(run, *leaf, [&](Api& api, const Ctx& ctx, Editors editors) {
+      return api.GetRestV1ZonesAggregate(ctx, &leaf->record, editors);
     });
   });
 }
 
 // sites zones list: GET /rest/v1/sites/{site_id}/zones
-void addGetRestV1SitesSiteIdZones(cli::Command& group) {
-  static api::GetRestV1SitesSiteIdZonesParams params;
-  auto& cmd = addLeaf(group, "list", "List zones");
-  optInt32(cmd, params.Page, "page", kPageHelp);
-  optInt32(cmd, params.PerPage, "per-page", kPerPageHelp);
-  optInt32(cmd, params.Offset, "offset", kOffsetHelp);
-  optString(cmd, params.QNameCont, "name-cont", "Name contains");
-  optString(cmd, params.QNameEq, "name-eq", "Name equals");
-  optString(cmd, params.QSiteIdEq, "site-id-eq", "Site ID equals");
-  optString(cmd, params.QExternalIdEq, "external-id-eq", "External ID equals");
-  optString(cmd, params.QS, "s",
+void addGetRestV1SitesSiteIdZones(cli::Command& group, const RunContext& run,
+                                  const SiteId& siteId) {
+  auto leaf = addLeaf<api::GetRestV1SitesSiteIdZonesParams>(group, "list", "List zones");
+  auto& b = leaf->bindings;
+  auto& params = leaf->record;
+  optInt32(b, params.Page, "page", kPageHelp);
+  optInt32(b, params.PerPage, "per-page", kPerPageHelp);
+  optInt32(b, params.Offset, "offset", kOffsetHelp);
+  optString(b, params.QNameCont, "name-cont", "Name contains");
+  optString(b, params.QNameEq, "name-eq", "Name equals");
+  optString(b, params.QSiteIdEq, "site-id-eq", "Site ID equals");
+  optString(b, params.QExternalIdEq, "external-id-eq", "External ID equals");
+  optString(b, params.QS, "s",
             "Sort as `<field> asc` or `<field> desc`. Sortable: name, site_id, external_id.");
-  listFlags(cmd, true);
-  reqString(cmd, sitesZonesSiteId, "site-id", kSiteIdHelp);
-  cmd.setAction([](cli::Command& c, const Args&) {
-    return runList(c, [](Api& api, const Ctx& ctx, Page page, Editors editors) {
-      auto p = params;
+  listFlags(leaf->command(), leaf->raw, true);
+  reqString(b, *siteId, "site-id", kSiteIdHelp);
+  leaf->command().setAction([&run, leaf, siteId](cli::Command&, const Args&) {
+    return runList(run, *leaf, [&](Api& api, const Ctx& ctx, Page page, Editors editors) {
+      auto p = leaf->record;
       if (page) p.Page = *page;
-      return api.GetRestV1SitesSiteIdZones(ctx, sitesZonesSiteId, &p, editors);
+      return api.GetRestV1SitesSiteIdZones(ctx, *siteId, &p, editors);
     });
   });
 }
 
 // sites zones create: POST /rest/v1/sites/{site_id}/zones
-void addPostRestV1SitesSiteIdZones(cli::Command& group) {
-  static api::PostRestV1SitesSiteIdZones body;
-  auto& cmd = addLeaf(group, "create", "Create a zone");
-  optString(cmd, body.ExternalId, "external-id", "external id");
-  reqString(cmd, body.FloorId, "floor-id", "floor id");
-  reqString(cmd, body.Name, "name", "name");
-  reqString(cmd, sitesZonesSiteId, "site-id", kSiteIdHelp);
-  cmd.setAction([](cli::Command& c, const Args&) {
-    return runLeaf(c, [](Api& api, const Ctx& ctx, Editors editors) {
-      return api.PostRestV1SitesSiteIdZones(ctx, sitesZonesSiteId, body, editors);
+void addPostRestV1SitesSiteIdZones(cli::Command& group, const RunContext& run,
+                                   const SiteId& siteId) {
+  auto leaf = addLeaf<api::PostRestV1SitesSiteIdZones>(group, "create", "Create a zone");
+  auto& b = leaf->bindings;
+  auto& body = leaf->record;
+  optString(b, body.ExternalId, "external-id", "external id");
+  reqString(b, body.FloorId, "floor-id", "floor id");
+  reqString(b, body.Name, "name", "name");
+  reqString(b, *siteId, "site-id", kSiteIdHelp);
+  leaf->command().setAction([&run, leaf, siteId](cli::Command&, const Args&) {
+    return runLeaf(run, *leaf, [&](Api& api, const Ctx& ctx, Editors editors) {
+      return api.PostRestV1SitesSiteIdZones(ctx, *siteId, leaf->record, editors);
     });
   });
 }
 
 // sites zones aggregate: GET /rest/v1/sites/{site_id}/zones/aggregate
-void addGetRestV1SitesSiteIdZonesAggregate(cli::Command& group) {
-  static api::GetRestV1SitesSiteIdZonesAggregateParams params;
-  auto& cmd = addLeaf(group, "aggregate", "Aggregate zones");
-  optString(cmd, params.GroupBy, "group-by", kGroupByHelp);
-  optString(cmd, params.Aggregate, "aggregate", kAggregateHelp);
-  optTime(cmd, params.RangeFrom, "range-from", kRangeFromHelp);
-  optTime(cmd, params.RangeTo, "range-to", kRangeToHelp);
-  optString(cmd, params.QNameCont, "name-cont", "Name contains");
-  optString(cmd, params.QNameEq, "name-eq", "Name equals");
-  optString(cmd, params.QSiteIdEq, "site-id-eq", "Site ID equals");
-  optString(cmd, params.QExternalIdEq, "external-id-eq", "External ID equals");
-  optString(cmd, params.QS, "s",
+void addGetRestV1SitesSiteIdZonesAggregate(cli::Command& group, const RunContext& run,
+                                           const SiteId& siteId) {
+  auto leaf = addLeaf<api::GetRestV1SitesSiteIdZonesAggregateParams>(group, "aggregate",
+                                                                     "Aggregate zones");
+  auto& b = leaf->bindings;
+  auto& params = leaf->record;
+  optString(b, params.GroupBy, "group-by", kGroupByHelp);
+  optString(b, params.Aggregate, "aggregate", kAggregateHelp);
+  optTime(b, params.RangeFrom, "range-from", kRangeFromHelp);
+  optTime(b, params.RangeTo, "range-to", kRangeToHelp);
+  optString(b, params.QNameCont, "name-cont", "Name contains");
+  optString(b, params.QNameEq, "name-eq", "Name equals");
+  optString(b, params.QSiteIdEq, "site-id-eq", "Site ID equals");
+  optString(b, params.QExternalIdEq, "external-id-eq", "External ID equals");
+  optString(b, params.QS, "s",
             "Sort as `<field> asc` or `<field> desc`. Sortable: name, site_id, external_id.");
-  listFlags(cmd, false);
-  reqString(cmd, sitesZonesSiteId, "site-id", kSiteIdHelp);
-  cmd.setAction([](cli::Command& c, const Args&) {
-    return runLeaf(c, [](Api& api, const Ctx& ctx, Editors editors) {
-      return api.GetRestV1SitesSiteIdZonesAggregate(ctx, sitesZonesSiteId, &params, editors);
+  listFlags(leaf->command(), leaf->raw, false);
+  reqString(b, *siteId, "site-id", kSiteIdHelp);
+  leaf->command().setAction([&run, leaf, siteId](cli::Command&, const Args&) {
+    return runLeaf(run, *leaf, [&](Api& api, const Ctx& ctx, Editors editors) {
+      return api.GetRestV1SitesSiteIdZonesAggregate(ctx, *siteId, &leaf->record, editors);
     });
   });
 }
 
 // sites zones get <id>: GET /rest/v1/sites/{site_id}/zones/{id}
-void addGetRestV1SitesSiteIdZonesId(cli::Command& group) {
-  auto& cmd = addLeaf(group, "get <id>", "Get a zone");
-  cmd.setExactArgs(1);
-  reqString(cmd, sitesZonesSiteId, "site-id", kSiteIdHelp);
-  cmd.setAction([](cli::Command& c, const Args& args) {
-    return runLeaf(c, [&args](Api& api, const Ctx& ctx, Editors editors) {
-      return api.GetRestV1SitesSiteIdZonesId(ctx, sitesZonesSiteId, args[0], editors);
+void addGetRestV1SitesSiteIdZonesId(cli::Command& group, const RunContext& run,
+                                    const SiteId& siteId) {
+  auto leaf = addLeaf(group, "get <id>", "Get a zone");
+  auto& b = leaf->bindings;
+  leaf->command().setExactArgs(1);
+  reqString(b, *siteId, "site-id", kSiteIdHelp);
+  leaf->command().setAction([&run, leaf, siteId](cli::Command&, const Args& args) {
+    return runLeaf(run, *leaf, [&](Api& api, const Ctx& ctx, Editors editors) {
+      return api.GetRestV1SitesSiteIdZonesId(ctx, *siteId, args[0], editors);
     });
   });
 }
 
 // sites zones update <id>: PUT /rest/v1/sites/{site_id}/zones/{id}
-void addPutRestV1SitesSiteIdZonesId(cli::Command& group) {
-  static api::PutRestV1SitesSiteIdZonesId body;
-  auto& cmd = addLeaf(group, "update <id>", "Update a zone");
-  cmd.setExactArgs(1);
-  optString(cmd, body.ExternalId, "external-id", "external id");
-  optString(cmd, body.Name, "name", "name");
-  reqString(cmd, sitesZonesSiteId, "site-id", kSiteIdHelp);
-  cmd.setAction([](cli::Command& c, const Args& args) {
-    return runLeaf(c, [&args](Api& api, const Ctx& ctx, Editors editors) {
-      return api.PutRestV1SitesSiteIdZonesId(ctx, sitesZonesSiteId, args[0], body, editors);
+void addPutRestV1SitesSiteIdZonesId(cli::Command& group, const RunContext& run,
+                                    const SiteId& siteId) {
+  auto leaf = addLeaf<api::PutRestV1SitesSiteIdZonesId>(group, "update <id>", "Update a zone");
+  auto& b = leaf->bindings;
+  auto& body = leaf->record;
+  leaf->command().setExactArgs(1);
+  optString(b, body.ExternalId, "external-id", "external id");
+  optString(b, body.Name, "name", "name");
+  reqString(b, *siteId, "site-id", kSiteIdHelp);
+  leaf->command().setAction([&run, leaf, siteId](cli::Command&, const Args& args) {
+    return runLeaf(run, *leaf, [&](Api& api, const Ctx& ctx, Editors editors) {
+      return api.PutRestV1SitesSiteIdZonesId(ctx, *siteId, args[0], leaf->record, editors);
     });
   });
 }
 
 // sites zones delete <id>: DELETE /rest/v1/sites/{site_id}/zones/{id}
-void addDeleteRestV1SitesSiteIdZonesId(cli::Command& group) {
-  auto& cmd = addLeaf(group, "delete <id>", "Delete a zone");
-  cmd.setExactArgs(1);
-  reqString(cmd, sitesZonesSiteId, "site-id", kSiteIdHelp);
-  cmd.setAction([](cli::Command& c, const Args& args) {
-    return runLeaf(c, [&args](Api& api, const Ctx& ctx, Editors editors) {
-      return api.DeleteRestV1SitesSiteIdZonesId(ctx, sitesZonesSiteId, args[0], editors);
+void addDeleteRestV1SitesSiteIdZonesId(cli::Command& group, const RunContext& run,
+                                       const SiteId& siteId) {
+  auto leaf = addLeaf(group, "delete <id>", "Delete a zone");
+  auto& b = leaf->bindings;
+  leaf->command().setExactArgs(1);
+  reqString(b, *siteId, "site-id", kSiteIdHelp);
+  leaf->command().setAction([&run, leaf, siteId](cli::Command&, const Args& args) {
+    return runLeaf(run, *leaf, [&](Api& api, const Ctx& ctx, Editors editors) {
+      return api.DeleteRestV1SitesSiteIdZonesId(ctx, *siteId, args[0], editors);
     });
   });
 }
 
 // visits list: GET /rest/v1/visits
-void addGetRestV1Visits(cli::Command& group) {
-  static api::GetRestV1VisitsParams params;
-  auto& cmd = addLeaf(group, "list", "List visits");
-  optInt32(cmd, params.Page, "page", kPageHelp);
-  optInt32(cmd, params.PerPage, "per-page", kPerPageHelp);
-  optInt32(cmd, params.Offset, "offset", kOffsetHelp);
-  optString(cmd, params.QSiteIdEq, "site-id-eq", "Site ID equals");
-  optString(cmd, params.QActorCont, "actor-cont", "Actor contains");
-  optString(cmd, params.QActorEq, "actor-eq", "Actor equals");
-  optString(cmd, params.QOriginCont, "origin-cont", "Origin contains");
-  optString(cmd, params.QOriginEq, "origin-eq", "Origin equals");
-  optTime(cmd, params.QStartedAtGteq, "started-at-gteq", "Started at on or after");
-  optTime(cmd, params.QStartedAtLteq, "started-at-lteq", "Started at on or before");
+void addGetRestV1Visits(cli::Command& group, const RunContext& run) {
+  auto leaf = addLeaf<api::GetRestV1VisitsParams>(group, "list", "List visits");
+  auto& b = leaf->bindings;
+  auto& params = leaf->record;
+  optInt32(b, params.Page, "page", kPageHelp);
+  optInt32(b, params.PerPage, "per-page", kPerPageHelp);
+  optInt32(b, params.Offset, "offset", kOffsetHelp);
+  optString(b, params.QSiteIdEq, "site-id-eq", "Site ID equals");
+  optString(b, params.QActorCont, "actor-cont", "Actor contains");
+  optString(b, params.QActorEq, "actor-eq", "Actor equals");
+  optString(b, params.QOriginCont, "origin-cont", "Origin contains");
+  optString(b, params.QOriginEq, "origin-eq", "Origin equals");
+  optTime(b, params.QStartedAtGteq, "started-at-gteq", "Started at on or after");
+  optTime(b, params.QStartedAtLteq, "started-at-lteq", "Started at on or before");
   optString(
-      cmd, params.QS, "s",
+      b, params.QS, "s",
       "Sort as `<field> asc` or `<field> desc`. Sortable: site_id, actor, origin, started_at.");
-  optBool(cmd, params.Active, "active", kVisitsActiveHelp);
-  listFlags(cmd, true);
-  cmd.setAction([](cli::Command& c, const Args&) {
-    return runList(c, [](Api& api, const Ctx& ctx, Page page, Editors editors) {
-      auto p = params;
+  optBool(b, params.Active, "active", kVisitsActiveHelp);
+  listFlags(leaf->command(), leaf->raw, true);
+  leaf->command().setAction([&run, leaf](cli::Command&, const Args&) {
+    return runList(run, *leaf, [&](Api& api, const Ctx& ctx, Page page, Editors editors) {
+      auto p = leaf->record;
       if (page) p.Page = *page;
       return api.GetRestV1Visits(ctx, &p, editors);
     });
@@ -1435,55 +1530,57 @@ void addGetRestV1Visits(cli::Command& group) {
 }
 
 // visits aggregate: GET /rest/v1/visits/aggregate
-void addGetRestV1VisitsAggregate(cli::Command& group) {
-  static api::GetRestV1VisitsAggregateParams params;
-  auto& cmd = addLeaf(group, "aggregate", "Aggregate visits");
-  optString(cmd, params.GroupBy, "group-by", kGroupByHelp);
-  optString(cmd, params.Aggregate, "aggregate", kAggregateHelp);
-  optTime(cmd, params.RangeFrom, "range-from", kRangeFromHelp);
-  optTime(cmd, params.RangeTo, "range-to", kRangeToHelp);
-  optString(cmd, params.QSiteIdEq, "site-id-eq", "Site ID equals");
-  optString(cmd, params.QActorCont, "actor-cont", "Actor contains");
-  optString(cmd, params.QActorEq, "actor-eq", "Actor equals");
-  optString(cmd, params.QOriginCont, "origin-cont", "Origin contains");
-  optString(cmd, params.QOriginEq, "origin-eq", "Origin equals");
-  optTime(cmd, params.QStartedAtGteq, "started-at-gteq", "Started at on or after");
-  optTime(cmd, params.QStartedAtLteq, "started-at-lteq", "Started at on or before");
+void addGetRestV1VisitsAggregate(cli::Command& group, const RunContext& run) {
+  auto leaf = addLeaf<api::GetRestV1VisitsAggregateParams>(group, "aggregate", "Aggregate visits");
+  auto& b = leaf->bindings;
+  auto& params = leaf->record;
+  optString(b, params.GroupBy, "group-by", kGroupByHelp);
+  optString(b, params.Aggregate, "aggregate", kAggregateHelp);
+  optTime(b, params.RangeFrom, "range-from", kRangeFromHelp);
+  optTime(b, params.RangeTo, "range-to", kRangeToHelp);
+  optString(b, params.QSiteIdEq, "site-id-eq", "Site ID equals");
+  optString(b, params.QActorCont, "actor-cont", "Actor contains");
+  optString(b, params.QActorEq, "actor-eq", "Actor equals");
+  optString(b, params.QOriginCont, "origin-cont", "Origin contains");
+  optString(b, params.QOriginEq, "origin-eq", "Origin equals");
+  optTime(b, params.QStartedAtGteq, "started-at-gteq", "Started at on or after");
+  optTime(b, params.QStartedAtLteq, "started-at-lteq", "Started at on or before");
   optString(
-      cmd, params.QS, "s",
+      b, params.QS, "s",
       "Sort as `<field> asc` or `<field> desc`. Sortable: site_id, actor, origin, started_at.");
-  optBool(cmd, params.Active, "active", kVisitsActiveHelp);
-  listFlags(cmd, false);
-  cmd.setAction([](cli::Command& c, const Args&) {
-    return runLeaf(c, [](Api& api, const Ctx& ctx, Editors editors) {
-      return api.GetRestV1VisitsAggregate(ctx, &params, editors);
+  optBool(b, params.Active, "active", kVisitsActiveHelp);
+  listFlags(leaf->command(), leaf->raw, false);
+  leaf->command().setAction([&run, leaf](cli::Command&, const Args&) {
+    return runLeaf(run, *leaf, [&](Api& api, const Ctx& ctx, Editors editors) {
+      return api.GetRestV1VisitsAggregate(ctx, &leaf->record, editors);
     });
   });
 }
 
 // locks list: GET /rest/v1/locks
-void addGetRestV1Locks(cli::Command& group) {
-  static api::GetRestV1LocksParams params;
-  auto& cmd = addLeaf(group, "list", "List locks");
-  optInt32(cmd, params.Page, "page", kPageHelp);
-  optInt32(cmd, params.PerPage, "per-page", kPerPageHelp);
-  optInt32(cmd, params.Offset, "offset", kOffsetHelp);
-  optString(cmd, params.QEntranceIdEq, "entrance-id-eq", "Entrance ID equals");
-  optTime(cmd, params.QLastActiveAtGteq, "last-active-at-gteq", "Last active at on or after");
-  optTime(cmd, params.QLastActiveAtLteq, "last-active-at-lteq", "Last active at on or before");
-  optEnum<api::GetRestV1LocksParamsQLockStateEq>(cmd, params.QLockStateEq, "lock-state-eq",
+void addGetRestV1Locks(cli::Command& group, const RunContext& run) {
+  auto leaf = addLeaf<api::GetRestV1LocksParams>(group, "list", "List locks");
+  auto& b = leaf->bindings;
+  auto& params = leaf->record;
+  optInt32(b, params.Page, "page", kPageHelp);
+  optInt32(b, params.PerPage, "per-page", kPerPageHelp);
+  optInt32(b, params.Offset, "offset", kOffsetHelp);
+  optString(b, params.QEntranceIdEq, "entrance-id-eq", "Entrance ID equals");
+  optTime(b, params.QLastActiveAtGteq, "last-active-at-gteq", "Last active at on or after");
+  optTime(b, params.QLastActiveAtLteq, "last-active-at-lteq", "Last active at on or before");
+  optEnum<api::GetRestV1LocksParamsQLockStateEq>(b, params.QLockStateEq, "lock-state-eq",
                                                  "Lock state equals");
-  optEnum<api::GetRestV1LocksParamsQDoorStateEq>(cmd, params.QDoorStateEq, "door-state-eq",
+  optEnum<api::GetRestV1LocksParamsQDoorStateEq>(b, params.QDoorStateEq, "door-state-eq",
                                                  "Door state equals");
-  optEnum<api::GetRestV1LocksParamsQCableStateEq>(cmd, params.QCableStateEq, "cable-state-eq",
+  optEnum<api::GetRestV1LocksParamsQCableStateEq>(b, params.QCableStateEq, "cable-state-eq",
                                                   "Cable state equals");
-  optString(cmd, params.QS, "s",
+  optString(b, params.QS, "s",
             "Sort as `<field> asc` or `<field> desc`. Sortable: entrance_id, last_active_at, "
             "lock_state, door_state, cable_state.");
-  listFlags(cmd, true);
-  cmd.setAction([](cli::Command& c, const Args&) {
-    return runList(c, [](Api& api, const Ctx& ctx, Page page, Editors editors) {
-      auto p = params;
+  listFlags(leaf->command(), leaf->raw, true);
+  leaf->command().setAction([&run, leaf](cli::Command&, const Args&) {
+    return runList(run, *leaf, [&](Api& api, const Ctx& ctx, Page page, Editors editors) {
+      auto p = leaf->record;
       if (page) p.Page = *page;
       return api.GetRestV1Locks(ctx, &p, editors);
     });
@@ -1491,156 +1588,165 @@ void addGetRestV1Locks(cli::Command& group) {
 }
 
 // locks aggregate: GET /rest/v1/locks/aggregate
-void addGetRestV1LocksAggregate(cli::Command& group) {
-  static api::GetRestV1LocksAggregateParams params;
-  auto& cmd = addLeaf(group, "aggregate", "Aggregate locks");
-  optString(cmd, params.GroupBy, "group-by", kGroupByHelp);
-  optString(cmd, params.Aggregate, "aggregate", kAggregateHelp);
-  optTime(cmd, params.RangeFrom, "range-from", kRangeFromHelp);
-  optTime(cmd, params.RangeTo, "range-to", kRangeToHelp);
-  optString(cmd, params.QEntranceIdEq, "entrance-id-eq", "Entrance ID equals");
-  optTime(cmd, params.QLastActiveAtGteq, "last-active-at-gteq", "Last active at on or after");
-  optTime(cmd, params.QLastActiveAtLteq, "last-active-at-lteq", "Last active at on or before");
-  optEnum<api::GetRestV1LocksAggregateParamsQLockStateEq>(cmd, params.QLockStateEq, "lock-state-eq",
+void addGetRestV1LocksAggregate(cli::Command& group, const RunContext& run) {
+  auto leaf = addLeaf<api::GetRestV1LocksAggregateParams>(group, "aggregate", "Aggregate locks");
+  auto& b = leaf->bindings;
+  auto& params = leaf->record;
+  optString(b, params.GroupBy, "group-by", kGroupByHelp);
+  optString(b, params.Aggregate, "aggregate", kAggregateHelp);
+  optTime(b, params.RangeFrom, "range-from", kRangeFromHelp);
+  optTime(b, params.RangeTo, "range-to", kRangeToHelp);
+  optString(b, params.QEntranceIdEq, "entrance-id-eq", "Entrance ID equals");
+  optTime(b, params.QLastActiveAtGteq, "last-active-at-gteq", "Last active at on or after");
+  optTime(b, params.QLastActiveAtLteq, "last-active-at-lteq", "Last active at on or before");
+  optEnum<api::GetRestV1LocksAggregateParamsQLockStateEq>(b, params.QLockStateEq, "lock-state-eq",
                                                           "Lock state equals");
-  optEnum<api::GetRestV1LocksAggregateParamsQDoorStateEq>(cmd, params.QDoorStateEq, "door-state-eq",
+  optEnum<api::GetRestV1LocksAggregateParamsQDoorStateEq>(b, params.QDoorStateEq, "door-state-eq",
                                                           "Door state equals");
-  optEnum<api::GetRestV1LocksAggregateParamsQCableStateEq>(cmd, params.QCableStateEq,
+  optEnum<api::GetRestV1LocksAggregateParamsQCableStateEq>(b, params.QCableStateEq,
                                                            "cable-state-eq", "Cable state equals");
-  optString(cmd, params.QS, "s",
+  optString(b, params.QS, "s",
             "Sort as `<field> asc` or `<field> desc`. Sortable: entrance_id, last_active_at, "
             "lock_state, door_state, cable_state.");
-  listFlags(cmd, false);
-  cmd.setAction([](cli::Command& c, const Args&) {
-    return runLeaf(c, [](Api& api, const Ctx& ctx, Editors editors) {
-      return api.GetRestV1LocksAggregate(ctx, &params, editors);
+  listFlags(leaf->command(), leaf->raw, false);
+  leaf->command().setAction([&run, leaf](cli::Command&, const Args&) {
+    return runLeaf(run, *leaf, [&](Api& api, const Ctx& ctx, Editors editors) {
+      return api.GetRestV1LocksAggregate(ctx, &leaf->record, editors);
     });
   });
 }
 
 // sites locks list: GET /rest/v1/sites/{site_id}/locks
-void addGetRestV1SitesSiteIdLocks(cli::Command& group) {
-  static api::GetRestV1SitesSiteIdLocksParams params;
-  auto& cmd = addLeaf(group, "list", "List locks");
-  optInt32(cmd, params.Page, "page", kPageHelp);
-  optInt32(cmd, params.PerPage, "per-page", kPerPageHelp);
-  optInt32(cmd, params.Offset, "offset", kOffsetHelp);
-  optString(cmd, params.QEntranceIdEq, "entrance-id-eq", "Entrance ID equals");
-  optTime(cmd, params.QLastActiveAtGteq, "last-active-at-gteq", "Last active at on or after");
-  optTime(cmd, params.QLastActiveAtLteq, "last-active-at-lteq", "Last active at on or before");
-  optEnum<api::GetRestV1SitesSiteIdLocksParamsQLockStateEq>(cmd, params.QLockStateEq,
-                                                            "lock-state-eq", "Lock state equals");
-  optEnum<api::GetRestV1SitesSiteIdLocksParamsQDoorStateEq>(cmd, params.QDoorStateEq,
-                                                            "door-state-eq", "Door state equals");
-  optEnum<api::GetRestV1SitesSiteIdLocksParamsQCableStateEq>(cmd, params.QCableStateEq,
+void addGetRestV1SitesSiteIdLocks(cli::Command& group, const RunContext& run,
+                                  const SiteId& siteId) {
+  auto leaf = addLeaf<api::GetRestV1SitesSiteIdLocksParams>(group, "list", "List locks");
+  auto& b = leaf->bindings;
+  auto& params = leaf->record;
+  optInt32(b, params.Page, "page", kPageHelp);
+  optInt32(b, params.PerPage, "per-page", kPerPageHelp);
+  optInt32(b, params.Offset, "offset", kOffsetHelp);
+  optString(b, params.QEntranceIdEq, "entrance-id-eq", "Entrance ID equals");
+  optTime(b, params.QLastActiveAtGteq, "last-active-at-gteq", "Last active at on or after");
+  optTime(b, params.QLastActiveAtLteq, "last-active-at-lteq", "Last active at on or before");
+  optEnum<api::GetRestV1SitesSiteIdLocksParamsQLockStateEq>(b, params.QLockStateEq, "lock-state-eq",
+                                                            "Lock state equals");
+  optEnum<api::GetRestV1SitesSiteIdLocksParamsQDoorStateEq>(b, params.QDoorStateEq, "door-state-eq",
+                                                            "Door state equals");
+  optEnum<api::GetRestV1SitesSiteIdLocksParamsQCableStateEq>(b, params.QCableStateEq,
                                                              "cable-state-eq",
                                                              "Cable state equals");
-  optString(cmd, params.QS, "s",
+  optString(b, params.QS, "s",
             "Sort as `<field> asc` or `<field> desc`. Sortable: entrance_id, last_active_at, "
             "lock_state, door_state, cable_state.");
-  listFlags(cmd, true);
-  reqString(cmd, sitesLocksSiteId, "site-id", kSiteIdHelp);
-  cmd.setAction([](cli::Command& c, const Args&) {
-    return runList(c, [](Api& api, const Ctx& ctx, Page page, Editors editors) {
-      auto p = params;
+  listFlags(leaf->command(), leaf->raw, true);
+  reqString(b, *siteId, "site-id", kSiteIdHelp);
+  leaf->command().setAction([&run, leaf, siteId](cli::Command&, const Args&) {
+    return runList(run, *leaf, [&](Api& api, const Ctx& ctx, Page page, Editors editors) {
+      auto p = leaf->record;
       if (page) p.Page = *page;
-      return api.GetRestV1SitesSiteIdLocks(ctx, sitesLocksSiteId, &p, editors);
+      return api.GetRestV1SitesSiteIdLocks(ctx, *siteId, &p, editors);
     });
   });
 }
 
 // sites locks aggregate: GET /rest/v1/sites/{site_id}/locks/aggregate
-void addGetRestV1SitesSiteIdLocksAggregate(cli::Command& group) {
-  static api::GetRestV1SitesSiteIdLocksAggregateParams params;
-  auto& cmd = addLeaf(group, "aggregate", "Aggregate locks");
-  optString(cmd, params.GroupBy, "group-by", kGroupByHelp);
-  optString(cmd, params.Aggregate, "aggregate", kAggregateHelp);
-  optTime(cmd, params.RangeFrom, "range-from", kRangeFromHelp);
-  optTime(cmd, params.RangeTo, "range-to", kRangeToHelp);
-  optString(cmd, params.QEntranceIdEq, "entrance-id-eq", "Entrance ID equals");
-  optTime(cmd, params.QLastActiveAtGteq, "last-active-at-gteq", "Last active at on or after");
-  optTime(cmd, params.QLastActiveAtLteq, "last-active-at-lteq", "Last active at on or before");
-  optEnum<api::GetRestV1SitesSiteIdLocksAggregateParamsQLockStateEq>(cmd, params.QLockStateEq,
+void addGetRestV1SitesSiteIdLocksAggregate(cli::Command& group, const RunContext& run,
+                                           const SiteId& siteId) {
+  auto leaf = addLeaf<api::GetRestV1SitesSiteIdLocksAggregateParams>(group, "aggregate",
+                                                                     "Aggregate locks");
+  auto& b = leaf->bindings;
+  auto& params = leaf->record;
+  optString(b, params.GroupBy, "group-by", kGroupByHelp);
+  optString(b, params.Aggregate, "aggregate", kAggregateHelp);
+  optTime(b, params.RangeFrom, "range-from", kRangeFromHelp);
+  optTime(b, params.RangeTo, "range-to", kRangeToHelp);
+  optString(b, params.QEntranceIdEq, "entrance-id-eq", "Entrance ID equals");
+  optTime(b, params.QLastActiveAtGteq, "last-active-at-gteq", "Last active at on or after");
+  optTime(b, params.QLastActiveAtLteq, "last-active-at-lteq", "Last active at on or before");
+  optEnum<api::GetRestV1SitesSiteIdLocksAggregateParamsQLockStateEq>(b, params.QLockStateEq,
                                                                      "lock-state-eq",
                                                                      "Lock state equals");
-  optEnum<api::GetRestV1SitesSiteIdLocksAggregateParamsQDoorStateEq>(cmd, params.QDoorStateEq,
+  optEnum<api::GetRestV1SitesSiteIdLocksAggregateParamsQDoorStateEq>(b, params.QDoorStateEq,
                                                                      "door-state-eq",
                                                                      "Door state equals");
-  optEnum<api::GetRestV1SitesSiteIdLocksAggregateParamsQCableStateEq>(cmd, params.QCableStateEq,
+  optEnum<api::GetRestV1SitesSiteIdLocksAggregateParamsQCableStateEq>(b, params.QCableStateEq,
                                                                       "cable-state-eq",
                                                                       "Cable state equals");
-  optString(cmd, params.QS, "s",
+  optString(b, params.QS, "s",
             "Sort as `<field> asc` or `<field> desc`. Sortable: entrance_id, last_active_at, "
             "lock_state, door_state, cable_state.");
-  listFlags(cmd, false);
-  reqString(cmd, sitesLocksSiteId, "site-id", kSiteIdHelp);
-  cmd.setAction([](cli::Command& c, const Args&) {
-    return runLeaf(c, [](Api& api, const Ctx& ctx, Editors editors) {
-      return api.GetRestV1SitesSiteIdLocksAggregate(ctx, sitesLocksSiteId, &params, editors);
+  listFlags(leaf->command(), leaf->raw, false);
+  reqString(b, *siteId, "site-id", kSiteIdHelp);
+  leaf->command().setAction([&run, leaf, siteId](cli::Command&, const Args&) {
+    return runLeaf(run, *leaf, [&](Api& api, const Ctx& ctx, Editors editors) {
+      return api.GetRestV1SitesSiteIdLocksAggregate(ctx, *siteId, &leaf->record, editors);
     });
   });
 }
 
 // sites locks get <id>: GET /rest/v1/sites/{site_id}/locks/{id}
-void addGetRestV1SitesSiteIdLocksId(cli::Command& group) {
-  auto& cmd = addLeaf(group, "get <id>", "Get a lock");
-  cmd.setExactArgs(1);
-  reqString(cmd, sitesLocksSiteId, "site-id", kSiteIdHelp);
-  cmd.setAction([](cli::Command& c, const Args& args) {
-    return runLeaf(c, [&args](Api& api, const Ctx& ctx, Editors editors) {
-      return api.GetRestV1SitesSiteIdLocksId(ctx, sitesLocksSiteId, args[0], editors);
+void addGetRestV1SitesSiteIdLocksId(cli::Command& group, const RunContext& run,
+                                    const SiteId& siteId) {
+  auto leaf = addLeaf(group, "get <id>", "Get a lock");
+  auto& b = leaf->bindings;
+  leaf->command().setExactArgs(1);
+  reqString(b, *siteId, "site-id", kSiteIdHelp);
+  leaf->command().setAction([&run, leaf, siteId](cli::Command&, const Args& args) {
+    return runLeaf(run, *leaf, [&](Api& api, const Ctx& ctx, Editors editors) {
+      return api.GetRestV1SitesSiteIdLocksId(ctx, *siteId, args[0], editors);
     });
   });
 }
 
 // lock-controllers list: GET /rest/v1/lock_controllers
-void addGetRestV1LockControllers(cli::Command& group) {
-  static api::GetRestV1LockControllersParams params;
-  auto& cmd = addLeaf(group, "list", "List lock controllers");
-  optInt32(cmd, params.Page, "page", kPageHelp);
-  optInt32(cmd, params.PerPage, "per-page", kPerPageHelp);
-  optInt32(cmd, params.Offset, "offset", kOffsetHelp);
-  optString(cmd, params.QSiteIdEq, "site-id-eq", "Site ID equals");
-  optString(cmd, params.QBuildingIdEq, "building-id-eq", "Building ID equals");
-  optString(cmd, params.QMacAddressCont, "mac-address-cont", "Mac address contains");
-  optString(cmd, params.QMacAddressEq, "mac-address-eq", "Mac address equals");
-  optString(cmd, params.QIpAddressCont, "ip-address-cont", "Ip address contains");
-  optString(cmd, params.QIpAddressEq, "ip-address-eq", "Ip address equals");
-  optString(cmd, params.QDescriptionCont, "description-cont", "Description contains");
-  optString(cmd, params.QDescriptionEq, "description-eq", "Description equals");
-  optString(cmd, params.QNotesCont, "notes-cont", "Notes contains");
-  optString(cmd, params.QNotesEq, "notes-eq", "Notes equals");
-  optEnum<api::GetRestV1LockControllersParamsQStateEq>(cmd, params.QStateEq, "state-eq",
+void addGetRestV1LockControllers(cli::Command& group, const RunContext& run) {
+  auto leaf = addLeaf<api::GetRestV1LockControllersParams>(group, "list", "List lock controllers");
+  auto& b = leaf->bindings;
+  auto& params = leaf->record;
+  optInt32(b, params.Page, "page", kPageHelp);
+  optInt32(b, params.PerPage, "per-page", kPerPageHelp);
+  optInt32(b, params.Offset, "offset", kOffsetHelp);
+  optString(b, params.QSiteIdEq, "site-id-eq", "Site ID equals");
+  optString(b, params.QBuildingIdEq, "building-id-eq", "Building ID equals");
+  optString(b, params.QMacAddressCont, "mac-address-cont", "Mac address contains");
+  optString(b, params.QMacAddressEq, "mac-address-eq", "Mac address equals");
+  optString(b, params.QIpAddressCont, "ip-address-cont", "Ip address contains");
+  optString(b, params.QIpAddressEq, "ip-address-eq", "Ip address equals");
+  optString(b, params.QDescriptionCont, "description-cont", "Description contains");
+  optString(b, params.QDescriptionEq, "description-eq", "Description equals");
+  optString(b, params.QNotesCont, "notes-cont", "Notes contains");
+  optString(b, params.QNotesEq, "notes-eq", "Notes equals");
+  optEnum<api::GetRestV1LockControllersParamsQStateEq>(b, params.QStateEq, "state-eq",
                                                        "State equals");
-  optTime(cmd, params.QLastActiveAtGteq, "last-active-at-gteq", "Last active at on or after");
-  optTime(cmd, params.QLastActiveAtLteq, "last-active-at-lteq", "Last active at on or before");
-  optTime(cmd, params.QLastActiveAtBuildingGteq, "last-active-at-building-gteq",
+  optTime(b, params.QLastActiveAtGteq, "last-active-at-gteq", "Last active at on or after");
+  optTime(b, params.QLastActiveAtLteq, "last-active-at-lteq", "Last active at on or before");
+  optTime(b, params.QLastActiveAtBuildingGteq, "last-active-at-building-gteq",
           "Last active at building on or after");
-  optTime(cmd, params.QLastActiveAtBuildingLteq, "last-active-at-building-lteq",
+  optTime(b, params.QLastActiveAtBuildingLteq, "last-active-at-building-lteq",
           "Last active at building on or before");
-  optTime(cmd, params.QLastActiveAtCloudGteq, "last-active-at-cloud-gteq",
+  optTime(b, params.QLastActiveAtCloudGteq, "last-active-at-cloud-gteq",
           "Last active at cloud on or after");
-  optTime(cmd, params.QLastActiveAtCloudLteq, "last-active-at-cloud-lteq",
+  optTime(b, params.QLastActiveAtCloudLteq, "last-active-at-cloud-lteq",
           "Last active at cloud on or before");
-  optEnum<api::GetRestV1LockControllersParamsQBatteryStateEq>(cmd, params.QBatteryStateEq,
+  optEnum<api::GetRestV1LockControllersParamsQBatteryStateEq>(b, params.QBatteryStateEq,
                                                               "battery-state-eq",
                                                               "Battery state equals");
-  optTime(cmd, params.QSabotageDetectedAtGteq, "sabotage-detected-at-gteq",
+  optTime(b, params.QSabotageDetectedAtGteq, "sabotage-detected-at-gteq",
           "Sabotage detected at on or after");
-  optTime(cmd, params.QSabotageDetectedAtLteq, "sabotage-detected-at-lteq",
+  optTime(b, params.QSabotageDetectedAtLteq, "sabotage-detected-at-lteq",
           "Sabotage detected at on or before");
-  optInt32(cmd, params.QLocksCountEq, "locks-count-eq", "Locks count equals");
-  optString(cmd, params.QFirmwareVersionCont, "firmware-version-cont", "Firmware version contains");
-  optString(cmd, params.QFirmwareVersionEq, "firmware-version-eq", "Firmware version equals");
-  optString(cmd, params.QS, "s",
+  optInt32(b, params.QLocksCountEq, "locks-count-eq", "Locks count equals");
+  optString(b, params.QFirmwareVersionCont, "firmware-version-cont", "Firmware version contains");
+  optString(b, params.QFirmwareVersionEq, "firmware-version-eq", "Firmware version equals");
+  optString(b, params.QS, "s",
             "Sort as `<field> asc` or `<field> desc`. Sortable: site_id, building_id, "
             "mac_address, ip_address, description, notes, state, last_active_at, "
             "last_active_at_building, last_active_at_cloud, battery_state, "
             "sabotage_detected_at, locks_count, firmware_version.");
-  listFlags(cmd, true);
-  cmd.setAction([](cli::Command& c, const Args&) {
-    return runList(c, [](Api& api, const Ctx& ctx, Page page, Editors editors) {
-      auto p = params;
+  listFlags(leaf->command(), leaf->raw, true);
+  leaf->command().setAction([&run, leaf](cli::Command&, const Args&) {
+    return runList(run, *leaf, [&](Api& api, const Ctx& ctx, Page page, Editors editors) {
+      auto p = leaf->record;
       if (page) p.Page = *page;
       return api.GetRestV1LockControllers(ctx, &p, editors);
     });
@@ -1648,216 +1754,224 @@ void addGetRestV1LockControllers(cli::Command& group) {
 }
 
 // lock-controllers aggregate: GET /rest/v1/lock_controllers/aggregate
-void addGetRestV1LockControllersAggregate(cli::Command& group) {
-  static api::GetRestV1LockControllersAggregateParams params;
-  auto& cmd = addLeaf(group, "aggregate", "Aggregate lock controllers");
-  optString(cmd, params.GroupBy, "group-by", kGroupByHelp);
-  optString(cmd, params.Aggregate, "aggregate", kAggregateHelp);
-  optTime(cmd, params.RangeFrom, "range-from", kRangeFromHelp);
-  optTime(cmd, params.RangeTo, "range-to", kRangeToHelp);
-  optString(cmd, params.QSiteIdEq, "site-id-eq", "Site ID equals");
-  optString(cmd, params.QBuildingIdEq, "building-id-eq", "Building ID equals");
-  optString(cmd, params.QMacAddressCont, "mac-address-cont", "Mac address contains");
-  optString(cmd, params.QMacAddressEq, "mac-address-eq", "Mac address equals");
-  optString(cmd, params.QIpAddressCont, "ip-address-cont", "Ip address contains");
-  optString(cmd, params.QIpAddressEq, "ip-address-eq", "Ip address equals");
-  optString(cmd, params.QDescriptionCont, "description-cont", "Description contains");
-  optString(cmd, params.QDescriptionEq, "description-eq", "Description equals");
-  optString(cmd, params.QNotesCont, "notes-cont", "Notes contains");
-  optString(cmd, params.QNotesEq, "notes-eq", "Notes equals");
-  optEnum<api::GetRestV1LockControllersAggregateParamsQStateEq>(cmd, params.QStateEq, "state-eq",
+void addGetRestV1LockControllersAggregate(cli::Command& group, const RunContext& run) {
+  auto leaf = addLeaf<api::GetRestV1LockControllersAggregateParams>(group, "aggregate",
+                                                                    "Aggregate lock controllers");
+  auto& b = leaf->bindings;
+  auto& params = leaf->record;
+  optString(b, params.GroupBy, "group-by", kGroupByHelp);
+  optString(b, params.Aggregate, "aggregate", kAggregateHelp);
+  optTime(b, params.RangeFrom, "range-from", kRangeFromHelp);
+  optTime(b, params.RangeTo, "range-to", kRangeToHelp);
+  optString(b, params.QSiteIdEq, "site-id-eq", "Site ID equals");
+  optString(b, params.QBuildingIdEq, "building-id-eq", "Building ID equals");
+  optString(b, params.QMacAddressCont, "mac-address-cont", "Mac address contains");
+  optString(b, params.QMacAddressEq, "mac-address-eq", "Mac address equals");
+  optString(b, params.QIpAddressCont, "ip-address-cont", "Ip address contains");
+  optString(b, params.QIpAddressEq, "ip-address-eq", "Ip address equals");
+  optString(b, params.QDescriptionCont, "description-cont", "Description contains");
+  optString(b, params.QDescriptionEq, "description-eq", "Description equals");
+  optString(b, params.QNotesCont, "notes-cont", "Notes contains");
+  optString(b, params.QNotesEq, "notes-eq", "Notes equals");
+  optEnum<api::GetRestV1LockControllersAggregateParamsQStateEq>(b, params.QStateEq, "state-eq",
                                                                 "State equals");
-  optTime(cmd, params.QLastActiveAtGteq, "last-active-at-gteq", "Last active at on or after");
-  optTime(cmd, params.QLastActiveAtLteq, "last-active-at-lteq", "Last active at on or before");
-  optTime(cmd, params.QLastActiveAtBuildingGteq, "last-active-at-building-gteq",
+  optTime(b, params.QLastActiveAtGteq, "last-active-at-gteq", "Last active at on or after");
+  optTime(b, params.QLastActiveAtLteq, "last-active-at-lteq", "Last active at on or before");
+  optTime(b, params.QLastActiveAtBuildingGteq, "last-active-at-building-gteq",
           "Last active at building on or after");
-  optTime(cmd, params.QLastActiveAtBuildingLteq, "last-active-at-building-lteq",
+  optTime(b, params.QLastActiveAtBuildingLteq, "last-active-at-building-lteq",
           "Last active at building on or before");
-  optTime(cmd, params.QLastActiveAtCloudGteq, "last-active-at-cloud-gteq",
+  optTime(b, params.QLastActiveAtCloudGteq, "last-active-at-cloud-gteq",
           "Last active at cloud on or after");
-  optTime(cmd, params.QLastActiveAtCloudLteq, "last-active-at-cloud-lteq",
+  optTime(b, params.QLastActiveAtCloudLteq, "last-active-at-cloud-lteq",
           "Last active at cloud on or before");
-  optEnum<api::GetRestV1LockControllersAggregateParamsQBatteryStateEq>(cmd, params.QBatteryStateEq,
+  optEnum<api::GetRestV1LockControllersAggregateParamsQBatteryStateEq>(b, params.QBatteryStateEq,
                                                                        "battery-state-eq",
                                                                        "Battery state equals");
-  optTime(cmd, params.QSabotageDetectedAtGteq, "sabotage-detected-at-gteq",
+  optTime(b, params.QSabotageDetectedAtGteq, "sabotage-detected-at-gteq",
           "Sabotage detected at on or after");
-  optTime(cmd, params.QSabotageDetectedAtLteq, "sabotage-detected-at-lteq",
+  optTime(b, params.QSabotageDetectedAtLteq, "sabotage-detected-at-lteq",
           "Sabotage detected at on or before");
-  optInt32(cmd, params.QLocksCountEq, "locks-count-eq", "Locks count equals");
-  optString(cmd, params.QFirmwareVersionCont, "firmware-version-cont", "Firmware version contains");
-  optString(cmd, params.QFirmwareVersionEq, "firmware-version-eq", "Firmware version equals");
-  optString(cmd, params.QS, "s",
+  optInt32(b, params.QLocksCountEq, "locks-count-eq", "Locks count equals");
+  optString(b, params.QFirmwareVersionCont, "firmware-version-cont", "Firmware version contains");
+  optString(b, params.QFirmwareVersionEq, "firmware-version-eq", "Firmware version equals");
+  optString(b, params.QS, "s",
             "Sort as `<field> asc` or `<field> desc`. Sortable: site_id, building_id, "
             "mac_address, ip_address, description, notes, state, last_active_at, "
             "last_active_at_building, last_active_at_cloud, battery_state, "
             "sabotage_detected_at, locks_count, firmware_version.");
-  listFlags(cmd, false);
-  cmd.setAction([](cli::Command& c, const Args&) {
-    return runLeaf(c, [](Api& api, const Ctx& ctx, Editors editors) {
-      return api.GetRestV1LockControllersAggregate(ctx, &params, editors);
+  listFlags(leaf->command(), leaf->raw, false);
+  leaf->command().setAction([&run, leaf](cli::Command&, const Args&) {
+    return runLeaf(run, *leaf, [&](Api& api, const Ctx& ctx, Editors editors) {
+      return api.GetRestV1LockControllersAggregate(ctx, &leaf->record, editors);
     });
   });
 }
 
 // sites lock-controllers list: GET /rest/v1/sites/{site_id}/lock_controllers
-void addGetRestV1SitesSiteIdLockControllers(cli::Command& group) {
-  static api::GetRestV1SitesSiteIdLockControllersParams params;
-  auto& cmd = addLeaf(group, "list", "List lock-controllers");
-  optInt32(cmd, params.Page, "page", kPageHelp);
-  optInt32(cmd, params.PerPage, "per-page", kPerPageHelp);
-  optInt32(cmd, params.Offset, "offset", kOffsetHelp);
-  optString(cmd, params.QSiteIdEq, "site-id-eq", "Site ID equals");
-  optString(cmd, params.QBuildingIdEq, "building-id-eq", "Building ID equals");
-  optString(cmd, params.QMacAddressCont, "mac-address-cont", "Mac address contains");
-  optString(cmd, params.QMacAddressEq, "mac-address-eq", "Mac address equals");
-  optString(cmd, params.QIpAddressCont, "ip-address-cont", "Ip address contains");
-  optString(cmd, params.QIpAddressEq, "ip-address-eq", "Ip address equals");
-  optString(cmd, params.QDescriptionCont, "description-cont", "Description contains");
-  optString(cmd, params.QDescriptionEq, "description-eq", "Description equals");
-  optString(cmd, params.QNotesCont, "notes-cont", "Notes contains");
-  optString(cmd, params.QNotesEq, "notes-eq", "Notes equals");
-  optEnum<api::GetRestV1SitesSiteIdLockControllersParamsQStateEq>(cmd, params.QStateEq, "state-eq",
+void addGetRestV1SitesSiteIdLockControllers(cli::Command& group, const RunContext& run,
+                                            const SiteId& siteId) {
+  auto leaf = addLeaf<api::GetRestV1SitesSiteIdLockControllersParams>(group, "list",
+                                                                      "List lock-controllers");
+  auto& b = leaf->bindings;
+  auto& params = leaf->record;
+  optInt32(b, params.Page, "page", kPageHelp);
+  optInt32(b, params.PerPage, "per-page", kPerPageHelp);
+  optInt32(b, params.Offset, "offset", kOffsetHelp);
+  optString(b, params.QSiteIdEq, "site-id-eq", "Site ID equals");
+  optString(b, params.QBuildingIdEq, "building-id-eq", "Building ID equals");
+  optString(b, params.QMacAddressCont, "mac-address-cont", "Mac address contains");
+  optString(b, params.QMacAddressEq, "mac-address-eq", "Mac address equals");
+  optString(b, params.QIpAddressCont, "ip-address-cont", "Ip address contains");
+  optString(b, params.QIpAddressEq, "ip-address-eq", "Ip address equals");
+  optString(b, params.QDescriptionCont, "description-cont", "Description contains");
+  optString(b, params.QDescriptionEq, "description-eq", "Description equals");
+  optString(b, params.QNotesCont, "notes-cont", "Notes contains");
+  optString(b, params.QNotesEq, "notes-eq", "Notes equals");
+  optEnum<api::GetRestV1SitesSiteIdLockControllersParamsQStateEq>(b, params.QStateEq, "state-eq",
                                                                   "State equals");
-  optTime(cmd, params.QLastActiveAtGteq, "last-active-at-gteq", "Last active at on or after");
-  optTime(cmd, params.QLastActiveAtLteq, "last-active-at-lteq", "Last active at on or before");
-  optTime(cmd, params.QLastActiveAtBuildingGteq, "last-active-at-building-gteq",
+  optTime(b, params.QLastActiveAtGteq, "last-active-at-gteq", "Last active at on or after");
+  optTime(b, params.QLastActiveAtLteq, "last-active-at-lteq", "Last active at on or before");
+  optTime(b, params.QLastActiveAtBuildingGteq, "last-active-at-building-gteq",
           "Last active at building on or after");
-  optTime(cmd, params.QLastActiveAtBuildingLteq, "last-active-at-building-lteq",
+  optTime(b, params.QLastActiveAtBuildingLteq, "last-active-at-building-lteq",
           "Last active at building on or before");
-  optTime(cmd, params.QLastActiveAtCloudGteq, "last-active-at-cloud-gteq",
+  optTime(b, params.QLastActiveAtCloudGteq, "last-active-at-cloud-gteq",
           "Last active at cloud on or after");
-  optTime(cmd, params.QLastActiveAtCloudLteq, "last-active-at-cloud-lteq",
+  optTime(b, params.QLastActiveAtCloudLteq, "last-active-at-cloud-lteq",
           "Last active at cloud on or before");
-  optEnum<api::GetRestV1SitesSiteIdLockControllersParamsQBatteryStateEq>(cmd,
-                                                                         params.QBatteryStateEq,
+  optEnum<api::GetRestV1SitesSiteIdLockControllersParamsQBatteryStateEq>(b, params.QBatteryStateEq,
                                                                          "battery-state-eq",
                                                                          "Battery state equals");
-  optTime(cmd, params.QSabotageDetectedAtGteq, "sabotage-detected-at-gteq",
+  optTime(b, params.QSabotageDetectedAtGteq, "sabotage-detected-at-gteq",
           "Sabotage detected at on or after");
-  optTime(cmd, params.QSabotageDetectedAtLteq, "sabotage-detected-at-lteq",
+  optTime(b, params.QSabotageDetectedAtLteq, "sabotage-detected-at-lteq",
           "Sabotage detected at on or before");
-  optInt32(cmd, params.QLocksCountEq, "locks-count-eq", "Locks count equals");
-  optString(cmd, params.QFirmwareVersionCont, "firmware-version-cont", "Firmware version contains");
-  optString(cmd, params.QFirmwareVersionEq, "firmware-version-eq", "Firmware version equals");
-  optString(cmd, params.QS, "s",
+  optInt32(b, params.QLocksCountEq, "locks-count-eq", "Locks count equals");
+  optString(b, params.QFirmwareVersionCont, "firmware-version-cont", "Firmware version contains");
+  optString(b, params.QFirmwareVersionEq, "firmware-version-eq", "Firmware version equals");
+  optString(b, params.QS, "s",
             "Sort as `<field> asc` or `<field> desc`. Sortable: site_id, building_id, "
             "mac_address, ip_address, description, notes, state, last_active_at, "
             "last_active_at_building, last_active_at_cloud, battery_state, "
             "sabotage_detected_at, locks_count, firmware_version.");
-  listFlags(cmd, true);
-  reqString(cmd, sitesLockControllersSiteId, "site-id", kSiteIdHelp);
-  cmd.setAction([](cli::Command& c, const Args&) {
-    return runList(c, [](Api& api, const Ctx& ctx, Page page, Editors editors) {
-      auto p = params;
+  listFlags(leaf->command(), leaf->raw, true);
+  reqString(b, *siteId, "site-id", kSiteIdHelp);
+  leaf->command().setAction([&run, leaf, siteId](cli::Command&, const Args&) {
+    return runList(run, *leaf, [&](Api& api, const Ctx& ctx, Page page, Editors editors) {
+      auto p = leaf->record;
       if (page) p.Page = *page;
-      return api.GetRestV1SitesSiteIdLockControllers(ctx, sitesLockControllersSiteId, &p, editors);
+      return api.GetRestV1SitesSiteIdLockControllers(ctx, *siteId, &p, editors);
     });
   });
 }
 
 // sites lock-controllers aggregate: GET /rest/v1/sites/{site_id}/lock_controllers/aggregate
-void addGetRestV1SitesSiteIdLockControllersAggregate(cli::Command& group) {
-  static api::GetRestV1SitesSiteIdLockControllersAggregateParams params;
-  auto& cmd = addLeaf(group, "aggregate", "Aggregate lock-controllers");
-  optString(cmd, params.GroupBy, "group-by", kGroupByHelp);
-  optString(cmd, params.Aggregate, "aggregate", kAggregateHelp);
-  optTime(cmd, params.RangeFrom, "range-from", kRangeFromHelp);
-  optTime(cmd, params.RangeTo, "range-to", kRangeToHelp);
-  optString(cmd, params.QSiteIdEq, "site-id-eq", "Site ID equals");
-  optString(cmd, params.QBuildingIdEq, "building-id-eq", "Building ID equals");
-  optString(cmd, params.QMacAddressCont, "mac-address-cont", "Mac address contains");
-  optString(cmd, params.QMacAddressEq, "mac-address-eq", "Mac address equals");
-  optString(cmd, params.QIpAddressCont, "ip-address-cont", "Ip address contains");
-  optString(cmd, params.QIpAddressEq, "ip-address-eq", "Ip address equals");
-  optString(cmd, params.QDescriptionCont, "description-cont", "Description contains");
-  optString(cmd, params.QDescriptionEq, "description-eq", "Description equals");
-  optString(cmd, params.QNotesCont, "notes-cont", "Notes contains");
-  optString(cmd, params.QNotesEq, "notes-eq", "Notes equals");
-  optEnum<api::GetRestV1SitesSiteIdLockControllersAggregateParamsQStateEq>(cmd, params.QStateEq,
+void addGetRestV1SitesSiteIdLockControllersAggregate(cli::Command& group, const RunContext& run,
+                                                     const SiteId& siteId) {
+  auto leaf = addLeaf<api::GetRestV1SitesSiteIdLockControllersAggregateParams>(
+      group, "aggregate", "Aggregate lock-controllers");
+  auto& b = leaf->bindings;
+  auto& params = leaf->record;
+  optString(b, params.GroupBy, "group-by", kGroupByHelp);
+  optString(b, params.Aggregate, "aggregate", kAggregateHelp);
+  optTime(b, params.RangeFrom, "range-from", kRangeFromHelp);
+  optTime(b, params.RangeTo, "range-to", kRangeToHelp);
+  optString(b, params.QSiteIdEq, "site-id-eq", "Site ID equals");
+  optString(b, params.QBuildingIdEq, "building-id-eq", "Building ID equals");
+  optString(b, params.QMacAddressCont, "mac-address-cont", "Mac address contains");
+  optString(b, params.QMacAddressEq, "mac-address-eq", "Mac address equals");
+  optString(b, params.QIpAddressCont, "ip-address-cont", "Ip address contains");
+  optString(b, params.QIpAddressEq, "ip-address-eq", "Ip address equals");
+  optString(b, params.QDescriptionCont, "description-cont", "Description contains");
+  optString(b, params.QDescriptionEq, "description-eq", "Description equals");
+  optString(b, params.QNotesCont, "notes-cont", "Notes contains");
+  optString(b, params.QNotesEq, "notes-eq", "Notes equals");
+  optEnum<api::GetRestV1SitesSiteIdLockControllersAggregateParamsQStateEq>(b, params.QStateEq,
                                                                            "state-eq",
                                                                            "State equals");
-  optTime(cmd, params.QLastActiveAtGteq, "last-active-at-gteq", "Last active at on or after");
-  optTime(cmd, params.QLastActiveAtLteq, "last-active-at-lteq", "Last active at on or before");
-  optTime(cmd, params.QLastActiveAtBuildingGteq, "last-active-at-building-gteq",
+  optTime(b, params.QLastActiveAtGteq, "last-active-at-gteq", "Last active at on or after");
+  optTime(b, params.QLastActiveAtLteq, "last-active-at-lteq", "Last active at on or before");
+  optTime(b, params.QLastActiveAtBuildingGteq, "last-active-at-building-gteq",
           "Last active at building on or after");
-  optTime(cmd, params.QLastActiveAtBuildingLteq, "last-active-at-building-lteq",
+  optTime(b, params.QLastActiveAtBuildingLteq, "last-active-at-building-lteq",
           "Last active at building on or before");
-  optTime(cmd, params.QLastActiveAtCloudGteq, "last-active-at-cloud-gteq",
+  optTime(b, params.QLastActiveAtCloudGteq, "last-active-at-cloud-gteq",
           "Last active at cloud on or after");
-  optTime(cmd, params.QLastActiveAtCloudLteq, "last-active-at-cloud-lteq",
+  optTime(b, params.QLastActiveAtCloudLteq, "last-active-at-cloud-lteq",
           "Last active at cloud on or before");
   optEnum<api::GetRestV1SitesSiteIdLockControllersAggregateParamsQBatteryStateEq>(
-      cmd, params.QBatteryStateEq, "battery-state-eq", "Battery state equals");
-  optTime(cmd, params.QSabotageDetectedAtGteq, "sabotage-detected-at-gteq",
+      b, params.QBatteryStateEq, "battery-state-eq", "Battery state equals");
+  optTime(b, params.QSabotageDetectedAtGteq, "sabotage-detected-at-gteq",
           "Sabotage detected at on or after");
-  optTime(cmd, params.QSabotageDetectedAtLteq, "sabotage-detected-at-lteq",
+  optTime(b, params.QSabotageDetectedAtLteq, "sabotage-detected-at-lteq",
           "Sabotage detected at on or before");
-  optInt32(cmd, params.QLocksCountEq, "locks-count-eq", "Locks count equals");
-  optString(cmd, params.QFirmwareVersionCont, "firmware-version-cont", "Firmware version contains");
-  optString(cmd, params.QFirmwareVersionEq, "firmware-version-eq", "Firmware version equals");
-  optString(cmd, params.QS, "s",
+  optInt32(b, params.QLocksCountEq, "locks-count-eq", "Locks count equals");
+  optString(b, params.QFirmwareVersionCont, "firmware-version-cont", "Firmware version contains");
+  optString(b, params.QFirmwareVersionEq, "firmware-version-eq", "Firmware version equals");
+  optString(b, params.QS, "s",
             "Sort as `<field> asc` or `<field> desc`. Sortable: site_id, building_id, "
             "mac_address, ip_address, description, notes, state, last_active_at, "
             "last_active_at_building, last_active_at_cloud, battery_state, "
             "sabotage_detected_at, locks_count, firmware_version.");
-  listFlags(cmd, false);
-  reqString(cmd, sitesLockControllersSiteId, "site-id", kSiteIdHelp);
-  cmd.setAction([](cli::Command& c, const Args&) {
-    return runLeaf(c, [](Api& api, const Ctx& ctx, Editors editors) {
-      return api.GetRestV1SitesSiteIdLockControllersAggregate(ctx, sitesLockControllersSiteId,
-                                                              &params, editors);
+  listFlags(leaf->command(), leaf->raw, false);
+  reqString(b, *siteId, "site-id", kSiteIdHelp);
+  leaf->command().setAction([&run, leaf, siteId](cli::Command&, const Args&) {
+    return runLeaf(run, *leaf, [&](Api& api, const Ctx& ctx, Editors editors) {
+      return api.GetRestV1SitesSiteIdLockControllersAggregate(ctx, *siteId, &leaf->record, editors);
     });
   });
 }
 
 // sites lock-controllers get <id>: GET /rest/v1/sites/{site_id}/lock_controllers/{id}
-void addGetRestV1SitesSiteIdLockControllersId(cli::Command& group) {
-  auto& cmd = addLeaf(group, "get <id>", "Get a lock-controller");
-  cmd.setExactArgs(1);
-  reqString(cmd, sitesLockControllersSiteId, "site-id", kSiteIdHelp);
-  cmd.setAction([](cli::Command& c, const Args& args) {
-    return runLeaf(c, [&args](Api& api, const Ctx& ctx, Editors editors) {
-      return api.GetRestV1SitesSiteIdLockControllersId(ctx, sitesLockControllersSiteId, args[0],
-                                                       editors);
+void addGetRestV1SitesSiteIdLockControllersId(cli::Command& group, const RunContext& run,
+                                              const SiteId& siteId) {
+  auto leaf = addLeaf(group, "get <id>", "Get a lock-controller");
+  auto& b = leaf->bindings;
+  leaf->command().setExactArgs(1);
+  reqString(b, *siteId, "site-id", kSiteIdHelp);
+  leaf->command().setAction([&run, leaf, siteId](cli::Command&, const Args& args) {
+    return runLeaf(run, *leaf, [&](Api& api, const Ctx& ctx, Editors editors) {
+      return api.GetRestV1SitesSiteIdLockControllersId(ctx, *siteId, args[0], editors);
     });
   });
 }
 
 // gateways list: GET /rest/v1/gateways
-void addGetRestV1Gateways(cli::Command& group) {
-  static api::GetRestV1GatewaysParams params;
-  auto& cmd = addLeaf(group, "list", "List gateways");
-  optInt32(cmd, params.Page, "page", kPageHelp);
-  optInt32(cmd, params.PerPage, "per-page", kPerPageHelp);
-  optInt32(cmd, params.Offset, "offset", kOffsetHelp);
-  optString(cmd, params.QSiteIdEq, "site-id-eq", "Site ID equals");
-  optString(cmd, params.QBuildingIdEq, "building-id-eq", "Building ID equals");
-  optString(cmd, params.QMacAddressEth0Cont, "mac-address-eth0-cont", "Mac address eth0 contains");
-  optString(cmd, params.QMacAddressEth0Eq, "mac-address-eth0-eq", "Mac address eth0 equals");
-  optString(cmd, params.QIpAddressEth0Cont, "ip-address-eth0-cont", "Ip address eth0 contains");
-  optString(cmd, params.QIpAddressEth0Eq, "ip-address-eth0-eq", "Ip address eth0 equals");
-  optString(cmd, params.QMacAddressEth1Cont, "mac-address-eth1-cont", "Mac address eth1 contains");
-  optString(cmd, params.QMacAddressEth1Eq, "mac-address-eth1-eq", "Mac address eth1 equals");
-  optString(cmd, params.QIpAddressEth1Cont, "ip-address-eth1-cont", "Ip address eth1 contains");
-  optString(cmd, params.QIpAddressEth1Eq, "ip-address-eth1-eq", "Ip address eth1 equals");
-  optString(cmd, params.QDescriptionCont, "description-cont", "Description contains");
-  optString(cmd, params.QDescriptionEq, "description-eq", "Description equals");
-  optString(cmd, params.QNotesCont, "notes-cont", "Notes contains");
-  optString(cmd, params.QNotesEq, "notes-eq", "Notes equals");
-  optEnum<api::GetRestV1GatewaysParamsQStateEq>(cmd, params.QStateEq, "state-eq", "State equals");
-  optTime(cmd, params.QLastActiveAtGteq, "last-active-at-gteq", "Last active at on or after");
-  optTime(cmd, params.QLastActiveAtLteq, "last-active-at-lteq", "Last active at on or before");
-  optString(cmd, params.QNameCont, "name-cont", "Name contains");
-  optString(cmd, params.QNameEq, "name-eq", "Name equals");
-  optString(cmd, params.QS, "s",
+void addGetRestV1Gateways(cli::Command& group, const RunContext& run) {
+  auto leaf = addLeaf<api::GetRestV1GatewaysParams>(group, "list", "List gateways");
+  auto& b = leaf->bindings;
+  auto& params = leaf->record;
+  optInt32(b, params.Page, "page", kPageHelp);
+  optInt32(b, params.PerPage, "per-page", kPerPageHelp);
+  optInt32(b, params.Offset, "offset", kOffsetHelp);
+  optString(b, params.QSiteIdEq, "site-id-eq", "Site ID equals");
+  optString(b, params.QBuildingIdEq, "building-id-eq", "Building ID equals");
+  optString(b, params.QMacAddressEth0Cont, "mac-address-eth0-cont", "Mac address eth0 contains");
+  optString(b, params.QMacAddressEth0Eq, "mac-address-eth0-eq", "Mac address eth0 equals");
+  optString(b, params.QIpAddressEth0Cont, "ip-address-eth0-cont", "Ip address eth0 contains");
+  optString(b, params.QIpAddressEth0Eq, "ip-address-eth0-eq", "Ip address eth0 equals");
+  optString(b, params.QMacAddressEth1Cont, "mac-address-eth1-cont", "Mac address eth1 contains");
+  optString(b, params.QMacAddressEth1Eq, "mac-address-eth1-eq", "Mac address eth1 equals");
+  optString(b, params.QIpAddressEth1Cont, "ip-address-eth1-cont", "Ip address eth1 contains");
+  optString(b, params.QIpAddressEth1Eq, "ip-address-eth1-eq", "Ip address eth1 equals");
+  optString(b, params.QDescriptionCont, "description-cont", "Description contains");
+  optString(b, params.QDescriptionEq, "description-eq", "Description equals");
+  optString(b, params.QNotesCont, "notes-cont", "Notes contains");
+  optString(b, params.QNotesEq, "notes-eq", "Notes equals");
+  optEnum<api::GetRestV1GatewaysParamsQStateEq>(b, params.QStateEq, "state-eq", "State equals");
+  optTime(b, params.QLastActiveAtGteq, "last-active-at-gteq", "Last active at on or after");
+  optTime(b, params.QLastActiveAtLteq, "last-active-at-lteq", "Last active at on or before");
+  optString(b, params.QNameCont, "name-cont", "Name contains");
+  optString(b, params.QNameEq, "name-eq", "Name equals");
+  optString(b, params.QS, "s",
             "Sort as `<field> asc` or `<field> desc`. Sortable: site_id, building_id, "
             "mac_address_eth0, ip_address_eth0, mac_address_eth1, ip_address_eth1, description, "
             "notes, state, last_active_at, name.");
-  listFlags(cmd, true);
-  cmd.setAction([](cli::Command& c, const Args&) {
-    return runList(c, [](Api& api, const Ctx& ctx, Page page, Editors editors) {
-      auto p = params;
+  listFlags(leaf->command(), leaf->raw, true);
+  leaf->command().setAction([&run, leaf](cli::Command&, const Args&) {
+    return runList(run, *leaf, [&](Api& api, const Ctx& ctx, Page page, Editors editors) {
+      auto p = leaf->record;
       if (page) p.Page = *page;
       return api.GetRestV1Gateways(ctx, &p, editors);
     });
@@ -1865,170 +1979,180 @@ void addGetRestV1Gateways(cli::Command& group) {
 }
 
 // gateways aggregate: GET /rest/v1/gateways/aggregate
-void addGetRestV1GatewaysAggregate(cli::Command& group) {
-  static api::GetRestV1GatewaysAggregateParams params;
-  auto& cmd = addLeaf(group, "aggregate", "Aggregate gateways");
-  optString(cmd, params.GroupBy, "group-by", kGroupByHelp);
-  optString(cmd, params.Aggregate, "aggregate", kAggregateHelp);
-  optTime(cmd, params.RangeFrom, "range-from", kRangeFromHelp);
-  optTime(cmd, params.RangeTo, "range-to", kRangeToHelp);
-  optString(cmd, params.QSiteIdEq, "site-id-eq", "Site ID equals");
-  optString(cmd, params.QBuildingIdEq, "building-id-eq", "Building ID equals");
-  optString(cmd, params.QMacAddressEth0Cont, "mac-address-eth0-cont", "Mac address eth0 contains");
-  optString(cmd, params.QMacAddressEth0Eq, "mac-address-eth0-eq", "Mac address eth0 equals");
-  optString(cmd, params.QIpAddressEth0Cont, "ip-address-eth0-cont", "Ip address eth0 contains");
-  optString(cmd, params.QIpAddressEth0Eq, "ip-address-eth0-eq", "Ip address eth0 equals");
-  optString(cmd, params.QMacAddressEth1Cont, "mac-address-eth1-cont", "Mac address eth1 contains");
-  optString(cmd, params.QMacAddressEth1Eq, "mac-address-eth1-eq", "Mac address eth1 equals");
-  optString(cmd, params.QIpAddressEth1Cont, "ip-address-eth1-cont", "Ip address eth1 contains");
-  optString(cmd, params.QIpAddressEth1Eq, "ip-address-eth1-eq", "Ip address eth1 equals");
-  optString(cmd, params.QDescriptionCont, "description-cont", "Description contains");
-  optString(cmd, params.QDescriptionEq, "description-eq", "Description equals");
-  optString(cmd, params.QNotesCont, "notes-cont", "Notes contains");
-  optString(cmd, params.QNotesEq, "notes-eq", "Notes equals");
-  optEnum<api::GetRestV1GatewaysAggregateParamsQStateEq>(cmd, params.QStateEq, "state-eq",
+void addGetRestV1GatewaysAggregate(cli::Command& group, const RunContext& run) {
+  auto leaf = addLeaf<api::GetRestV1GatewaysAggregateParams>(group, "aggregate",
+                                                             "Aggregate gateways");
+  auto& b = leaf->bindings;
+  auto& params = leaf->record;
+  optString(b, params.GroupBy, "group-by", kGroupByHelp);
+  optString(b, params.Aggregate, "aggregate", kAggregateHelp);
+  optTime(b, params.RangeFrom, "range-from", kRangeFromHelp);
+  optTime(b, params.RangeTo, "range-to", kRangeToHelp);
+  optString(b, params.QSiteIdEq, "site-id-eq", "Site ID equals");
+  optString(b, params.QBuildingIdEq, "building-id-eq", "Building ID equals");
+  optString(b, params.QMacAddressEth0Cont, "mac-address-eth0-cont", "Mac address eth0 contains");
+  optString(b, params.QMacAddressEth0Eq, "mac-address-eth0-eq", "Mac address eth0 equals");
+  optString(b, params.QIpAddressEth0Cont, "ip-address-eth0-cont", "Ip address eth0 contains");
+  optString(b, params.QIpAddressEth0Eq, "ip-address-eth0-eq", "Ip address eth0 equals");
+  optString(b, params.QMacAddressEth1Cont, "mac-address-eth1-cont", "Mac address eth1 contains");
+  optString(b, params.QMacAddressEth1Eq, "mac-address-eth1-eq", "Mac address eth1 equals");
+  optString(b, params.QIpAddressEth1Cont, "ip-address-eth1-cont", "Ip address eth1 contains");
+  optString(b, params.QIpAddressEth1Eq, "ip-address-eth1-eq", "Ip address eth1 equals");
+  optString(b, params.QDescriptionCont, "description-cont", "Description contains");
+  optString(b, params.QDescriptionEq, "description-eq", "Description equals");
+  optString(b, params.QNotesCont, "notes-cont", "Notes contains");
+  optString(b, params.QNotesEq, "notes-eq", "Notes equals");
+  optEnum<api::GetRestV1GatewaysAggregateParamsQStateEq>(b, params.QStateEq, "state-eq",
                                                          "State equals");
-  optTime(cmd, params.QLastActiveAtGteq, "last-active-at-gteq", "Last active at on or after");
-  optTime(cmd, params.QLastActiveAtLteq, "last-active-at-lteq", "Last active at on or before");
-  optString(cmd, params.QNameCont, "name-cont", "Name contains");
-  optString(cmd, params.QNameEq, "name-eq", "Name equals");
-  optString(cmd, params.QS, "s",
+  optTime(b, params.QLastActiveAtGteq, "last-active-at-gteq", "Last active at on or after");
+  optTime(b, params.QLastActiveAtLteq, "last-active-at-lteq", "Last active at on or before");
+  optString(b, params.QNameCont, "name-cont", "Name contains");
+  optString(b, params.QNameEq, "name-eq", "Name equals");
+  optString(b, params.QS, "s",
             "Sort as `<field> asc` or `<field> desc`. Sortable: site_id, building_id, "
             "mac_address_eth0, ip_address_eth0, mac_address_eth1, ip_address_eth1, description, "
             "notes, state, last_active_at, name.");
-  listFlags(cmd, false);
-  cmd.setAction([](cli::Command& c, const Args&) {
-    return runLeaf(c, [](Api& api, const Ctx& ctx, Editors editors) {
-      return api.GetRestV1GatewaysAggregate(ctx, &params, editors);
+  listFlags(leaf->command(), leaf->raw, false);
+  leaf->command().setAction([&run, leaf](cli::Command&, const Args&) {
+    return runLeaf(run, *leaf, [&](Api& api, const Ctx& ctx, Editors editors) {
+      return api.GetRestV1GatewaysAggregate(ctx, &leaf->record, editors);
     });
   });
 }
 
 // sites gateways list: GET /rest/v1/sites/{site_id}/gateways
-void addGetRestV1SitesSiteIdGateways(cli::Command& group) {
-  static api::GetRestV1SitesSiteIdGatewaysParams params;
-  auto& cmd = addLeaf(group, "list", "List gateways");
-  optInt32(cmd, params.Page, "page", kPageHelp);
-  optInt32(cmd, params.PerPage, "per-page", kPerPageHelp);
-  optInt32(cmd, params.Offset, "offset", kOffsetHelp);
-  optString(cmd, params.QSiteIdEq, "site-id-eq", "Site ID equals");
-  optString(cmd, params.QBuildingIdEq, "building-id-eq", "Building ID equals");
-  optString(cmd, params.QMacAddressEth0Cont, "mac-address-eth0-cont", "Mac address eth0 contains");
-  optString(cmd, params.QMacAddressEth0Eq, "mac-address-eth0-eq", "Mac address eth0 equals");
-  optString(cmd, params.QIpAddressEth0Cont, "ip-address-eth0-cont", "Ip address eth0 contains");
-  optString(cmd, params.QIpAddressEth0Eq, "ip-address-eth0-eq", "Ip address eth0 equals");
-  optString(cmd, params.QMacAddressEth1Cont, "mac-address-eth1-cont", "Mac address eth1 contains");
-  optString(cmd, params.QMacAddressEth1Eq, "mac-address-eth1-eq", "Mac address eth1 equals");
-  optString(cmd, params.QIpAddressEth1Cont, "ip-address-eth1-cont", "Ip address eth1 contains");
-  optString(cmd, params.QIpAddressEth1Eq, "ip-address-eth1-eq", "Ip address eth1 equals");
-  optString(cmd, params.QDescriptionCont, "description-cont", "Description contains");
-  optString(cmd, params.QDescriptionEq, "description-eq", "Description equals");
-  optString(cmd, params.QNotesCont, "notes-cont", "Notes contains");
-  optString(cmd, params.QNotesEq, "notes-eq", "Notes equals");
-  optEnum<api::GetRestV1SitesSiteIdGatewaysParamsQStateEq>(cmd, params.QStateEq, "state-eq",
+void addGetRestV1SitesSiteIdGateways(cli::Command& group, const RunContext& run,
+                                     const SiteId& siteId) {
+  auto leaf = addLeaf<api::GetRestV1SitesSiteIdGatewaysParams>(group, "list", "List gateways");
+  auto& b = leaf->bindings;
+  auto& params = leaf->record;
+  optInt32(b, params.Page, "page", kPageHelp);
+  optInt32(b, params.PerPage, "per-page", kPerPageHelp);
+  optInt32(b, params.Offset, "offset", kOffsetHelp);
+  optString(b, params.QSiteIdEq, "site-id-eq", "Site ID equals");
+  optString(b, params.QBuildingIdEq, "building-id-eq", "Building ID equals");
+  optString(b, params.QMacAddressEth0Cont, "mac-address-eth0-cont", "Mac address eth0 contains");
+  optString(b, params.QMacAddressEth0Eq, "mac-address-eth0-eq", "Mac address eth0 equals");
+  optString(b, params.QIpAddressEth0Cont, "ip-address-eth0-cont", "Ip address eth0 contains");
+  optString(b, params.QIpAddressEth0Eq, "ip-address-eth0-eq", "Ip address eth0 equals");
+  optString(b, params.QMacAddressEth1Cont, "mac-address-eth1-cont", "Mac address eth1 contains");
+  optString(b, params.QMacAddressEth1Eq, "mac-address-eth1-eq", "Mac address eth1 equals");
+  optString(b, params.QIpAddressEth1Cont, "ip-address-eth1-cont", "Ip address eth1 contains");
+  optString(b, params.QIpAddressEth1Eq, "ip-address-eth1-eq", "Ip address eth1 equals");
+  optString(b, params.QDescriptionCont, "description-cont", "Description contains");
+  optString(b, params.QDescriptionEq, "description-eq", "Description equals");
+  optString(b, params.QNotesCont, "notes-cont", "Notes contains");
+  optString(b, params.QNotesEq, "notes-eq", "Notes equals");
+  optEnum<api::GetRestV1SitesSiteIdGatewaysParamsQStateEq>(b, params.QStateEq, "state-eq",
                                                            "State equals");
-  optTime(cmd, params.QLastActiveAtGteq, "last-active-at-gteq", "Last active at on or after");
-  optTime(cmd, params.QLastActiveAtLteq, "last-active-at-lteq", "Last active at on or before");
-  optString(cmd, params.QNameCont, "name-cont", "Name contains");
-  optString(cmd, params.QNameEq, "name-eq", "Name equals");
-  optString(cmd, params.QS, "s",
+  optTime(b, params.QLastActiveAtGteq, "last-active-at-gteq", "Last active at on or after");
+  optTime(b, params.QLastActiveAtLteq, "last-active-at-lteq", "Last active at on or before");
+  optString(b, params.QNameCont, "name-cont", "Name contains");
+  optString(b, params.QNameEq, "name-eq", "Name equals");
+  optString(b, params.QS, "s",
             "Sort as `<field> asc` or `<field> desc`. Sortable: site_id, building_id, "
             "mac_address_eth0, ip_address_eth0, mac_address_eth1, ip_address_eth1, description, "
             "notes, state, last_active_at, name.");
-  listFlags(cmd, true);
-  reqString(cmd, sitesGatewaysSiteId, "site-id", kSiteIdHelp);
-  cmd.setAction([](cli::Command& c, const Args&) {
-    return runList(c, [](Api& api, const Ctx& ctx, Page page, Editors editors) {
-      auto p = params;
+  listFlags(leaf->command(), leaf->raw, true);
+  reqString(b, *siteId, "site-id", kSiteIdHelp);
+  leaf->command().setAction([&run, leaf, siteId](cli::Command&, const Args&) {
+    return runList(run, *leaf, [&](Api& api, const Ctx& ctx, Page page, Editors editors) {
+      auto p = leaf->record;
       if (page) p.Page = *page;
-      return api.GetRestV1SitesSiteIdGateways(ctx, sitesGatewaysSiteId, &p, editors);
+      return api.GetRestV1SitesSiteIdGateways(ctx, *siteId, &p, editors);
     });
   });
 }
 
 // sites gateways aggregate: GET /rest/v1/sites/{site_id}/gateways/aggregate
-void addGetRestV1SitesSiteIdGatewaysAggregate(cli::Command& group) {
-  static api::GetRestV1SitesSiteIdGatewaysAggregateParams params;
-  auto& cmd = addLeaf(group, "aggregate", "Aggregate gateways");
-  optString(cmd, params.GroupBy, "group-by", kGroupByHelp);
-  optString(cmd, params.Aggregate, "aggregate", kAggregateHelp);
-  optTime(cmd, params.RangeFrom, "range-from", kRangeFromHelp);
-  optTime(cmd, params.RangeTo, "range-to", kRangeToHelp);
-  optString(cmd, params.QSiteIdEq, "site-id-eq", "Site ID equals");
-  optString(cmd, params.QBuildingIdEq, "building-id-eq", "Building ID equals");
-  optString(cmd, params.QMacAddressEth0Cont, "mac-address-eth0-cont", "Mac address eth0 contains");
-  optString(cmd, params.QMacAddressEth0Eq, "mac-address-eth0-eq", "Mac address eth0 equals");
-  optString(cmd, params.QIpAddressEth0Cont, "ip-address-eth0-cont", "Ip address eth0 contains");
-  optString(cmd, params.QIpAddressEth0Eq, "ip-address-eth0-eq", "Ip address eth0 equals");
-  optString(cmd, params.QMacAddressEth1Cont, "mac-address-eth1-cont", "Mac address eth1 contains");
-  optString(cmd, params.QMacAddressEth1Eq, "mac-address-eth1-eq", "Mac address eth1 equals");
-  optString(cmd, params.QIpAddressEth1Cont, "ip-address-eth1-cont", "Ip address eth1 contains");
-  optString(cmd, params.QIpAddressEth1Eq, "ip-address-eth1-eq", "Ip address eth1 equals");
-  optString(cmd, params.QDescriptionCont, "description-cont", "Description contains");
-  optString(cmd, params.QDescriptionEq, "description-eq", "Description equals");
-  optString(cmd, params.QNotesCont, "notes-cont", "Notes contains");
-  optString(cmd, params.QNotesEq, "notes-eq", "Notes equals");
-  optEnum<api::GetRestV1SitesSiteIdGatewaysAggregateParamsQStateEq>(cmd, params.QStateEq,
-                                                                    "state-eq", "State equals");
-  optTime(cmd, params.QLastActiveAtGteq, "last-active-at-gteq", "Last active at on or after");
-  optTime(cmd, params.QLastActiveAtLteq, "last-active-at-lteq", "Last active at on or before");
-  optString(cmd, params.QNameCont, "name-cont", "Name contains");
-  optString(cmd, params.QNameEq, "name-eq", "Name equals");
-  optString(cmd, params.QS, "s",
+void addGetRestV1SitesSiteIdGatewaysAggregate(cli::Command& group, const RunContext& run,
+                                              const SiteId& siteId) {
+  auto leaf = addLeaf<api::GetRestV1SitesSiteIdGatewaysAggregateParams>(group, "aggregate",
+                                                                        "Aggregate gateways");
+  auto& b = leaf->bindings;
+  auto& params = leaf->record;
+  optString(b, params.GroupBy, "group-by", kGroupByHelp);
+  optString(b, params.Aggregate, "aggregate", kAggregateHelp);
+  optTime(b, params.RangeFrom, "range-from", kRangeFromHelp);
+  optTime(b, params.RangeTo, "range-to", kRangeToHelp);
+  optString(b, params.QSiteIdEq, "site-id-eq", "Site ID equals");
+  optString(b, params.QBuildingIdEq, "building-id-eq", "Building ID equals");
+  optString(b, params.QMacAddressEth0Cont, "mac-address-eth0-cont", "Mac address eth0 contains");
+  optString(b, params.QMacAddressEth0Eq, "mac-address-eth0-eq", "Mac address eth0 equals");
+  optString(b, params.QIpAddressEth0Cont, "ip-address-eth0-cont", "Ip address eth0 contains");
+  optString(b, params.QIpAddressEth0Eq, "ip-address-eth0-eq", "Ip address eth0 equals");
+  optString(b, params.QMacAddressEth1Cont, "mac-address-eth1-cont", "Mac address eth1 contains");
+  optString(b, params.QMacAddressEth1Eq, "mac-address-eth1-eq", "Mac address eth1 equals");
+  optString(b, params.QIpAddressEth1Cont, "ip-address-eth1-cont", "Ip address eth1 contains");
+  optString(b, params.QIpAddressEth1Eq, "ip-address-eth1-eq", "Ip address eth1 equals");
+  optString(b, params.QDescriptionCont, "description-cont", "Description contains");
+  optString(b, params.QDescriptionEq, "description-eq", "Description equals");
+  optString(b, params.QNotesCont, "notes-cont", "Notes contains");
+  optString(b, params.QNotesEq, "notes-eq", "Notes equals");
+  optEnum<api::GetRestV1SitesSiteIdGatewaysAggregateParamsQStateEq>(b, params.QStateEq, "state-eq",
+                                                                    "State equals");
+  optTime(b, params.QLastActiveAtGteq, "last-active-at-gteq", "Last active at on or after");
+  optTime(b, params.QLastActiveAtLteq, "last-active-at-lteq", "Last active at on or before");
+  optString(b, params.QNameCont, "name-cont", "Name contains");
+  optString(b, params.QNameEq, "name-eq", "Name equals");
+  optString(b, params.QS, "s",
             "Sort as `<field> asc` or `<field> desc`. Sortable: site_id, building_id, "
             "mac_address_eth0, ip_address_eth0, mac_address_eth1, ip_address_eth1, description, "
             "notes, state, last_active_at, name.");
-  listFlags(cmd, false);
-  reqString(cmd, sitesGatewaysSiteId, "site-id", kSiteIdHelp);
-  cmd.setAction([](cli::Command& c, const Args&) {
-    return runLeaf(c, [](Api& api, const Ctx& ctx, Editors editors) {
-      return api.GetRestV1SitesSiteIdGatewaysAggregate(ctx, sitesGatewaysSiteId, &params, editors);
+  listFlags(leaf->command(), leaf->raw, false);
+  reqString(b, *siteId, "site-id", kSiteIdHelp);
+  leaf->command().setAction([&run, leaf, siteId](cli::Command&, const Args&) {
+    return runLeaf(run, *leaf, [&](Api& api, const Ctx& ctx, Editors editors) {
+      return api.GetRestV1SitesSiteIdGatewaysAggregate(ctx, *siteId, &leaf->record, editors);
     });
   });
 }
 
 // sites gateways get <id>: GET /rest/v1/sites/{site_id}/gateways/{id}
-void addGetRestV1SitesSiteIdGatewaysId(cli::Command& group) {
-  auto& cmd = addLeaf(group, "get <id>", "Get a gateway");
-  cmd.setExactArgs(1);
-  reqString(cmd, sitesGatewaysSiteId, "site-id", kSiteIdHelp);
-  cmd.setAction([](cli::Command& c, const Args& args) {
-    return runLeaf(c, [&args](Api& api, const Ctx& ctx, Editors editors) {
-      return api.GetRestV1SitesSiteIdGatewaysId(ctx, sitesGatewaysSiteId, args[0], editors);
+void addGetRestV1SitesSiteIdGatewaysId(cli::Command& group, const RunContext& run,
+                                       const SiteId& siteId) {
+  auto leaf = addLeaf(group, "get <id>", "Get a gateway");
+  auto& b = leaf->bindings;
+  leaf->command().setExactArgs(1);
+  reqString(b, *siteId, "site-id", kSiteIdHelp);
+  leaf->command().setAction([&run, leaf, siteId](cli::Command&, const Args& args) {
+    return runLeaf(run, *leaf, [&](Api& api, const Ctx& ctx, Editors editors) {
+      return api.GetRestV1SitesSiteIdGatewaysId(ctx, *siteId, args[0], editors);
     });
   });
 }
 
 // terminals list: GET /rest/v1/terminals
-void addGetRestV1Terminals(cli::Command& group) {
-  static api::GetRestV1TerminalsParams params;
-  auto& cmd = addLeaf(group, "list", "List terminals");
-  optInt32(cmd, params.Page, "page", kPageHelp);
-  optInt32(cmd, params.PerPage, "per-page", kPerPageHelp);
-  optInt32(cmd, params.Offset, "offset", kOffsetHelp);
-  optString(cmd, params.QSiteIdEq, "site-id-eq", "Site ID equals");
-  optString(cmd, params.QBuildingIdEq, "building-id-eq", "Building ID equals");
-  optString(cmd, params.QZoneIdEq, "zone-id-eq", "Zone ID equals");
-  optString(cmd, params.QMacAddressCont, "mac-address-cont", "Mac address contains");
-  optString(cmd, params.QMacAddressEq, "mac-address-eq", "Mac address equals");
-  optString(cmd, params.QIpAddressCont, "ip-address-cont", "Ip address contains");
-  optString(cmd, params.QIpAddressEq, "ip-address-eq", "Ip address equals");
-  optString(cmd, params.QDescriptionCont, "description-cont", "Description contains");
-  optString(cmd, params.QDescriptionEq, "description-eq", "Description equals");
-  optString(cmd, params.QNotesCont, "notes-cont", "Notes contains");
-  optString(cmd, params.QNotesEq, "notes-eq", "Notes equals");
-  optEnum<api::GetRestV1TerminalsParamsQStateEq>(cmd, params.QStateEq, "state-eq", "State equals");
-  optTime(cmd, params.QLastActiveAtGteq, "last-active-at-gteq", "Last active at on or after");
-  optTime(cmd, params.QLastActiveAtLteq, "last-active-at-lteq", "Last active at on or before");
-  optString(cmd, params.QNameCont, "name-cont", "Name contains");
-  optString(cmd, params.QNameEq, "name-eq", "Name equals");
-  optString(cmd, params.QS, "s",
+void addGetRestV1Terminals(cli::Command& group, const RunContext& run) {
+  auto leaf = addLeaf<api::GetRestV1TerminalsParams>(group, "list", "List terminals");
+  auto& b = leaf->bindings;
+  auto& params = leaf->record;
+  optInt32(b, params.Page, "page", kPageHelp);
+  optInt32(b, params.PerPage, "per-page", kPerPageHelp);
+  optInt32(b, params.Offset, "offset", kOffsetHelp);
+  optString(b, params.QSiteIdEq, "site-id-eq", "Site ID equals");
+  optString(b, params.QBuildingIdEq, "building-id-eq", "Building ID equals");
+  optString(b, params.QZoneIdEq, "zone-id-eq", "Zone ID equals");
+  optString(b, params.QMacAddressCont, "mac-address-cont", "Mac address contains");
+  optString(b, params.QMacAddressEq, "mac-address-eq", "Mac address equals");
+  optString(b, params.QIpAddressCont, "ip-address-cont", "Ip address contains");
+  optString(b, params.QIpAddressEq, "ip-address-eq", "Ip address equals");
+  optString(b, params.QDescriptionCont, "description-cont", "Description contains");
+  optString(b, params.QDescriptionEq, "description-eq", "Description equals");
+  optString(b, params.QNotesCont, "notes-cont", "Notes contains");
+  optString(b, params.QNotesEq, "notes-eq", "Notes equals");
+  optEnum<api::GetRestV1TerminalsParamsQStateEq>(b, params.QStateEq, "state-eq", "State equals");
+  optTime(b, params.QLastActiveAtGteq, "last-active-at-gteq", "Last active at on or after");
+  optTime(b, params.QLastActiveAtLteq, "last-active-at-lteq", "Last active at on or before");
+  optString(b, params.QNameCont, "name-cont", "Name contains");
+  optString(b, params.QNameEq, "name-eq", "Name equals");
+  optString(b, params.QS, "s",
             "Sort as `<field> asc` or `<field> desc`. Sortable: site_id, building_id, zone_id, "
             "mac_address, ip_address, description, notes, state, last_active_at, name.");
-  listFlags(cmd, true);
-  cmd.setAction([](cli::Command& c, const Args&) {
-    return runList(c, [](Api& api, const Ctx& ctx, Page page, Editors editors) {
-      auto p = params;
+  listFlags(leaf->command(), leaf->raw, true);
+  leaf->command().setAction([&run, leaf](cli::Command&, const Args&) {
+    return runList(run, *leaf, [&](Api& api, const Ctx& ctx, Page page, Editors editors) {
+      auto p = leaf->record;
       if (page) p.Page = *page;
       return api.GetRestV1Terminals(ctx, &p, editors);
     });
@@ -2036,171 +2160,180 @@ void addGetRestV1Terminals(cli::Command& group) {
 }
 
 // terminals aggregate: GET /rest/v1/terminals/aggregate
-void addGetRestV1TerminalsAggregate(cli::Command& group) {
-  static api::GetRestV1TerminalsAggregateParams params;
-  auto& cmd = addLeaf(group, "aggregate", "Aggregate terminals");
-  optString(cmd, params.GroupBy, "group-by", kGroupByHelp);
-  optString(cmd, params.Aggregate, "aggregate", kAggregateHelp);
-  optTime(cmd, params.RangeFrom, "range-from", kRangeFromHelp);
-  optTime(cmd, params.RangeTo, "range-to", kRangeToHelp);
-  optString(cmd, params.QSiteIdEq, "site-id-eq", "Site ID equals");
-  optString(cmd, params.QBuildingIdEq, "building-id-eq", "Building ID equals");
-  optString(cmd, params.QZoneIdEq, "zone-id-eq", "Zone ID equals");
-  optString(cmd, params.QMacAddressCont, "mac-address-cont", "Mac address contains");
-  optString(cmd, params.QMacAddressEq, "mac-address-eq", "Mac address equals");
-  optString(cmd, params.QIpAddressCont, "ip-address-cont", "Ip address contains");
-  optString(cmd, params.QIpAddressEq, "ip-address-eq", "Ip address equals");
-  optString(cmd, params.QDescriptionCont, "description-cont", "Description contains");
-  optString(cmd, params.QDescriptionEq, "description-eq", "Description equals");
-  optString(cmd, params.QNotesCont, "notes-cont", "Notes contains");
-  optString(cmd, params.QNotesEq, "notes-eq", "Notes equals");
-  optEnum<api::GetRestV1TerminalsAggregateParamsQStateEq>(cmd, params.QStateEq, "state-eq",
+void addGetRestV1TerminalsAggregate(cli::Command& group, const RunContext& run) {
+  auto leaf = addLeaf<api::GetRestV1TerminalsAggregateParams>(group, "aggregate",
+                                                              "Aggregate terminals");
+  auto& b = leaf->bindings;
+  auto& params = leaf->record;
+  optString(b, params.GroupBy, "group-by", kGroupByHelp);
+  optString(b, params.Aggregate, "aggregate", kAggregateHelp);
+  optTime(b, params.RangeFrom, "range-from", kRangeFromHelp);
+  optTime(b, params.RangeTo, "range-to", kRangeToHelp);
+  optString(b, params.QSiteIdEq, "site-id-eq", "Site ID equals");
+  optString(b, params.QBuildingIdEq, "building-id-eq", "Building ID equals");
+  optString(b, params.QZoneIdEq, "zone-id-eq", "Zone ID equals");
+  optString(b, params.QMacAddressCont, "mac-address-cont", "Mac address contains");
+  optString(b, params.QMacAddressEq, "mac-address-eq", "Mac address equals");
+  optString(b, params.QIpAddressCont, "ip-address-cont", "Ip address contains");
+  optString(b, params.QIpAddressEq, "ip-address-eq", "Ip address equals");
+  optString(b, params.QDescriptionCont, "description-cont", "Description contains");
+  optString(b, params.QDescriptionEq, "description-eq", "Description equals");
+  optString(b, params.QNotesCont, "notes-cont", "Notes contains");
+  optString(b, params.QNotesEq, "notes-eq", "Notes equals");
+  optEnum<api::GetRestV1TerminalsAggregateParamsQStateEq>(b, params.QStateEq, "state-eq",
                                                           "State equals");
-  optTime(cmd, params.QLastActiveAtGteq, "last-active-at-gteq", "Last active at on or after");
-  optTime(cmd, params.QLastActiveAtLteq, "last-active-at-lteq", "Last active at on or before");
-  optString(cmd, params.QNameCont, "name-cont", "Name contains");
-  optString(cmd, params.QNameEq, "name-eq", "Name equals");
-  optString(cmd, params.QS, "s",
+  optTime(b, params.QLastActiveAtGteq, "last-active-at-gteq", "Last active at on or after");
+  optTime(b, params.QLastActiveAtLteq, "last-active-at-lteq", "Last active at on or before");
+  optString(b, params.QNameCont, "name-cont", "Name contains");
+  optString(b, params.QNameEq, "name-eq", "Name equals");
+  optString(b, params.QS, "s",
             "Sort as `<field> asc` or `<field> desc`. Sortable: site_id, building_id, zone_id, "
             "mac_address, ip_address, description, notes, state, last_active_at, name.");
-  listFlags(cmd, false);
-  cmd.setAction([](cli::Command& c, const Args&) {
-    return runLeaf(c, [](Api& api, const Ctx& ctx, Editors editors) {
-      return api.GetRestV1TerminalsAggregate(ctx, &params, editors);
+  listFlags(leaf->command(), leaf->raw, false);
+  leaf->command().setAction([&run, leaf](cli::Command&, const Args&) {
+    return runLeaf(run, *leaf, [&](Api& api, const Ctx& ctx, Editors editors) {
+      return api.GetRestV1TerminalsAggregate(ctx, &leaf->record, editors);
     });
   });
 }
 
 // sites terminals list: GET /rest/v1/sites/{site_id}/terminals
-void addGetRestV1SitesSiteIdTerminals(cli::Command& group) {
-  static api::GetRestV1SitesSiteIdTerminalsParams params;
-  auto& cmd = addLeaf(group, "list", "List terminals");
-  optInt32(cmd, params.Page, "page", kPageHelp);
-  optInt32(cmd, params.PerPage, "per-page", kPerPageHelp);
-  optInt32(cmd, params.Offset, "offset", kOffsetHelp);
-  optString(cmd, params.QSiteIdEq, "site-id-eq", "Site ID equals");
-  optString(cmd, params.QBuildingIdEq, "building-id-eq", "Building ID equals");
-  optString(cmd, params.QZoneIdEq, "zone-id-eq", "Zone ID equals");
-  optString(cmd, params.QMacAddressCont, "mac-address-cont", "Mac address contains");
-  optString(cmd, params.QMacAddressEq, "mac-address-eq", "Mac address equals");
-  optString(cmd, params.QIpAddressCont, "ip-address-cont", "Ip address contains");
-  optString(cmd, params.QIpAddressEq, "ip-address-eq", "Ip address equals");
-  optString(cmd, params.QDescriptionCont, "description-cont", "Description contains");
-  optString(cmd, params.QDescriptionEq, "description-eq", "Description equals");
-  optString(cmd, params.QNotesCont, "notes-cont", "Notes contains");
-  optString(cmd, params.QNotesEq, "notes-eq", "Notes equals");
-  optEnum<api::GetRestV1SitesSiteIdTerminalsParamsQStateEq>(cmd, params.QStateEq, "state-eq",
+void addGetRestV1SitesSiteIdTerminals(cli::Command& group, const RunContext& run,
+                                      const SiteId& siteId) {
+  auto leaf = addLeaf<api::GetRestV1SitesSiteIdTerminalsParams>(group, "list", "List terminals");
+  auto& b = leaf->bindings;
+  auto& params = leaf->record;
+  optInt32(b, params.Page, "page", kPageHelp);
+  optInt32(b, params.PerPage, "per-page", kPerPageHelp);
+  optInt32(b, params.Offset, "offset", kOffsetHelp);
+  optString(b, params.QSiteIdEq, "site-id-eq", "Site ID equals");
+  optString(b, params.QBuildingIdEq, "building-id-eq", "Building ID equals");
+  optString(b, params.QZoneIdEq, "zone-id-eq", "Zone ID equals");
+  optString(b, params.QMacAddressCont, "mac-address-cont", "Mac address contains");
+  optString(b, params.QMacAddressEq, "mac-address-eq", "Mac address equals");
+  optString(b, params.QIpAddressCont, "ip-address-cont", "Ip address contains");
+  optString(b, params.QIpAddressEq, "ip-address-eq", "Ip address equals");
+  optString(b, params.QDescriptionCont, "description-cont", "Description contains");
+  optString(b, params.QDescriptionEq, "description-eq", "Description equals");
+  optString(b, params.QNotesCont, "notes-cont", "Notes contains");
+  optString(b, params.QNotesEq, "notes-eq", "Notes equals");
+  optEnum<api::GetRestV1SitesSiteIdTerminalsParamsQStateEq>(b, params.QStateEq, "state-eq",
                                                             "State equals");
-  optTime(cmd, params.QLastActiveAtGteq, "last-active-at-gteq", "Last active at on or after");
-  optTime(cmd, params.QLastActiveAtLteq, "last-active-at-lteq", "Last active at on or before");
-  optString(cmd, params.QNameCont, "name-cont", "Name contains");
-  optString(cmd, params.QNameEq, "name-eq", "Name equals");
-  optString(cmd, params.QS, "s",
+  optTime(b, params.QLastActiveAtGteq, "last-active-at-gteq", "Last active at on or after");
+  optTime(b, params.QLastActiveAtLteq, "last-active-at-lteq", "Last active at on or before");
+  optString(b, params.QNameCont, "name-cont", "Name contains");
+  optString(b, params.QNameEq, "name-eq", "Name equals");
+  optString(b, params.QS, "s",
             "Sort as `<field> asc` or `<field> desc`. Sortable: site_id, building_id, zone_id, "
             "mac_address, ip_address, description, notes, state, last_active_at, name.");
-  listFlags(cmd, true);
-  reqString(cmd, sitesTerminalsSiteId, "site-id", kSiteIdHelp);
-  cmd.setAction([](cli::Command& c, const Args&) {
-    return runList(c, [](Api& api, const Ctx& ctx, Page page, Editors editors) {
-      auto p = params;
+  listFlags(leaf->command(), leaf->raw, true);
+  reqString(b, *siteId, "site-id", kSiteIdHelp);
+  leaf->command().setAction([&run, leaf, siteId](cli::Command&, const Args&) {
+    return runList(run, *leaf, [&](Api& api, const Ctx& ctx, Page page, Editors editors) {
+      auto p = leaf->record;
       if (page) p.Page = *page;
-      return api.GetRestV1SitesSiteIdTerminals(ctx, sitesTerminalsSiteId, &p, editors);
+      return api.GetRestV1SitesSiteIdTerminals(ctx, *siteId, &p, editors);
     });
   });
 }
 
 // sites terminals aggregate: GET /rest/v1/sites/{site_id}/terminals/aggregate
-void addGetRestV1SitesSiteIdTerminalsAggregate(cli::Command& group) {
-  static api::GetRestV1SitesSiteIdTerminalsAggregateParams params;
-  auto& cmd = addLeaf(group, "aggregate", "Aggregate terminals");
-  optString(cmd, params.GroupBy, "group-by", kGroupByHelp);
-  optString(cmd, params.Aggregate, "aggregate", kAggregateHelp);
-  optTime(cmd, params.RangeFrom, "range-from", kRangeFromHelp);
-  optTime(cmd, params.RangeTo, "range-to", kRangeToHelp);
-  optString(cmd, params.QSiteIdEq, "site-id-eq", "Site ID equals");
-  optString(cmd, params.QBuildingIdEq, "building-id-eq", "Building ID equals");
-  optString(cmd, params.QZoneIdEq, "zone-id-eq", "Zone ID equals");
-  optString(cmd, params.QMacAddressCont, "mac-address-cont", "Mac address contains");
-  optString(cmd, params.QMacAddressEq, "mac-address-eq", "Mac address equals");
-  optString(cmd, params.QIpAddressCont, "ip-address-cont", "Ip address contains");
-  optString(cmd, params.QIpAddressEq, "ip-address-eq", "Ip address equals");
-  optString(cmd, params.QDescriptionCont, "description-cont", "Description contains");
-  optString(cmd, params.QDescriptionEq, "description-eq", "Description equals");
-  optString(cmd, params.QNotesCont, "notes-cont", "Notes contains");
-  optString(cmd, params.QNotesEq, "notes-eq", "Notes equals");
-  optEnum<api::GetRestV1SitesSiteIdTerminalsAggregateParamsQStateEq>(cmd, params.QStateEq,
-                                                                     "state-eq", "State equals");
-  optTime(cmd, params.QLastActiveAtGteq, "last-active-at-gteq", "Last active at on or after");
-  optTime(cmd, params.QLastActiveAtLteq, "last-active-at-lteq", "Last active at on or before");
-  optString(cmd, params.QNameCont, "name-cont", "Name contains");
-  optString(cmd, params.QNameEq, "name-eq", "Name equals");
-  optString(cmd, params.QS, "s",
+void addGetRestV1SitesSiteIdTerminalsAggregate(cli::Command& group, const RunContext& run,
+                                               const SiteId& siteId) {
+  auto leaf = addLeaf<api::GetRestV1SitesSiteIdTerminalsAggregateParams>(group, "aggregate",
+                                                                         "Aggregate terminals");
+  auto& b = leaf->bindings;
+  auto& params = leaf->record;
+  optString(b, params.GroupBy, "group-by", kGroupByHelp);
+  optString(b, params.Aggregate, "aggregate", kAggregateHelp);
+  optTime(b, params.RangeFrom, "range-from", kRangeFromHelp);
+  optTime(b, params.RangeTo, "range-to", kRangeToHelp);
+  optString(b, params.QSiteIdEq, "site-id-eq", "Site ID equals");
+  optString(b, params.QBuildingIdEq, "building-id-eq", "Building ID equals");
+  optString(b, params.QZoneIdEq, "zone-id-eq", "Zone ID equals");
+  optString(b, params.QMacAddressCont, "mac-address-cont", "Mac address contains");
+  optString(b, params.QMacAddressEq, "mac-address-eq", "Mac address equals");
+  optString(b, params.QIpAddressCont, "ip-address-cont", "Ip address contains");
+  optString(b, params.QIpAddressEq, "ip-address-eq", "Ip address equals");
+  optString(b, params.QDescriptionCont, "description-cont", "Description contains");
+  optString(b, params.QDescriptionEq, "description-eq", "Description equals");
+  optString(b, params.QNotesCont, "notes-cont", "Notes contains");
+  optString(b, params.QNotesEq, "notes-eq", "Notes equals");
+  optEnum<api::GetRestV1SitesSiteIdTerminalsAggregateParamsQStateEq>(b, params.QStateEq, "state-eq",
+                                                                     "State equals");
+  optTime(b, params.QLastActiveAtGteq, "last-active-at-gteq", "Last active at on or after");
+  optTime(b, params.QLastActiveAtLteq, "last-active-at-lteq", "Last active at on or before");
+  optString(b, params.QNameCont, "name-cont", "Name contains");
+  optString(b, params.QNameEq, "name-eq", "Name equals");
+  optString(b, params.QS, "s",
             "Sort as `<field> asc` or `<field> desc`. Sortable: site_id, building_id, zone_id, "
             "mac_address, ip_address, description, notes, state, last_active_at, name.");
-  listFlags(cmd, false);
-  reqString(cmd, sitesTerminalsSiteId, "site-id", kSiteIdHelp);
-  cmd.setAction([](cli::Command& c, const Args&) {
-    return runLeaf(c, [](Api& api, const Ctx& ctx, Editors editors) {
-      return api.GetRestV1SitesSiteIdTerminalsAggregate(ctx, sitesTerminalsSiteId, &params,
-                                                        editors);
+  listFlags(leaf->command(), leaf->raw, false);
+  reqString(b, *siteId, "site-id", kSiteIdHelp);
+  leaf->command().setAction([&run, leaf, siteId](cli::Command&, const Args&) {
+    return runLeaf(run, *leaf, [&](Api& api, const Ctx& ctx, Editors editors) {
+      return api.GetRestV1SitesSiteIdTerminalsAggregate(ctx, *siteId, &leaf->record, editors);
     });
   });
 }
 
 // sites terminals get <id>: GET /rest/v1/sites/{site_id}/terminals/{id}
-void addGetRestV1SitesSiteIdTerminalsId(cli::Command& group) {
-  auto& cmd = addLeaf(group, "get <id>", "Get a terminal");
-  cmd.setExactArgs(1);
-  reqString(cmd, sitesTerminalsSiteId, "site-id", kSiteIdHelp);
-  cmd.setAction([](cli::Command& c, const Args& args) {
-    return runLeaf(c, [&args](Api& api, const Ctx& ctx, Editors editors) {
-      return api.GetRestV1SitesSiteIdTerminalsId(ctx, sitesTerminalsSiteId, args[0], editors);
+void addGetRestV1SitesSiteIdTerminalsId(cli::Command& group, const RunContext& run,
+                                        const SiteId& siteId) {
+  auto leaf = addLeaf(group, "get <id>", "Get a terminal");
+  auto& b = leaf->bindings;
+  leaf->command().setExactArgs(1);
+  reqString(b, *siteId, "site-id", kSiteIdHelp);
+  leaf->command().setAction([&run, leaf, siteId](cli::Command&, const Args& args) {
+    return runLeaf(run, *leaf, [&](Api& api, const Ctx& ctx, Editors editors) {
+      return api.GetRestV1SitesSiteIdTerminalsId(ctx, *siteId, args[0], editors);
     });
   });
 }
 
 // network-devices list: GET /rest/v1/network_devices
-void addGetRestV1NetworkDevices(cli::Command& group) {
-  static api::GetRestV1NetworkDevicesParams params;
-  auto& cmd = addLeaf(group, "list", "List network devices");
-  optInt32(cmd, params.Page, "page", kPageHelp);
-  optInt32(cmd, params.PerPage, "per-page", kPerPageHelp);
-  optInt32(cmd, params.Offset, "offset", kOffsetHelp);
-  optString(cmd, params.QNameCont, "name-cont", "Name contains");
-  optString(cmd, params.QNameEq, "name-eq", "Name equals");
-  optString(cmd, params.QDescriptionCont, "description-cont", "Description contains");
-  optString(cmd, params.QDescriptionEq, "description-eq", "Description equals");
-  optString(cmd, params.QIpAddressCont, "ip-address-cont", "Ip address contains");
-  optString(cmd, params.QIpAddressEq, "ip-address-eq", "Ip address equals");
-  optString(cmd, params.QMacAddressCont, "mac-address-cont", "Mac address contains");
-  optString(cmd, params.QMacAddressEq, "mac-address-eq", "Mac address equals");
-  optString(cmd, params.QVendorCont, "vendor-cont", "Vendor contains");
-  optString(cmd, params.QVendorEq, "vendor-eq", "Vendor equals");
-  optString(cmd, params.QInterfaceCont, "interface-cont", "Interface contains");
-  optString(cmd, params.QInterfaceEq, "interface-eq", "Interface equals");
-  optBool(cmd, params.QKnownEq, "known-eq", "Known equals");
-  optEnum<api::GetRestV1NetworkDevicesParamsQMonitoringEq>(cmd, params.QMonitoringEq,
-                                                           "monitoring-eq", "Monitoring equals");
-  optTime(cmd, params.QLastSeenAtGteq, "last-seen-at-gteq", "Last seen at on or after");
-  optTime(cmd, params.QLastSeenAtLteq, "last-seen-at-lteq", "Last seen at on or before");
-  optTime(cmd, params.QFirstSeenAtGteq, "first-seen-at-gteq", "First seen at on or after");
-  optTime(cmd, params.QFirstSeenAtLteq, "first-seen-at-lteq", "First seen at on or before");
-  optTime(cmd, params.QOfflineSinceGteq, "offline-since-gteq", "Offline since on or after");
-  optTime(cmd, params.QOfflineSinceLteq, "offline-since-lteq", "Offline since on or before");
-  optString(cmd, params.QSiteIdEq, "site-id-eq", "Site ID equals");
-  optBool(cmd, params.QPingableEq, "pingable-eq", "Pingable equals");
-  optString(cmd, params.QAssociatedDeviceTypeCont, "associated-device-type-cont",
+void addGetRestV1NetworkDevices(cli::Command& group, const RunContext& run) {
+  auto leaf = addLeaf<api::GetRestV1NetworkDevicesParams>(group, "list", "List network devices");
+  auto& b = leaf->bindings;
+  auto& params = leaf->record;
+  optInt32(b, params.Page, "page", kPageHelp);
+  optInt32(b, params.PerPage, "per-page", kPerPageHelp);
+  optInt32(b, params.Offset, "offset", kOffsetHelp);
+  optString(b, params.QNameCont, "name-cont", "Name contains");
+  optString(b, params.QNameEq, "name-eq", "Name equals");
+  optString(b, params.QDescriptionCont, "description-cont", "Description contains");
+  optString(b, params.QDescriptionEq, "description-eq", "Description equals");
+  optString(b, params.QIpAddressCont, "ip-address-cont", "Ip address contains");
+  optString(b, params.QIpAddressEq, "ip-address-eq", "Ip address equals");
+  optString(b, params.QMacAddressCont, "mac-address-cont", "Mac address contains");
+  optString(b, params.QMacAddressEq, "mac-address-eq", "Mac address equals");
+  optString(b, params.QVendorCont, "vendor-cont", "Vendor contains");
+  optString(b, params.QVendorEq, "vendor-eq", "Vendor equals");
+  optString(b, params.QInterfaceCont, "interface-cont", "Interface contains");
+  optString(b, params.QInterfaceEq, "interface-eq", "Interface equals");
+  optBool(b, params.QKnownEq, "known-eq", "Known equals");
+  optEnum<api::GetRestV1NetworkDevicesParamsQMonitoringEq>(b, params.QMonitoringEq, "monitoring-eq",
+                                                           "Monitoring equals");
+  optTime(b, params.QLastSeenAtGteq, "last-seen-at-gteq", "Last seen at on or after");
+  optTime(b, params.QLastSeenAtLteq, "last-seen-at-lteq", "Last seen at on or before");
+  optTime(b, params.QFirstSeenAtGteq, "first-seen-at-gteq", "First seen at on or after");
+  optTime(b, params.QFirstSeenAtLteq, "first-seen-at-lteq", "First seen at on or before");
+  optTime(b, params.QOfflineSinceGteq, "offline-since-gteq", "Offline since on or after");
+  optTime(b, params.QOfflineSinceLteq, "offline-since-lteq", "Offline since on or before");
+  optString(b, params.QSiteIdEq, "site-id-eq", "Site ID equals");
+  optBool(b, params.QPingableEq, "pingable-eq", "Pingable equals");
+  optString(b, params.QAssociatedDeviceTypeCont, "associated-device-type-cont",
             "Associated device type contains");
-  optString(cmd, params.QAssociatedDeviceTypeEq, "associated-device-type-eq",
+  optString(b, params.QAssociatedDeviceTypeEq, "associated-device-type-eq",
             "Associated device type equals");
-  optString(cmd, params.QS, "s",
+  optString(b, params.QS, "s",
             "Sort as `<field> asc` or `<field> desc`. Sortable: name, description, ip_address, "
             "mac_address, vendor, interface, known, monitoring, last_seen_at, first_seen_at, "
             "offline_since, site_id, pingable, associated_device_type.");
-  listFlags(cmd, true);
-  cmd.setAction([](cli::Command& c, const Args&) {
-    return runList(c, [](Api& api, const Ctx& ctx, Page page, Editors editors) {
-      auto p = params;
+  listFlags(leaf->command(), leaf->raw, true);
+  leaf->command().setAction([&run, leaf](cli::Command&, const Args&) {
+    return runList(run, *leaf, [&](Api& api, const Ctx& ctx, Page page, Editors editors) {
+      auto p = leaf->record;
       if (page) p.Page = *page;
       return api.GetRestV1NetworkDevices(ctx, &p, editors);
     });
@@ -2208,215 +2341,224 @@ void addGetRestV1NetworkDevices(cli::Command& group) {
 }
 
 // network-devices aggregate: GET /rest/v1/network_devices/aggregate
-void addGetRestV1NetworkDevicesAggregate(cli::Command& group) {
-  static api::GetRestV1NetworkDevicesAggregateParams params;
-  auto& cmd = addLeaf(group, "aggregate", "Aggregate network devices");
-  optString(cmd, params.GroupBy, "group-by", kGroupByHelp);
-  optString(cmd, params.Aggregate, "aggregate", kAggregateHelp);
-  optTime(cmd, params.RangeFrom, "range-from", kRangeFromHelp);
-  optTime(cmd, params.RangeTo, "range-to", kRangeToHelp);
-  optString(cmd, params.QNameCont, "name-cont", "Name contains");
-  optString(cmd, params.QNameEq, "name-eq", "Name equals");
-  optString(cmd, params.QDescriptionCont, "description-cont", "Description contains");
-  optString(cmd, params.QDescriptionEq, "description-eq", "Description equals");
-  optString(cmd, params.QIpAddressCont, "ip-address-cont", "Ip address contains");
-  optString(cmd, params.QIpAddressEq, "ip-address-eq", "Ip address equals");
-  optString(cmd, params.QMacAddressCont, "mac-address-cont", "Mac address contains");
-  optString(cmd, params.QMacAddressEq, "mac-address-eq", "Mac address equals");
-  optString(cmd, params.QVendorCont, "vendor-cont", "Vendor contains");
-  optString(cmd, params.QVendorEq, "vendor-eq", "Vendor equals");
-  optString(cmd, params.QInterfaceCont, "interface-cont", "Interface contains");
-  optString(cmd, params.QInterfaceEq, "interface-eq", "Interface equals");
-  optBool(cmd, params.QKnownEq, "known-eq", "Known equals");
-  optEnum<api::GetRestV1NetworkDevicesAggregateParamsQMonitoringEq>(cmd, params.QMonitoringEq,
+void addGetRestV1NetworkDevicesAggregate(cli::Command& group, const RunContext& run) {
+  auto leaf = addLeaf<api::GetRestV1NetworkDevicesAggregateParams>(group, "aggregate",
+                                                                   "Aggregate network devices");
+  auto& b = leaf->bindings;
+  auto& params = leaf->record;
+  optString(b, params.GroupBy, "group-by", kGroupByHelp);
+  optString(b, params.Aggregate, "aggregate", kAggregateHelp);
+  optTime(b, params.RangeFrom, "range-from", kRangeFromHelp);
+  optTime(b, params.RangeTo, "range-to", kRangeToHelp);
+  optString(b, params.QNameCont, "name-cont", "Name contains");
+  optString(b, params.QNameEq, "name-eq", "Name equals");
+  optString(b, params.QDescriptionCont, "description-cont", "Description contains");
+  optString(b, params.QDescriptionEq, "description-eq", "Description equals");
+  optString(b, params.QIpAddressCont, "ip-address-cont", "Ip address contains");
+  optString(b, params.QIpAddressEq, "ip-address-eq", "Ip address equals");
+  optString(b, params.QMacAddressCont, "mac-address-cont", "Mac address contains");
+  optString(b, params.QMacAddressEq, "mac-address-eq", "Mac address equals");
+  optString(b, params.QVendorCont, "vendor-cont", "Vendor contains");
+  optString(b, params.QVendorEq, "vendor-eq", "Vendor equals");
+  optString(b, params.QInterfaceCont, "interface-cont", "Interface contains");
+  optString(b, params.QInterfaceEq, "interface-eq", "Interface equals");
+  optBool(b, params.QKnownEq, "known-eq", "Known equals");
+  optEnum<api::GetRestV1NetworkDevicesAggregateParamsQMonitoringEq>(b, params.QMonitoringEq,
                                                                     "monitoring-eq",
                                                                     "Monitoring equals");
-  optTime(cmd, params.QLastSeenAtGteq, "last-seen-at-gteq", "Last seen at on or after");
-  optTime(cmd, params.QLastSeenAtLteq, "last-seen-at-lteq", "Last seen at on or before");
-  optTime(cmd, params.QFirstSeenAtGteq, "first-seen-at-gteq", "First seen at on or after");
-  optTime(cmd, params.QFirstSeenAtLteq, "first-seen-at-lteq", "First seen at on or before");
-  optTime(cmd, params.QOfflineSinceGteq, "offline-since-gteq", "Offline since on or after");
-  optTime(cmd, params.QOfflineSinceLteq, "offline-since-lteq", "Offline since on or before");
-  optString(cmd, params.QSiteIdEq, "site-id-eq", "Site ID equals");
-  optBool(cmd, params.QPingableEq, "pingable-eq", "Pingable equals");
-  optString(cmd, params.QAssociatedDeviceTypeCont, "associated-device-type-cont",
+  optTime(b, params.QLastSeenAtGteq, "last-seen-at-gteq", "Last seen at on or after");
+  optTime(b, params.QLastSeenAtLteq, "last-seen-at-lteq", "Last seen at on or before");
+  optTime(b, params.QFirstSeenAtGteq, "first-seen-at-gteq", "First seen at on or after");
+  optTime(b, params.QFirstSeenAtLteq, "first-seen-at-lteq", "First seen at on or before");
+  optTime(b, params.QOfflineSinceGteq, "offline-since-gteq", "Offline since on or after");
+  optTime(b, params.QOfflineSinceLteq, "offline-since-lteq", "Offline since on or before");
+  optString(b, params.QSiteIdEq, "site-id-eq", "Site ID equals");
+  optBool(b, params.QPingableEq, "pingable-eq", "Pingable equals");
+  optString(b, params.QAssociatedDeviceTypeCont, "associated-device-type-cont",
             "Associated device type contains");
-  optString(cmd, params.QAssociatedDeviceTypeEq, "associated-device-type-eq",
+  optString(b, params.QAssociatedDeviceTypeEq, "associated-device-type-eq",
             "Associated device type equals");
-  optString(cmd, params.QS, "s",
+  optString(b, params.QS, "s",
             "Sort as `<field> asc` or `<field> desc`. Sortable: name, description, ip_address, "
             "mac_address, vendor, interface, known, monitoring, last_seen_at, first_seen_at, "
             "offline_since, site_id, pingable, associated_device_type.");
-  listFlags(cmd, false);
-  cmd.setAction([](cli::Command& c, const Args&) {
-    return runLeaf(c, [](Api& api, const Ctx& ctx, Editors editors) {
-      return api.GetRestV1NetworkDevicesAggregate(ctx, &params, editors);
+  listFlags(leaf->command(), leaf->raw, false);
+  leaf->command().setAction([&run, leaf](cli::Command&, const Args&) {
+    return runLeaf(run, *leaf, [&](Api& api, const Ctx& ctx, Editors editors) {
+      return api.GetRestV1NetworkDevicesAggregate(ctx, &leaf->record, editors);
     });
   });
 }
 
 // sites network-devices list: GET /rest/v1/sites/{site_id}/network_devices
-void addGetRestV1SitesSiteIdNetworkDevices(cli::Command& group) {
-  static api::GetRestV1SitesSiteIdNetworkDevicesParams params;
-  auto& cmd = addLeaf(group, "list", "List network-devices");
-  optInt32(cmd, params.Page, "page", kPageHelp);
-  optInt32(cmd, params.PerPage, "per-page", kPerPageHelp);
-  optInt32(cmd, params.Offset, "offset", kOffsetHelp);
-  optString(cmd, params.QNameCont, "name-cont", "Name contains");
-  optString(cmd, params.QNameEq, "name-eq", "Name equals");
-  optString(cmd, params.QDescriptionCont, "description-cont", "Description contains");
-  optString(cmd, params.QDescriptionEq, "description-eq", "Description equals");
-  optString(cmd, params.QIpAddressCont, "ip-address-cont", "Ip address contains");
-  optString(cmd, params.QIpAddressEq, "ip-address-eq", "Ip address equals");
-  optString(cmd, params.QMacAddressCont, "mac-address-cont", "Mac address contains");
-  optString(cmd, params.QMacAddressEq, "mac-address-eq", "Mac address equals");
-  optString(cmd, params.QVendorCont, "vendor-cont", "Vendor contains");
-  optString(cmd, params.QVendorEq, "vendor-eq", "Vendor equals");
-  optString(cmd, params.QInterfaceCont, "interface-cont", "Interface contains");
-  optString(cmd, params.QInterfaceEq, "interface-eq", "Interface equals");
-  optBool(cmd, params.QKnownEq, "known-eq", "Known equals");
-  optEnum<api::GetRestV1SitesSiteIdNetworkDevicesParamsQMonitoringEq>(cmd, params.QMonitoringEq,
+void addGetRestV1SitesSiteIdNetworkDevices(cli::Command& group, const RunContext& run,
+                                           const SiteId& siteId) {
+  auto leaf = addLeaf<api::GetRestV1SitesSiteIdNetworkDevicesParams>(group, "list",
+                                                                     "List network-devices");
+  auto& b = leaf->bindings;
+  auto& params = leaf->record;
+  optInt32(b, params.Page, "page", kPageHelp);
+  optInt32(b, params.PerPage, "per-page", kPerPageHelp);
+  optInt32(b, params.Offset, "offset", kOffsetHelp);
+  optString(b, params.QNameCont, "name-cont", "Name contains");
+  optString(b, params.QNameEq, "name-eq", "Name equals");
+  optString(b, params.QDescriptionCont, "description-cont", "Description contains");
+  optString(b, params.QDescriptionEq, "description-eq", "Description equals");
+  optString(b, params.QIpAddressCont, "ip-address-cont", "Ip address contains");
+  optString(b, params.QIpAddressEq, "ip-address-eq", "Ip address equals");
+  optString(b, params.QMacAddressCont, "mac-address-cont", "Mac address contains");
+  optString(b, params.QMacAddressEq, "mac-address-eq", "Mac address equals");
+  optString(b, params.QVendorCont, "vendor-cont", "Vendor contains");
+  optString(b, params.QVendorEq, "vendor-eq", "Vendor equals");
+  optString(b, params.QInterfaceCont, "interface-cont", "Interface contains");
+  optString(b, params.QInterfaceEq, "interface-eq", "Interface equals");
+  optBool(b, params.QKnownEq, "known-eq", "Known equals");
+  optEnum<api::GetRestV1SitesSiteIdNetworkDevicesParamsQMonitoringEq>(b, params.QMonitoringEq,
                                                                       "monitoring-eq",
                                                                       "Monitoring equals");
-  optTime(cmd, params.QLastSeenAtGteq, "last-seen-at-gteq", "Last seen at on or after");
-  optTime(cmd, params.QLastSeenAtLteq, "last-seen-at-lteq", "Last seen at on or before");
-  optTime(cmd, params.QFirstSeenAtGteq, "first-seen-at-gteq", "First seen at on or after");
-  optTime(cmd, params.QFirstSeenAtLteq, "first-seen-at-lteq", "First seen at on or before");
-  optTime(cmd, params.QOfflineSinceGteq, "offline-since-gteq", "Offline since on or after");
-  optTime(cmd, params.QOfflineSinceLteq, "offline-since-lteq", "Offline since on or before");
-  optString(cmd, params.QSiteIdEq, "site-id-eq", "Site ID equals");
-  optBool(cmd, params.QPingableEq, "pingable-eq", "Pingable equals");
-  optString(cmd, params.QAssociatedDeviceTypeCont, "associated-device-type-cont",
+  optTime(b, params.QLastSeenAtGteq, "last-seen-at-gteq", "Last seen at on or after");
+  optTime(b, params.QLastSeenAtLteq, "last-seen-at-lteq", "Last seen at on or before");
+  optTime(b, params.QFirstSeenAtGteq, "first-seen-at-gteq", "First seen at on or after");
+  optTime(b, params.QFirstSeenAtLteq, "first-seen-at-lteq", "First seen at on or before");
+  optTime(b, params.QOfflineSinceGteq, "offline-since-gteq", "Offline since on or after");
+  optTime(b, params.QOfflineSinceLteq, "offline-since-lteq", "Offline since on or before");
+  optString(b, params.QSiteIdEq, "site-id-eq", "Site ID equals");
+  optBool(b, params.QPingableEq, "pingable-eq", "Pingable equals");
+  optString(b, params.QAssociatedDeviceTypeCont, "associated-device-type-cont",
             "Associated device type contains");
-  optString(cmd, params.QAssociatedDeviceTypeEq, "associated-device-type-eq",
+  optString(b, params.QAssociatedDeviceTypeEq, "associated-device-type-eq",
             "Associated device type equals");
-  optString(cmd, params.QS, "s",
+  optString(b, params.QS, "s",
             "Sort as `<field> asc` or `<field> desc`. Sortable: name, description, ip_address, "
             "mac_address, vendor, interface, known, monitoring, last_seen_at, first_seen_at, "
             "offline_since, site_id, pingable, associated_device_type.");
-  listFlags(cmd, true);
-  reqString(cmd, sitesNetworkDevicesSiteId, "site-id", kSiteIdHelp);
-  cmd.setAction([](cli::Command& c, const Args&) {
-    return runList(c, [](Api& api, const Ctx& ctx, Page page, Editors editors) {
-      auto p = params;
+  listFlags(leaf->command(), leaf->raw, true);
+  reqString(b, *siteId, "site-id", kSiteIdHelp);
+  leaf->command().setAction([&run, leaf, siteId](cli::Command&, const Args&) {
+    return runList(run, *leaf, [&](Api& api, const Ctx& ctx, Page page, Editors editors) {
+      auto p = leaf->record;
       if (page) p.Page = *page;
-      return api.GetRestV1SitesSiteIdNetworkDevices(ctx, sitesNetworkDevicesSiteId, &p, editors);
+      return api.GetRestV1SitesSiteIdNetworkDevices(ctx, *siteId, &p, editors);
     });
   });
 }
 
 // sites network-devices aggregate: GET /rest/v1/sites/{site_id}/network_devices/aggregate
-void addGetRestV1SitesSiteIdNetworkDevicesAggregate(cli::Command& group) {
-  static api::GetRestV1SitesSiteIdNetworkDevicesAggregateParams params;
-  auto& cmd = addLeaf(group, "aggregate", "Aggregate network-devices");
-  optString(cmd, params.GroupBy, "group-by", kGroupByHelp);
-  optString(cmd, params.Aggregate, "aggregate", kAggregateHelp);
-  optTime(cmd, params.RangeFrom, "range-from", kRangeFromHelp);
-  optTime(cmd, params.RangeTo, "range-to", kRangeToHelp);
-  optString(cmd, params.QNameCont, "name-cont", "Name contains");
-  optString(cmd, params.QNameEq, "name-eq", "Name equals");
-  optString(cmd, params.QDescriptionCont, "description-cont", "Description contains");
-  optString(cmd, params.QDescriptionEq, "description-eq", "Description equals");
-  optString(cmd, params.QIpAddressCont, "ip-address-cont", "Ip address contains");
-  optString(cmd, params.QIpAddressEq, "ip-address-eq", "Ip address equals");
-  optString(cmd, params.QMacAddressCont, "mac-address-cont", "Mac address contains");
-  optString(cmd, params.QMacAddressEq, "mac-address-eq", "Mac address equals");
-  optString(cmd, params.QVendorCont, "vendor-cont", "Vendor contains");
-  optString(cmd, params.QVendorEq, "vendor-eq", "Vendor equals");
-  optString(cmd, params.QInterfaceCont, "interface-cont", "Interface contains");
-  optString(cmd, params.QInterfaceEq, "interface-eq", "Interface equals");
-  optBool(cmd, params.QKnownEq, "known-eq", "Known equals");
-  optEnum<api::GetRestV1SitesSiteIdNetworkDevicesAggregateParamsQMonitoringEq>(cmd,
+void addGetRestV1SitesSiteIdNetworkDevicesAggregate(cli::Command& group, const RunContext& run,
+                                                    const SiteId& siteId) {
+  auto leaf = addLeaf<api::GetRestV1SitesSiteIdNetworkDevicesAggregateParams>(
+      group, "aggregate", "Aggregate network-devices");
+  auto& b = leaf->bindings;
+  auto& params = leaf->record;
+  optString(b, params.GroupBy, "group-by", kGroupByHelp);
+  optString(b, params.Aggregate, "aggregate", kAggregateHelp);
+  optTime(b, params.RangeFrom, "range-from", kRangeFromHelp);
+  optTime(b, params.RangeTo, "range-to", kRangeToHelp);
+  optString(b, params.QNameCont, "name-cont", "Name contains");
+  optString(b, params.QNameEq, "name-eq", "Name equals");
+  optString(b, params.QDescriptionCont, "description-cont", "Description contains");
+  optString(b, params.QDescriptionEq, "description-eq", "Description equals");
+  optString(b, params.QIpAddressCont, "ip-address-cont", "Ip address contains");
+  optString(b, params.QIpAddressEq, "ip-address-eq", "Ip address equals");
+  optString(b, params.QMacAddressCont, "mac-address-cont", "Mac address contains");
+  optString(b, params.QMacAddressEq, "mac-address-eq", "Mac address equals");
+  optString(b, params.QVendorCont, "vendor-cont", "Vendor contains");
+  optString(b, params.QVendorEq, "vendor-eq", "Vendor equals");
+  optString(b, params.QInterfaceCont, "interface-cont", "Interface contains");
+  optString(b, params.QInterfaceEq, "interface-eq", "Interface equals");
+  optBool(b, params.QKnownEq, "known-eq", "Known equals");
+  optEnum<api::GetRestV1SitesSiteIdNetworkDevicesAggregateParamsQMonitoringEq>(b,
                                                                                params.QMonitoringEq,
                                                                                "monitoring-eq",
                                                                                "Monitoring equals");
-  optTime(cmd, params.QLastSeenAtGteq, "last-seen-at-gteq", "Last seen at on or after");
-  optTime(cmd, params.QLastSeenAtLteq, "last-seen-at-lteq", "Last seen at on or before");
-  optTime(cmd, params.QFirstSeenAtGteq, "first-seen-at-gteq", "First seen at on or after");
-  optTime(cmd, params.QFirstSeenAtLteq, "first-seen-at-lteq", "First seen at on or before");
-  optTime(cmd, params.QOfflineSinceGteq, "offline-since-gteq", "Offline since on or after");
-  optTime(cmd, params.QOfflineSinceLteq, "offline-since-lteq", "Offline since on or before");
-  optString(cmd, params.QSiteIdEq, "site-id-eq", "Site ID equals");
-  optBool(cmd, params.QPingableEq, "pingable-eq", "Pingable equals");
-  optString(cmd, params.QAssociatedDeviceTypeCont, "associated-device-type-cont",
+  optTime(b, params.QLastSeenAtGteq, "last-seen-at-gteq", "Last seen at on or after");
+  optTime(b, params.QLastSeenAtLteq, "last-seen-at-lteq", "Last seen at on or before");
+  optTime(b, params.QFirstSeenAtGteq, "first-seen-at-gteq", "First seen at on or after");
+  optTime(b, params.QFirstSeenAtLteq, "first-seen-at-lteq", "First seen at on or before");
+  optTime(b, params.QOfflineSinceGteq, "offline-since-gteq", "Offline since on or after");
+  optTime(b, params.QOfflineSinceLteq, "offline-since-lteq", "Offline since on or before");
+  optString(b, params.QSiteIdEq, "site-id-eq", "Site ID equals");
+  optBool(b, params.QPingableEq, "pingable-eq", "Pingable equals");
+  optString(b, params.QAssociatedDeviceTypeCont, "associated-device-type-cont",
             "Associated device type contains");
-  optString(cmd, params.QAssociatedDeviceTypeEq, "associated-device-type-eq",
+  optString(b, params.QAssociatedDeviceTypeEq, "associated-device-type-eq",
             "Associated device type equals");
-  optString(cmd, params.QS, "s",
+  optString(b, params.QS, "s",
             "Sort as `<field> asc` or `<field> desc`. Sortable: name, description, ip_address, "
             "mac_address, vendor, interface, known, monitoring, last_seen_at, first_seen_at, "
             "offline_since, site_id, pingable, associated_device_type.");
-  listFlags(cmd, false);
-  reqString(cmd, sitesNetworkDevicesSiteId, "site-id", kSiteIdHelp);
-  cmd.setAction([](cli::Command& c, const Args&) {
-    return runLeaf(c, [](Api& api, const Ctx& ctx, Editors editors) {
-      return api.GetRestV1SitesSiteIdNetworkDevicesAggregate(ctx, sitesNetworkDevicesSiteId,
-                                                             &params, editors);
+  listFlags(leaf->command(), leaf->raw, false);
+  reqString(b, *siteId, "site-id", kSiteIdHelp);
+  leaf->command().setAction([&run, leaf, siteId](cli::Command&, const Args&) {
+    return runLeaf(run, *leaf, [&](Api& api, const Ctx& ctx, Editors editors) {
+      return api.GetRestV1SitesSiteIdNetworkDevicesAggregate(ctx, *siteId, &leaf->record, editors);
     });
   });
 }
 
 // sites network-devices get <id>: GET /rest/v1/sites/{site_id}/network_devices/{id}
-void addGetRestV1SitesSiteIdNetworkDevicesId(cli::Command& group) {
-  auto& cmd = addLeaf(group, "get <id>", "Get a network-device");
-  cmd.setExactArgs(1);
-  reqString(cmd, sitesNetworkDevicesSiteId, "site-id", kSiteIdHelp);
-  cmd.setAction([](cli::Command& c, const Args& args) {
-    return runLeaf(c, [&args](Api& api, const Ctx& ctx, Editors editors) {
-      return api.GetRestV1SitesSiteIdNetworkDevicesId(ctx, sitesNetworkDevicesSiteId, args[0],
-                                                      editors);
+void addGetRestV1SitesSiteIdNetworkDevicesId(cli::Command& group, const RunContext& run,
+                                             const SiteId& siteId) {
+  auto leaf = addLeaf(group, "get <id>", "Get a network-device");
+  auto& b = leaf->bindings;
+  leaf->command().setExactArgs(1);
+  reqString(b, *siteId, "site-id", kSiteIdHelp);
+  leaf->command().setAction([&run, leaf, siteId](cli::Command&, const Args& args) {
+    return runLeaf(run, *leaf, [&](Api& api, const Ctx& ctx, Editors editors) {
+      return api.GetRestV1SitesSiteIdNetworkDevicesId(ctx, *siteId, args[0], editors);
     });
   });
 }
 
 // ble-connectors list: GET /rest/v1/ble_connectors
-void addGetRestV1BleConnectors(cli::Command& group) {
-  static api::GetRestV1BleConnectorsParams params;
-  auto& cmd = addLeaf(group, "list", "List ble connectors");
-  optInt32(cmd, params.Page, "page", kPageHelp);
-  optInt32(cmd, params.PerPage, "per-page", kPerPageHelp);
-  optInt32(cmd, params.Offset, "offset", kOffsetHelp);
-  optString(cmd, params.QSiteIdEq, "site-id-eq", "Site ID equals");
-  optString(cmd, params.QAreaIdEq, "area-id-eq", "Area ID equals");
-  optString(cmd, params.QFloorIdEq, "floor-id-eq", "Floor ID equals");
-  optString(cmd, params.QZoneIdEq, "zone-id-eq", "Zone ID equals");
-  optString(cmd, params.QFirmwareVersionCont, "firmware-version-cont", "Firmware version contains");
-  optString(cmd, params.QFirmwareVersionEq, "firmware-version-eq", "Firmware version equals");
-  optString(cmd, params.QTargetFirmwareVersionCont, "target-firmware-version-cont",
+void addGetRestV1BleConnectors(cli::Command& group, const RunContext& run) {
+  auto leaf = addLeaf<api::GetRestV1BleConnectorsParams>(group, "list", "List ble connectors");
+  auto& b = leaf->bindings;
+  auto& params = leaf->record;
+  optInt32(b, params.Page, "page", kPageHelp);
+  optInt32(b, params.PerPage, "per-page", kPerPageHelp);
+  optInt32(b, params.Offset, "offset", kOffsetHelp);
+  optString(b, params.QSiteIdEq, "site-id-eq", "Site ID equals");
+  optString(b, params.QAreaIdEq, "area-id-eq", "Area ID equals");
+  optString(b, params.QFloorIdEq, "floor-id-eq", "Floor ID equals");
+  optString(b, params.QZoneIdEq, "zone-id-eq", "Zone ID equals");
+  optString(b, params.QFirmwareVersionCont, "firmware-version-cont", "Firmware version contains");
+  optString(b, params.QFirmwareVersionEq, "firmware-version-eq", "Firmware version equals");
+  optString(b, params.QTargetFirmwareVersionCont, "target-firmware-version-cont",
             "Target firmware version contains");
-  optString(cmd, params.QTargetFirmwareVersionEq, "target-firmware-version-eq",
+  optString(b, params.QTargetFirmwareVersionEq, "target-firmware-version-eq",
             "Target firmware version equals");
-  optString(cmd, params.QMacAddressCont, "mac-address-cont", "Mac address contains");
-  optString(cmd, params.QMacAddressEq, "mac-address-eq", "Mac address equals");
-  optString(cmd, params.QMacAddressBleCont, "mac-address-ble-cont", "Mac address ble contains");
-  optString(cmd, params.QMacAddressBleEq, "mac-address-ble-eq", "Mac address ble equals");
-  optString(cmd, params.QIpAddressCont, "ip-address-cont", "Ip address contains");
-  optString(cmd, params.QIpAddressEq, "ip-address-eq", "Ip address equals");
-  optString(cmd, params.QDescriptionCont, "description-cont", "Description contains");
-  optString(cmd, params.QDescriptionEq, "description-eq", "Description equals");
-  optString(cmd, params.QNotesCont, "notes-cont", "Notes contains");
-  optString(cmd, params.QNotesEq, "notes-eq", "Notes equals");
-  optEnum<api::GetRestV1BleConnectorsParamsQStateEq>(cmd, params.QStateEq, "state-eq",
+  optString(b, params.QMacAddressCont, "mac-address-cont", "Mac address contains");
+  optString(b, params.QMacAddressEq, "mac-address-eq", "Mac address equals");
+  optString(b, params.QMacAddressBleCont, "mac-address-ble-cont", "Mac address ble contains");
+  optString(b, params.QMacAddressBleEq, "mac-address-ble-eq", "Mac address ble equals");
+  optString(b, params.QIpAddressCont, "ip-address-cont", "Ip address contains");
+  optString(b, params.QIpAddressEq, "ip-address-eq", "Ip address equals");
+  optString(b, params.QDescriptionCont, "description-cont", "Description contains");
+  optString(b, params.QDescriptionEq, "description-eq", "Description equals");
+  optString(b, params.QNotesCont, "notes-cont", "Notes contains");
+  optString(b, params.QNotesEq, "notes-eq", "Notes equals");
+  optEnum<api::GetRestV1BleConnectorsParamsQStateEq>(b, params.QStateEq, "state-eq",
                                                      "State equals");
-  optTime(cmd, params.QLastActiveAtGteq, "last-active-at-gteq", "Last active at on or after");
-  optTime(cmd, params.QLastActiveAtLteq, "last-active-at-lteq", "Last active at on or before");
-  optTime(cmd, params.QLastActiveAtCloudGteq, "last-active-at-cloud-gteq",
+  optTime(b, params.QLastActiveAtGteq, "last-active-at-gteq", "Last active at on or after");
+  optTime(b, params.QLastActiveAtLteq, "last-active-at-lteq", "Last active at on or before");
+  optTime(b, params.QLastActiveAtCloudGteq, "last-active-at-cloud-gteq",
           "Last active at cloud on or after");
-  optTime(cmd, params.QLastActiveAtCloudLteq, "last-active-at-cloud-lteq",
+  optTime(b, params.QLastActiveAtCloudLteq, "last-active-at-cloud-lteq",
           "Last active at cloud on or before");
-  optTime(cmd, params.QLastActiveAtBuildingGteq, "last-active-at-building-gteq",
+  optTime(b, params.QLastActiveAtBuildingGteq, "last-active-at-building-gteq",
           "Last active at building on or after");
-  optTime(cmd, params.QLastActiveAtBuildingLteq, "last-active-at-building-lteq",
+  optTime(b, params.QLastActiveAtBuildingLteq, "last-active-at-building-lteq",
           "Last active at building on or before");
-  optString(cmd, params.QS, "s",
+  optString(b, params.QS, "s",
             "Sort as `<field> asc` or `<field> desc`. Sortable: site_id, area_id, floor_id, "
             "zone_id, firmware_version, target_firmware_version, mac_address, mac_address_ble, "
             "ip_address, description, notes, state, last_active_at, last_active_at_cloud, "
             "last_active_at_building.");
-  listFlags(cmd, true);
-  cmd.setAction([](cli::Command& c, const Args&) {
-    return runList(c, [](Api& api, const Ctx& ctx, Page page, Editors editors) {
-      auto p = params;
+  listFlags(leaf->command(), leaf->raw, true);
+  leaf->command().setAction([&run, leaf](cli::Command&, const Args&) {
+    return runList(run, *leaf, [&](Api& api, const Ctx& ctx, Page page, Editors editors) {
+      auto p = leaf->record;
       if (page) p.Page = *page;
       return api.GetRestV1BleConnectors(ctx, &p, editors);
     });
@@ -2424,207 +2566,216 @@ void addGetRestV1BleConnectors(cli::Command& group) {
 }
 
 // ble-connectors aggregate: GET /rest/v1/ble_connectors/aggregate
-void addGetRestV1BleConnectorsAggregate(cli::Command& group) {
-  static api::GetRestV1BleConnectorsAggregateParams params;
-  auto& cmd = addLeaf(group, "aggregate", "Aggregate ble connectors");
-  optString(cmd, params.GroupBy, "group-by", kGroupByHelp);
-  optString(cmd, params.Aggregate, "aggregate", kAggregateHelp);
-  optTime(cmd, params.RangeFrom, "range-from", kRangeFromHelp);
-  optTime(cmd, params.RangeTo, "range-to", kRangeToHelp);
-  optString(cmd, params.QSiteIdEq, "site-id-eq", "Site ID equals");
-  optString(cmd, params.QAreaIdEq, "area-id-eq", "Area ID equals");
-  optString(cmd, params.QFloorIdEq, "floor-id-eq", "Floor ID equals");
-  optString(cmd, params.QZoneIdEq, "zone-id-eq", "Zone ID equals");
-  optString(cmd, params.QFirmwareVersionCont, "firmware-version-cont", "Firmware version contains");
-  optString(cmd, params.QFirmwareVersionEq, "firmware-version-eq", "Firmware version equals");
-  optString(cmd, params.QTargetFirmwareVersionCont, "target-firmware-version-cont",
+void addGetRestV1BleConnectorsAggregate(cli::Command& group, const RunContext& run) {
+  auto leaf = addLeaf<api::GetRestV1BleConnectorsAggregateParams>(group, "aggregate",
+                                                                  "Aggregate ble connectors");
+  auto& b = leaf->bindings;
+  auto& params = leaf->record;
+  optString(b, params.GroupBy, "group-by", kGroupByHelp);
+  optString(b, params.Aggregate, "aggregate", kAggregateHelp);
+  optTime(b, params.RangeFrom, "range-from", kRangeFromHelp);
+  optTime(b, params.RangeTo, "range-to", kRangeToHelp);
+  optString(b, params.QSiteIdEq, "site-id-eq", "Site ID equals");
+  optString(b, params.QAreaIdEq, "area-id-eq", "Area ID equals");
+  optString(b, params.QFloorIdEq, "floor-id-eq", "Floor ID equals");
+  optString(b, params.QZoneIdEq, "zone-id-eq", "Zone ID equals");
+  optString(b, params.QFirmwareVersionCont, "firmware-version-cont", "Firmware version contains");
+  optString(b, params.QFirmwareVersionEq, "firmware-version-eq", "Firmware version equals");
+  optString(b, params.QTargetFirmwareVersionCont, "target-firmware-version-cont",
             "Target firmware version contains");
-  optString(cmd, params.QTargetFirmwareVersionEq, "target-firmware-version-eq",
+  optString(b, params.QTargetFirmwareVersionEq, "target-firmware-version-eq",
             "Target firmware version equals");
-  optString(cmd, params.QMacAddressCont, "mac-address-cont", "Mac address contains");
-  optString(cmd, params.QMacAddressEq, "mac-address-eq", "Mac address equals");
-  optString(cmd, params.QMacAddressBleCont, "mac-address-ble-cont", "Mac address ble contains");
-  optString(cmd, params.QMacAddressBleEq, "mac-address-ble-eq", "Mac address ble equals");
-  optString(cmd, params.QIpAddressCont, "ip-address-cont", "Ip address contains");
-  optString(cmd, params.QIpAddressEq, "ip-address-eq", "Ip address equals");
-  optString(cmd, params.QDescriptionCont, "description-cont", "Description contains");
-  optString(cmd, params.QDescriptionEq, "description-eq", "Description equals");
-  optString(cmd, params.QNotesCont, "notes-cont", "Notes contains");
-  optString(cmd, params.QNotesEq, "notes-eq", "Notes equals");
-  optEnum<api::GetRestV1BleConnectorsAggregateParamsQStateEq>(cmd, params.QStateEq, "state-eq",
+  optString(b, params.QMacAddressCont, "mac-address-cont", "Mac address contains");
+  optString(b, params.QMacAddressEq, "mac-address-eq", "Mac address equals");
+  optString(b, params.QMacAddressBleCont, "mac-address-ble-cont", "Mac address ble contains");
+  optString(b, params.QMacAddressBleEq, "mac-address-ble-eq", "Mac address ble equals");
+  optString(b, params.QIpAddressCont, "ip-address-cont", "Ip address contains");
+  optString(b, params.QIpAddressEq, "ip-address-eq", "Ip address equals");
+  optString(b, params.QDescriptionCont, "description-cont", "Description contains");
+  optString(b, params.QDescriptionEq, "description-eq", "Description equals");
+  optString(b, params.QNotesCont, "notes-cont", "Notes contains");
+  optString(b, params.QNotesEq, "notes-eq", "Notes equals");
+  optEnum<api::GetRestV1BleConnectorsAggregateParamsQStateEq>(b, params.QStateEq, "state-eq",
                                                               "State equals");
-  optTime(cmd, params.QLastActiveAtGteq, "last-active-at-gteq", "Last active at on or after");
-  optTime(cmd, params.QLastActiveAtLteq, "last-active-at-lteq", "Last active at on or before");
-  optTime(cmd, params.QLastActiveAtCloudGteq, "last-active-at-cloud-gteq",
+  optTime(b, params.QLastActiveAtGteq, "last-active-at-gteq", "Last active at on or after");
+  optTime(b, params.QLastActiveAtLteq, "last-active-at-lteq", "Last active at on or before");
+  optTime(b, params.QLastActiveAtCloudGteq, "last-active-at-cloud-gteq",
           "Last active at cloud on or after");
-  optTime(cmd, params.QLastActiveAtCloudLteq, "last-active-at-cloud-lteq",
+  optTime(b, params.QLastActiveAtCloudLteq, "last-active-at-cloud-lteq",
           "Last active at cloud on or before");
-  optTime(cmd, params.QLastActiveAtBuildingGteq, "last-active-at-building-gteq",
+  optTime(b, params.QLastActiveAtBuildingGteq, "last-active-at-building-gteq",
           "Last active at building on or after");
-  optTime(cmd, params.QLastActiveAtBuildingLteq, "last-active-at-building-lteq",
+  optTime(b, params.QLastActiveAtBuildingLteq, "last-active-at-building-lteq",
           "Last active at building on or before");
-  optString(cmd, params.QS, "s",
+  optString(b, params.QS, "s",
             "Sort as `<field> asc` or `<field> desc`. Sortable: site_id, area_id, floor_id, "
             "zone_id, firmware_version, target_firmware_version, mac_address, mac_address_ble, "
             "ip_address, description, notes, state, last_active_at, last_active_at_cloud, "
             "last_active_at_building.");
-  listFlags(cmd, false);
-  cmd.setAction([](cli::Command& c, const Args&) {
-    return runLeaf(c, [](Api& api, const Ctx& ctx, Editors editors) {
-      return api.GetRestV1BleConnectorsAggregate(ctx, &params, editors);
+  listFlags(leaf->command(), leaf->raw, false);
+  leaf->command().setAction([&run, leaf](cli::Command&, const Args&) {
+    return runLeaf(run, *leaf, [&](Api& api, const Ctx& ctx, Editors editors) {
+      return api.GetRestV1BleConnectorsAggregate(ctx, &leaf->record, editors);
     });
   });
 }
 
 // sites ble-connectors list: GET /rest/v1/sites/{site_id}/ble_connectors
-void addGetRestV1SitesSiteIdBleConnectors(cli::Command& group) {
-  static api::GetRestV1SitesSiteIdBleConnectorsParams params;
-  auto& cmd = addLeaf(group, "list", "List ble-connectors");
-  optInt32(cmd, params.Page, "page", kPageHelp);
-  optInt32(cmd, params.PerPage, "per-page", kPerPageHelp);
-  optInt32(cmd, params.Offset, "offset", kOffsetHelp);
-  optString(cmd, params.QSiteIdEq, "site-id-eq", "Site ID equals");
-  optString(cmd, params.QAreaIdEq, "area-id-eq", "Area ID equals");
-  optString(cmd, params.QFloorIdEq, "floor-id-eq", "Floor ID equals");
-  optString(cmd, params.QZoneIdEq, "zone-id-eq", "Zone ID equals");
-  optString(cmd, params.QFirmwareVersionCont, "firmware-version-cont", "Firmware version contains");
-  optString(cmd, params.QFirmwareVersionEq, "firmware-version-eq", "Firmware version equals");
-  optString(cmd, params.QTargetFirmwareVersionCont, "target-firmware-version-cont",
+void addGetRestV1SitesSiteIdBleConnectors(cli::Command& group, const RunContext& run,
+                                          const SiteId& siteId) {
+  auto leaf = addLeaf<api::GetRestV1SitesSiteIdBleConnectorsParams>(group, "list",
+                                                                    "List ble-connectors");
+  auto& b = leaf->bindings;
+  auto& params = leaf->record;
+  optInt32(b, params.Page, "page", kPageHelp);
+  optInt32(b, params.PerPage, "per-page", kPerPageHelp);
+  optInt32(b, params.Offset, "offset", kOffsetHelp);
+  optString(b, params.QSiteIdEq, "site-id-eq", "Site ID equals");
+  optString(b, params.QAreaIdEq, "area-id-eq", "Area ID equals");
+  optString(b, params.QFloorIdEq, "floor-id-eq", "Floor ID equals");
+  optString(b, params.QZoneIdEq, "zone-id-eq", "Zone ID equals");
+  optString(b, params.QFirmwareVersionCont, "firmware-version-cont", "Firmware version contains");
+  optString(b, params.QFirmwareVersionEq, "firmware-version-eq", "Firmware version equals");
+  optString(b, params.QTargetFirmwareVersionCont, "target-firmware-version-cont",
             "Target firmware version contains");
-  optString(cmd, params.QTargetFirmwareVersionEq, "target-firmware-version-eq",
+  optString(b, params.QTargetFirmwareVersionEq, "target-firmware-version-eq",
             "Target firmware version equals");
-  optString(cmd, params.QMacAddressCont, "mac-address-cont", "Mac address contains");
-  optString(cmd, params.QMacAddressEq, "mac-address-eq", "Mac address equals");
-  optString(cmd, params.QMacAddressBleCont, "mac-address-ble-cont", "Mac address ble contains");
-  optString(cmd, params.QMacAddressBleEq, "mac-address-ble-eq", "Mac address ble equals");
-  optString(cmd, params.QIpAddressCont, "ip-address-cont", "Ip address contains");
-  optString(cmd, params.QIpAddressEq, "ip-address-eq", "Ip address equals");
-  optString(cmd, params.QDescriptionCont, "description-cont", "Description contains");
-  optString(cmd, params.QDescriptionEq, "description-eq", "Description equals");
-  optString(cmd, params.QNotesCont, "notes-cont", "Notes contains");
-  optString(cmd, params.QNotesEq, "notes-eq", "Notes equals");
-  optEnum<api::GetRestV1SitesSiteIdBleConnectorsParamsQStateEq>(cmd, params.QStateEq, "state-eq",
+  optString(b, params.QMacAddressCont, "mac-address-cont", "Mac address contains");
+  optString(b, params.QMacAddressEq, "mac-address-eq", "Mac address equals");
+  optString(b, params.QMacAddressBleCont, "mac-address-ble-cont", "Mac address ble contains");
+  optString(b, params.QMacAddressBleEq, "mac-address-ble-eq", "Mac address ble equals");
+  optString(b, params.QIpAddressCont, "ip-address-cont", "Ip address contains");
+  optString(b, params.QIpAddressEq, "ip-address-eq", "Ip address equals");
+  optString(b, params.QDescriptionCont, "description-cont", "Description contains");
+  optString(b, params.QDescriptionEq, "description-eq", "Description equals");
+  optString(b, params.QNotesCont, "notes-cont", "Notes contains");
+  optString(b, params.QNotesEq, "notes-eq", "Notes equals");
+  optEnum<api::GetRestV1SitesSiteIdBleConnectorsParamsQStateEq>(b, params.QStateEq, "state-eq",
                                                                 "State equals");
-  optTime(cmd, params.QLastActiveAtGteq, "last-active-at-gteq", "Last active at on or after");
-  optTime(cmd, params.QLastActiveAtLteq, "last-active-at-lteq", "Last active at on or before");
-  optTime(cmd, params.QLastActiveAtCloudGteq, "last-active-at-cloud-gteq",
+  optTime(b, params.QLastActiveAtGteq, "last-active-at-gteq", "Last active at on or after");
+  optTime(b, params.QLastActiveAtLteq, "last-active-at-lteq", "Last active at on or before");
+  optTime(b, params.QLastActiveAtCloudGteq, "last-active-at-cloud-gteq",
           "Last active at cloud on or after");
-  optTime(cmd, params.QLastActiveAtCloudLteq, "last-active-at-cloud-lteq",
+  optTime(b, params.QLastActiveAtCloudLteq, "last-active-at-cloud-lteq",
           "Last active at cloud on or before");
-  optTime(cmd, params.QLastActiveAtBuildingGteq, "last-active-at-building-gteq",
+  optTime(b, params.QLastActiveAtBuildingGteq, "last-active-at-building-gteq",
           "Last active at building on or after");
-  optTime(cmd, params.QLastActiveAtBuildingLteq, "last-active-at-building-lteq",
+  optTime(b, params.QLastActiveAtBuildingLteq, "last-active-at-building-lteq",
           "Last active at building on or before");
-  optString(cmd, params.QS, "s",
+  optString(b, params.QS, "s",
             "Sort as `<field> asc` or `<field> desc`. Sortable: site_id, area_id, floor_id, "
             "zone_id, firmware_version, target_firmware_version, mac_address, mac_address_ble, "
             "ip_address, description, notes, state, last_active_at, last_active_at_cloud, "
             "last_active_at_building.");
-  listFlags(cmd, true);
-  reqString(cmd, sitesBleConnectorsSiteId, "site-id", kSiteIdHelp);
-  cmd.setAction([](cli::Command& c, const Args&) {
-    return runList(c, [](Api& api, const Ctx& ctx, Page page, Editors editors) {
-      auto p = params;
+  listFlags(leaf->command(), leaf->raw, true);
+  reqString(b, *siteId, "site-id", kSiteIdHelp);
+  leaf->command().setAction([&run, leaf, siteId](cli::Command&, const Args&) {
+    return runList(run, *leaf, [&](Api& api, const Ctx& ctx, Page page, Editors editors) {
+      auto p = leaf->record;
       if (page) p.Page = *page;
-      return api.GetRestV1SitesSiteIdBleConnectors(ctx, sitesBleConnectorsSiteId, &p, editors);
+      return api.GetRestV1SitesSiteIdBleConnectors(ctx, *siteId, &p, editors);
     });
   });
 }
 
 // sites ble-connectors aggregate: GET /rest/v1/sites/{site_id}/ble_connectors/aggregate
-void addGetRestV1SitesSiteIdBleConnectorsAggregate(cli::Command& group) {
-  static api::GetRestV1SitesSiteIdBleConnectorsAggregateParams params;
-  auto& cmd = addLeaf(group, "aggregate", "Aggregate ble-connectors");
-  optString(cmd, params.GroupBy, "group-by", kGroupByHelp);
-  optString(cmd, params.Aggregate, "aggregate", kAggregateHelp);
-  optTime(cmd, params.RangeFrom, "range-from", kRangeFromHelp);
-  optTime(cmd, params.RangeTo, "range-to", kRangeToHelp);
-  optString(cmd, params.QSiteIdEq, "site-id-eq", "Site ID equals");
-  optString(cmd, params.QAreaIdEq, "area-id-eq", "Area ID equals");
-  optString(cmd, params.QFloorIdEq, "floor-id-eq", "Floor ID equals");
-  optString(cmd, params.QZoneIdEq, "zone-id-eq", "Zone ID equals");
-  optString(cmd, params.QFirmwareVersionCont, "firmware-version-cont", "Firmware version contains");
-  optString(cmd, params.QFirmwareVersionEq, "firmware-version-eq", "Firmware version equals");
-  optString(cmd, params.QTargetFirmwareVersionCont, "target-firmware-version-cont",
+void addGetRestV1SitesSiteIdBleConnectorsAggregate(cli::Command& group, const RunContext& run,
+                                                   const SiteId& siteId) {
+  auto leaf = addLeaf<api::GetRestV1SitesSiteIdBleConnectorsAggregateParams>(
+      group, "aggregate", "Aggregate ble-connectors");
+  auto& b = leaf->bindings;
+  auto& params = leaf->record;
+  optString(b, params.GroupBy, "group-by", kGroupByHelp);
+  optString(b, params.Aggregate, "aggregate", kAggregateHelp);
+  optTime(b, params.RangeFrom, "range-from", kRangeFromHelp);
+  optTime(b, params.RangeTo, "range-to", kRangeToHelp);
+  optString(b, params.QSiteIdEq, "site-id-eq", "Site ID equals");
+  optString(b, params.QAreaIdEq, "area-id-eq", "Area ID equals");
+  optString(b, params.QFloorIdEq, "floor-id-eq", "Floor ID equals");
+  optString(b, params.QZoneIdEq, "zone-id-eq", "Zone ID equals");
+  optString(b, params.QFirmwareVersionCont, "firmware-version-cont", "Firmware version contains");
+  optString(b, params.QFirmwareVersionEq, "firmware-version-eq", "Firmware version equals");
+  optString(b, params.QTargetFirmwareVersionCont, "target-firmware-version-cont",
             "Target firmware version contains");
-  optString(cmd, params.QTargetFirmwareVersionEq, "target-firmware-version-eq",
+  optString(b, params.QTargetFirmwareVersionEq, "target-firmware-version-eq",
             "Target firmware version equals");
-  optString(cmd, params.QMacAddressCont, "mac-address-cont", "Mac address contains");
-  optString(cmd, params.QMacAddressEq, "mac-address-eq", "Mac address equals");
-  optString(cmd, params.QMacAddressBleCont, "mac-address-ble-cont", "Mac address ble contains");
-  optString(cmd, params.QMacAddressBleEq, "mac-address-ble-eq", "Mac address ble equals");
-  optString(cmd, params.QIpAddressCont, "ip-address-cont", "Ip address contains");
-  optString(cmd, params.QIpAddressEq, "ip-address-eq", "Ip address equals");
-  optString(cmd, params.QDescriptionCont, "description-cont", "Description contains");
-  optString(cmd, params.QDescriptionEq, "description-eq", "Description equals");
-  optString(cmd, params.QNotesCont, "notes-cont", "Notes contains");
-  optString(cmd, params.QNotesEq, "notes-eq", "Notes equals");
-  optEnum<api::GetRestV1SitesSiteIdBleConnectorsAggregateParamsQStateEq>(cmd, params.QStateEq,
+  optString(b, params.QMacAddressCont, "mac-address-cont", "Mac address contains");
+  optString(b, params.QMacAddressEq, "mac-address-eq", "Mac address equals");
+  optString(b, params.QMacAddressBleCont, "mac-address-ble-cont", "Mac address ble contains");
+  optString(b, params.QMacAddressBleEq, "mac-address-ble-eq", "Mac address ble equals");
+  optString(b, params.QIpAddressCont, "ip-address-cont", "Ip address contains");
+  optString(b, params.QIpAddressEq, "ip-address-eq", "Ip address equals");
+  optString(b, params.QDescriptionCont, "description-cont", "Description contains");
+  optString(b, params.QDescriptionEq, "description-eq", "Description equals");
+  optString(b, params.QNotesCont, "notes-cont", "Notes contains");
+  optString(b, params.QNotesEq, "notes-eq", "Notes equals");
+  optEnum<api::GetRestV1SitesSiteIdBleConnectorsAggregateParamsQStateEq>(b, params.QStateEq,
                                                                          "state-eq",
                                                                          "State equals");
-  optTime(cmd, params.QLastActiveAtGteq, "last-active-at-gteq", "Last active at on or after");
-  optTime(cmd, params.QLastActiveAtLteq, "last-active-at-lteq", "Last active at on or before");
-  optTime(cmd, params.QLastActiveAtCloudGteq, "last-active-at-cloud-gteq",
+  optTime(b, params.QLastActiveAtGteq, "last-active-at-gteq", "Last active at on or after");
+  optTime(b, params.QLastActiveAtLteq, "last-active-at-lteq", "Last active at on or before");
+  optTime(b, params.QLastActiveAtCloudGteq, "last-active-at-cloud-gteq",
           "Last active at cloud on or after");
-  optTime(cmd, params.QLastActiveAtCloudLteq, "last-active-at-cloud-lteq",
+  optTime(b, params.QLastActiveAtCloudLteq, "last-active-at-cloud-lteq",
           "Last active at cloud on or before");
-  optTime(cmd, params.QLastActiveAtBuildingGteq, "last-active-at-building-gteq",
+  optTime(b, params.QLastActiveAtBuildingGteq, "last-active-at-building-gteq",
           "Last active at building on or after");
-  optTime(cmd, params.QLastActiveAtBuildingLteq, "last-active-at-building-lteq",
+  optTime(b, params.QLastActiveAtBuildingLteq, "last-active-at-building-lteq",
           "Last active at building on or before");
-  optString(cmd, params.QS, "s",
+  optString(b, params.QS, "s",
             "Sort as `<field> asc` or `<field> desc`. Sortable: site_id, area_id, floor_id, "
             "zone_id, firmware_version, target_firmware_version, mac_address, mac_address_ble, "
             "ip_address, description, notes, state, last_active_at, last_active_at_cloud, "
             "last_active_at_building.");
-  listFlags(cmd, false);
-  reqString(cmd, sitesBleConnectorsSiteId, "site-id", kSiteIdHelp);
-  cmd.setAction([](cli::Command& c, const Args&) {
-    return runLeaf(c, [](Api& api, const Ctx& ctx, Editors editors) {
-      return api.GetRestV1SitesSiteIdBleConnectorsAggregate(ctx, sitesBleConnectorsSiteId, &params,
-                                                            editors);
+  listFlags(leaf->command(), leaf->raw, false);
+  reqString(b, *siteId, "site-id", kSiteIdHelp);
+  leaf->command().setAction([&run, leaf, siteId](cli::Command&, const Args&) {
+    return runLeaf(run, *leaf, [&](Api& api, const Ctx& ctx, Editors editors) {
+      return api.GetRestV1SitesSiteIdBleConnectorsAggregate(ctx, *siteId, &leaf->record, editors);
     });
   });
 }
 
 // sites ble-connectors get <id>: GET /rest/v1/sites/{site_id}/ble_connectors/{id}
-void addGetRestV1SitesSiteIdBleConnectorsId(cli::Command& group) {
-  auto& cmd = addLeaf(group, "get <id>", "Get a ble-connector");
-  cmd.setExactArgs(1);
-  reqString(cmd, sitesBleConnectorsSiteId, "site-id", kSiteIdHelp);
-  cmd.setAction([](cli::Command& c, const Args& args) {
-    return runLeaf(c, [&args](Api& api, const Ctx& ctx, Editors editors) {
-      return api.GetRestV1SitesSiteIdBleConnectorsId(ctx, sitesBleConnectorsSiteId, args[0],
-                                                     editors);
+void addGetRestV1SitesSiteIdBleConnectorsId(cli::Command& group, const RunContext& run,
+                                            const SiteId& siteId) {
+  auto leaf = addLeaf(group, "get <id>", "Get a ble-connector");
+  auto& b = leaf->bindings;
+  leaf->command().setExactArgs(1);
+  reqString(b, *siteId, "site-id", kSiteIdHelp);
+  leaf->command().setAction([&run, leaf, siteId](cli::Command&, const Args& args) {
+    return runLeaf(run, *leaf, [&](Api& api, const Ctx& ctx, Editors editors) {
+      return api.GetRestV1SitesSiteIdBleConnectorsId(ctx, *siteId, args[0], editors);
     });
   });
 }
 
 // entrances list: GET /rest/v1/entrances
-void addGetRestV1Entrances(cli::Command& group) {
-  static api::GetRestV1EntrancesParams params;
-  auto& cmd = addLeaf(group, "list", "List entrances");
-  optInt32(cmd, params.Page, "page", kPageHelp);
-  optInt32(cmd, params.PerPage, "per-page", kPerPageHelp);
-  optInt32(cmd, params.Offset, "offset", kOffsetHelp);
-  optString(cmd, params.QNameCont, "name-cont", "Name contains");
-  optString(cmd, params.QNameEq, "name-eq", "Name equals");
-  optEnum<api::GetRestV1EntrancesParamsQEntranceTypeEq>(cmd, params.QEntranceTypeEq,
+void addGetRestV1Entrances(cli::Command& group, const RunContext& run) {
+  auto leaf = addLeaf<api::GetRestV1EntrancesParams>(group, "list", "List entrances");
+  auto& b = leaf->bindings;
+  auto& params = leaf->record;
+  optInt32(b, params.Page, "page", kPageHelp);
+  optInt32(b, params.PerPage, "per-page", kPerPageHelp);
+  optInt32(b, params.Offset, "offset", kOffsetHelp);
+  optString(b, params.QNameCont, "name-cont", "Name contains");
+  optString(b, params.QNameEq, "name-eq", "Name equals");
+  optEnum<api::GetRestV1EntrancesParamsQEntranceTypeEq>(b, params.QEntranceTypeEq,
                                                         "entrance-type-eq", "Entrance type equals");
-  optEnum<api::GetRestV1EntrancesParamsQDoorTypeEq>(cmd, params.QDoorTypeEq, "door-type-eq",
+  optEnum<api::GetRestV1EntrancesParamsQDoorTypeEq>(b, params.QDoorTypeEq, "door-type-eq",
                                                     "Door type equals");
-  optEnum<api::GetRestV1EntrancesParamsQStateEq>(cmd, params.QStateEq, "state-eq", "State equals");
-  optString(cmd, params.QSiteIdEq, "site-id-eq", "Site ID equals");
-  optString(cmd, params.QAreaIdEq, "area-id-eq", "Area ID equals");
-  optString(cmd, params.QFloorIdEq, "floor-id-eq", "Floor ID equals");
-  optString(cmd, params.QZoneIdEq, "zone-id-eq", "Zone ID equals");
-  optString(cmd, params.QS, "s",
+  optEnum<api::GetRestV1EntrancesParamsQStateEq>(b, params.QStateEq, "state-eq", "State equals");
+  optString(b, params.QSiteIdEq, "site-id-eq", "Site ID equals");
+  optString(b, params.QAreaIdEq, "area-id-eq", "Area ID equals");
+  optString(b, params.QFloorIdEq, "floor-id-eq", "Floor ID equals");
+  optString(b, params.QZoneIdEq, "zone-id-eq", "Zone ID equals");
+  optString(b, params.QS, "s",
             "Sort as `<field> asc` or `<field> desc`. Sortable: name, entrance_type, door_type, "
             "state, site_id, area_id, floor_id, zone_id.");
-  listFlags(cmd, true);
-  cmd.setAction([](cli::Command& c, const Args&) {
-    return runList(c, [](Api& api, const Ctx& ctx, Page page, Editors editors) {
-      auto p = params;
+  listFlags(leaf->command(), leaf->raw, true);
+  leaf->command().setAction([&run, leaf](cli::Command&, const Args&) {
+    return runList(run, *leaf, [&](Api& api, const Ctx& ctx, Page page, Editors editors) {
+      auto p = leaf->record;
       if (page) p.Page = *page;
       return api.GetRestV1Entrances(ctx, &p, editors);
     });
@@ -2632,86 +2783,90 @@ void addGetRestV1Entrances(cli::Command& group) {
 }
 
 // entrances aggregate: GET /rest/v1/entrances/aggregate
-void addGetRestV1EntrancesAggregate(cli::Command& group) {
-  static api::GetRestV1EntrancesAggregateParams params;
-  auto& cmd = addLeaf(group, "aggregate", "Aggregate entrances");
-  optString(cmd, params.GroupBy, "group-by", kGroupByHelp);
-  optString(cmd, params.Aggregate, "aggregate", kAggregateHelp);
-  optTime(cmd, params.RangeFrom, "range-from", kRangeFromHelp);
-  optTime(cmd, params.RangeTo, "range-to", kRangeToHelp);
-  optString(cmd, params.QNameCont, "name-cont", "Name contains");
-  optString(cmd, params.QNameEq, "name-eq", "Name equals");
-  optEnum<api::GetRestV1EntrancesAggregateParamsQEntranceTypeEq>(cmd, params.QEntranceTypeEq,
+void addGetRestV1EntrancesAggregate(cli::Command& group, const RunContext& run) {
+  auto leaf = addLeaf<api::GetRestV1EntrancesAggregateParams>(group, "aggregate",
+                                                              "Aggregate entrances");
+  auto& b = leaf->bindings;
+  auto& params = leaf->record;
+  optString(b, params.GroupBy, "group-by", kGroupByHelp);
+  optString(b, params.Aggregate, "aggregate", kAggregateHelp);
+  optTime(b, params.RangeFrom, "range-from", kRangeFromHelp);
+  optTime(b, params.RangeTo, "range-to", kRangeToHelp);
+  optString(b, params.QNameCont, "name-cont", "Name contains");
+  optString(b, params.QNameEq, "name-eq", "Name equals");
+  optEnum<api::GetRestV1EntrancesAggregateParamsQEntranceTypeEq>(b, params.QEntranceTypeEq,
                                                                  "entrance-type-eq",
                                                                  "Entrance type equals");
-  optEnum<api::GetRestV1EntrancesAggregateParamsQDoorTypeEq>(cmd, params.QDoorTypeEq,
-                                                             "door-type-eq", "Door type equals");
-  optEnum<api::GetRestV1EntrancesAggregateParamsQStateEq>(cmd, params.QStateEq, "state-eq",
+  optEnum<api::GetRestV1EntrancesAggregateParamsQDoorTypeEq>(b, params.QDoorTypeEq, "door-type-eq",
+                                                             "Door type equals");
+  optEnum<api::GetRestV1EntrancesAggregateParamsQStateEq>(b, params.QStateEq, "state-eq",
                                                           "State equals");
-  optString(cmd, params.QSiteIdEq, "site-id-eq", "Site ID equals");
-  optString(cmd, params.QAreaIdEq, "area-id-eq", "Area ID equals");
-  optString(cmd, params.QFloorIdEq, "floor-id-eq", "Floor ID equals");
-  optString(cmd, params.QZoneIdEq, "zone-id-eq", "Zone ID equals");
-  optString(cmd, params.QS, "s",
+  optString(b, params.QSiteIdEq, "site-id-eq", "Site ID equals");
+  optString(b, params.QAreaIdEq, "area-id-eq", "Area ID equals");
+  optString(b, params.QFloorIdEq, "floor-id-eq", "Floor ID equals");
+  optString(b, params.QZoneIdEq, "zone-id-eq", "Zone ID equals");
+  optString(b, params.QS, "s",
             "Sort as `<field> asc` or `<field> desc`. Sortable: name, entrance_type, door_type, "
             "state, site_id, area_id, floor_id, zone_id.");
-  listFlags(cmd, false);
-  cmd.setAction([](cli::Command& c, const Args&) {
-    return runLeaf(c, [](Api& api, const Ctx& ctx, Editors editors) {
-      return api.GetRestV1EntrancesAggregate(ctx, &params, editors);
+  listFlags(leaf->command(), leaf->raw, false);
+  leaf->command().setAction([&run, leaf](cli::Command&, const Args&) {
+    return runLeaf(run, *leaf, [&](Api& api, const Ctx& ctx, Editors editors) {
+      return api.GetRestV1EntrancesAggregate(ctx, &leaf->record, editors);
     });
   });
 }
 
 // entrances get <id>: GET /rest/v1/entrances/{id}
-void addGetRestV1EntrancesId(cli::Command& group) {
-  auto& cmd = addLeaf(group, "get <id>", "Get a entrance");
-  cmd.setExactArgs(1);
-  cmd.setAction([](cli::Command& c, const Args& args) {
-    return runLeaf(c, [&args](Api& api, const Ctx& ctx, Editors editors) {
+void addGetRestV1EntrancesId(cli::Command& group, const RunContext& run) {
+  auto leaf = addLeaf(group, "get <id>", "Get a entrance");
+  leaf->command().setExactArgs(1);
+  leaf->command().setAction([&run, leaf](cli::Command&, const Args& args) {
+    return runLeaf(run, *leaf, [&](Api& api, const Ctx& ctx, Editors editors) {
       return api.GetRestV1EntrancesId(ctx, args[0], editors);
     });
   });
 }
 
 // entrances update <id>: PUT /rest/v1/entrances/{id}
-void addPutRestV1EntrancesId(cli::Command& group) {
-  static api::PutRestV1EntrancesId body;
-  auto& cmd = addLeaf(group, "update <id>", "Update a entrance");
-  cmd.setExactArgs(1);
-  reqString(cmd, body.Name, "name", "name");
-  cmd.setAction([](cli::Command& c, const Args& args) {
-    return runLeaf(c, [&args](Api& api, const Ctx& ctx, Editors editors) {
-      return api.PutRestV1EntrancesId(ctx, args[0], body, editors);
+void addPutRestV1EntrancesId(cli::Command& group, const RunContext& run) {
+  auto leaf = addLeaf<api::PutRestV1EntrancesId>(group, "update <id>", "Update a entrance");
+  auto& b = leaf->bindings;
+  auto& body = leaf->record;
+  leaf->command().setExactArgs(1);
+  reqString(b, body.Name, "name", "name");
+  leaf->command().setAction([&run, leaf](cli::Command&, const Args& args) {
+    return runLeaf(run, *leaf, [&](Api& api, const Ctx& ctx, Editors editors) {
+      return api.PutRestV1EntrancesId(ctx, args[0], leaf->record, editors);
     });
   });
 }
 
 // elevators list: GET /rest/v1/elevators
-void addGetRestV1Elevators(cli::Command& group) {
-  static api::GetRestV1ElevatorsParams params;
-  auto& cmd = addLeaf(group, "list", "List elevators");
-  optInt32(cmd, params.Page, "page", kPageHelp);
-  optInt32(cmd, params.PerPage, "per-page", kPerPageHelp);
-  optInt32(cmd, params.Offset, "offset", kOffsetHelp);
-  optString(cmd, params.QSiteIdEq, "site-id-eq", "Site ID equals");
-  optString(cmd, params.QBuildingIdEq, "building-id-eq", "Building ID equals");
-  optString(cmd, params.QNameCont, "name-cont", "Name contains");
-  optString(cmd, params.QNameEq, "name-eq", "Name equals");
-  optString(cmd, params.QDescriptionCont, "description-cont", "Description contains");
-  optString(cmd, params.QDescriptionEq, "description-eq", "Description equals");
-  optString(cmd, params.QNotesCont, "notes-cont", "Notes contains");
-  optString(cmd, params.QNotesEq, "notes-eq", "Notes equals");
-  optEnum<api::GetRestV1ElevatorsParamsQElevatorTypeEq>(cmd, params.QElevatorTypeEq,
+void addGetRestV1Elevators(cli::Command& group, const RunContext& run) {
+  auto leaf = addLeaf<api::GetRestV1ElevatorsParams>(group, "list", "List elevators");
+  auto& b = leaf->bindings;
+  auto& params = leaf->record;
+  optInt32(b, params.Page, "page", kPageHelp);
+  optInt32(b, params.PerPage, "per-page", kPerPageHelp);
+  optInt32(b, params.Offset, "offset", kOffsetHelp);
+  optString(b, params.QSiteIdEq, "site-id-eq", "Site ID equals");
+  optString(b, params.QBuildingIdEq, "building-id-eq", "Building ID equals");
+  optString(b, params.QNameCont, "name-cont", "Name contains");
+  optString(b, params.QNameEq, "name-eq", "Name equals");
+  optString(b, params.QDescriptionCont, "description-cont", "Description contains");
+  optString(b, params.QDescriptionEq, "description-eq", "Description equals");
+  optString(b, params.QNotesCont, "notes-cont", "Notes contains");
+  optString(b, params.QNotesEq, "notes-eq", "Notes equals");
+  optEnum<api::GetRestV1ElevatorsParamsQElevatorTypeEq>(b, params.QElevatorTypeEq,
                                                         "elevator-type-eq", "Elevator type equals");
-  optEnum<api::GetRestV1ElevatorsParamsQStateEq>(cmd, params.QStateEq, "state-eq", "State equals");
-  optString(cmd, params.QS, "s",
+  optEnum<api::GetRestV1ElevatorsParamsQStateEq>(b, params.QStateEq, "state-eq", "State equals");
+  optString(b, params.QS, "s",
             "Sort as `<field> asc` or `<field> desc`. Sortable: site_id, building_id, name, "
             "description, notes, elevator_type, state.");
-  listFlags(cmd, true);
-  cmd.setAction([](cli::Command& c, const Args&) {
-    return runList(c, [](Api& api, const Ctx& ctx, Page page, Editors editors) {
-      auto p = params;
+  listFlags(leaf->command(), leaf->raw, true);
+  leaf->command().setAction([&run, leaf](cli::Command&, const Args&) {
+    return runList(run, *leaf, [&](Api& api, const Ctx& ctx, Page page, Editors editors) {
+      auto p = leaf->record;
       if (page) p.Page = *page;
       return api.GetRestV1Elevators(ctx, &p, editors);
     });
@@ -2719,151 +2874,160 @@ void addGetRestV1Elevators(cli::Command& group) {
 }
 
 // elevators aggregate: GET /rest/v1/elevators/aggregate
-void addGetRestV1ElevatorsAggregate(cli::Command& group) {
-  static api::GetRestV1ElevatorsAggregateParams params;
-  auto& cmd = addLeaf(group, "aggregate", "Aggregate elevators");
-  optString(cmd, params.GroupBy, "group-by", kGroupByHelp);
-  optString(cmd, params.Aggregate, "aggregate", kAggregateHelp);
-  optTime(cmd, params.RangeFrom, "range-from", kRangeFromHelp);
-  optTime(cmd, params.RangeTo, "range-to", kRangeToHelp);
-  optString(cmd, params.QSiteIdEq, "site-id-eq", "Site ID equals");
-  optString(cmd, params.QBuildingIdEq, "building-id-eq", "Building ID equals");
-  optString(cmd, params.QNameCont, "name-cont", "Name contains");
-  optString(cmd, params.QNameEq, "name-eq", "Name equals");
-  optString(cmd, params.QDescriptionCont, "description-cont", "Description contains");
-  optString(cmd, params.QDescriptionEq, "description-eq", "Description equals");
-  optString(cmd, params.QNotesCont, "notes-cont", "Notes contains");
-  optString(cmd, params.QNotesEq, "notes-eq", "Notes equals");
-  optEnum<api::GetRestV1ElevatorsAggregateParamsQElevatorTypeEq>(cmd, params.QElevatorTypeEq,
+void addGetRestV1ElevatorsAggregate(cli::Command& group, const RunContext& run) {
+  auto leaf = addLeaf<api::GetRestV1ElevatorsAggregateParams>(group, "aggregate",
+                                                              "Aggregate elevators");
+  auto& b = leaf->bindings;
+  auto& params = leaf->record;
+  optString(b, params.GroupBy, "group-by", kGroupByHelp);
+  optString(b, params.Aggregate, "aggregate", kAggregateHelp);
+  optTime(b, params.RangeFrom, "range-from", kRangeFromHelp);
+  optTime(b, params.RangeTo, "range-to", kRangeToHelp);
+  optString(b, params.QSiteIdEq, "site-id-eq", "Site ID equals");
+  optString(b, params.QBuildingIdEq, "building-id-eq", "Building ID equals");
+  optString(b, params.QNameCont, "name-cont", "Name contains");
+  optString(b, params.QNameEq, "name-eq", "Name equals");
+  optString(b, params.QDescriptionCont, "description-cont", "Description contains");
+  optString(b, params.QDescriptionEq, "description-eq", "Description equals");
+  optString(b, params.QNotesCont, "notes-cont", "Notes contains");
+  optString(b, params.QNotesEq, "notes-eq", "Notes equals");
+  optEnum<api::GetRestV1ElevatorsAggregateParamsQElevatorTypeEq>(b, params.QElevatorTypeEq,
                                                                  "elevator-type-eq",
                                                                  "Elevator type equals");
-  optEnum<api::GetRestV1ElevatorsAggregateParamsQStateEq>(cmd, params.QStateEq, "state-eq",
+  optEnum<api::GetRestV1ElevatorsAggregateParamsQStateEq>(b, params.QStateEq, "state-eq",
                                                           "State equals");
-  optString(cmd, params.QS, "s",
+  optString(b, params.QS, "s",
             "Sort as `<field> asc` or `<field> desc`. Sortable: site_id, building_id, name, "
             "description, notes, elevator_type, state.");
-  listFlags(cmd, false);
-  cmd.setAction([](cli::Command& c, const Args&) {
-    return runLeaf(c, [](Api& api, const Ctx& ctx, Editors editors) {
-      return api.GetRestV1ElevatorsAggregate(ctx, &params, editors);
+  listFlags(leaf->command(), leaf->raw, false);
+  leaf->command().setAction([&run, leaf](cli::Command&, const Args&) {
+    return runLeaf(run, *leaf, [&](Api& api, const Ctx& ctx, Editors editors) {
+      return api.GetRestV1ElevatorsAggregate(ctx, &leaf->record, editors);
     });
   });
 }
 
 // sites elevators list: GET /rest/v1/sites/{site_id}/elevators
-void addGetRestV1SitesSiteIdElevators(cli::Command& group) {
-  static api::GetRestV1SitesSiteIdElevatorsParams params;
-  auto& cmd = addLeaf(group, "list", "List elevators");
-  optInt32(cmd, params.Page, "page", kPageHelp);
-  optInt32(cmd, params.PerPage, "per-page", kPerPageHelp);
-  optInt32(cmd, params.Offset, "offset", kOffsetHelp);
-  optString(cmd, params.QSiteIdEq, "site-id-eq", "Site ID equals");
-  optString(cmd, params.QBuildingIdEq, "building-id-eq", "Building ID equals");
-  optString(cmd, params.QNameCont, "name-cont", "Name contains");
-  optString(cmd, params.QNameEq, "name-eq", "Name equals");
-  optString(cmd, params.QDescriptionCont, "description-cont", "Description contains");
-  optString(cmd, params.QDescriptionEq, "description-eq", "Description equals");
-  optString(cmd, params.QNotesCont, "notes-cont", "Notes contains");
-  optString(cmd, params.QNotesEq, "notes-eq", "Notes equals");
-  optEnum<api::GetRestV1SitesSiteIdElevatorsParamsQElevatorTypeEq>(cmd, params.QElevatorTypeEq,
+void addGetRestV1SitesSiteIdElevators(cli::Command& group, const RunContext& run,
+                                      const SiteId& siteId) {
+  auto leaf = addLeaf<api::GetRestV1SitesSiteIdElevatorsParams>(group, "list", "List elevators");
+  auto& b = leaf->bindings;
+  auto& params = leaf->record;
+  optInt32(b, params.Page, "page", kPageHelp);
+  optInt32(b, params.PerPage, "per-page", kPerPageHelp);
+  optInt32(b, params.Offset, "offset", kOffsetHelp);
+  optString(b, params.QSiteIdEq, "site-id-eq", "Site ID equals");
+  optString(b, params.QBuildingIdEq, "building-id-eq", "Building ID equals");
+  optString(b, params.QNameCont, "name-cont", "Name contains");
+  optString(b, params.QNameEq, "name-eq", "Name equals");
+  optString(b, params.QDescriptionCont, "description-cont", "Description contains");
+  optString(b, params.QDescriptionEq, "description-eq", "Description equals");
+  optString(b, params.QNotesCont, "notes-cont", "Notes contains");
+  optString(b, params.QNotesEq, "notes-eq", "Notes equals");
+  optEnum<api::GetRestV1SitesSiteIdElevatorsParamsQElevatorTypeEq>(b, params.QElevatorTypeEq,
                                                                    "elevator-type-eq",
                                                                    "Elevator type equals");
-  optEnum<api::GetRestV1SitesSiteIdElevatorsParamsQStateEq>(cmd, params.QStateEq, "state-eq",
+  optEnum<api::GetRestV1SitesSiteIdElevatorsParamsQStateEq>(b, params.QStateEq, "state-eq",
                                                             "State equals");
-  optString(cmd, params.QS, "s",
+  optString(b, params.QS, "s",
             "Sort as `<field> asc` or `<field> desc`. Sortable: site_id, building_id, name, "
             "description, notes, elevator_type, state.");
-  listFlags(cmd, true);
-  reqString(cmd, sitesElevatorsSiteId, "site-id", kSiteIdHelp);
-  cmd.setAction([](cli::Command& c, const Args&) {
-    return runList(c, [](Api& api, const Ctx& ctx, Page page, Editors editors) {
-      auto p = params;
+  listFlags(leaf->command(), leaf->raw, true);
+  reqString(b, *siteId, "site-id", kSiteIdHelp);
+  leaf->command().setAction([&run, leaf, siteId](cli::Command&, const Args&) {
+    return runList(run, *leaf, [&](Api& api, const Ctx& ctx, Page page, Editors editors) {
+      auto p = leaf->record;
       if (page) p.Page = *page;
-      return api.GetRestV1SitesSiteIdElevators(ctx, sitesElevatorsSiteId, &p, editors);
+      return api.GetRestV1SitesSiteIdElevators(ctx, *siteId, &p, editors);
     });
   });
 }
 
 // sites elevators aggregate: GET /rest/v1/sites/{site_id}/elevators/aggregate
-void addGetRestV1SitesSiteIdElevatorsAggregate(cli::Command& group) {
-  static api::GetRestV1SitesSiteIdElevatorsAggregateParams params;
-  auto& cmd = addLeaf(group, "aggregate", "Aggregate elevators");
-  optString(cmd, params.GroupBy, "group-by", kGroupByHelp);
-  optString(cmd, params.Aggregate, "aggregate", kAggregateHelp);
-  optTime(cmd, params.RangeFrom, "range-from", kRangeFromHelp);
-  optTime(cmd, params.RangeTo, "range-to", kRangeToHelp);
-  optString(cmd, params.QSiteIdEq, "site-id-eq", "Site ID equals");
-  optString(cmd, params.QBuildingIdEq, "building-id-eq", "Building ID equals");
-  optString(cmd, params.QNameCont, "name-cont", "Name contains");
-  optString(cmd, params.QNameEq, "name-eq", "Name equals");
-  optString(cmd, params.QDescriptionCont, "description-cont", "Description contains");
-  optString(cmd, params.QDescriptionEq, "description-eq", "Description equals");
-  optString(cmd, params.QNotesCont, "notes-cont", "Notes contains");
-  optString(cmd, params.QNotesEq, "notes-eq", "Notes equals");
-  optEnum<api::GetRestV1SitesSiteIdElevatorsAggregateParamsQElevatorTypeEq>(cmd,
+void addGetRestV1SitesSiteIdElevatorsAggregate(cli::Command& group, const RunContext& run,
+                                               const SiteId& siteId) {
+  auto leaf = addLeaf<api::GetRestV1SitesSiteIdElevatorsAggregateParams>(group, "aggregate",
+                                                                         "Aggregate elevators");
+  auto& b = leaf->bindings;
+  auto& params = leaf->record;
+  optString(b, params.GroupBy, "group-by", kGroupByHelp);
+  optString(b, params.Aggregate, "aggregate", kAggregateHelp);
+  optTime(b, params.RangeFrom, "range-from", kRangeFromHelp);
+  optTime(b, params.RangeTo, "range-to", kRangeToHelp);
+  optString(b, params.QSiteIdEq, "site-id-eq", "Site ID equals");
+  optString(b, params.QBuildingIdEq, "building-id-eq", "Building ID equals");
+  optString(b, params.QNameCont, "name-cont", "Name contains");
+  optString(b, params.QNameEq, "name-eq", "Name equals");
+  optString(b, params.QDescriptionCont, "description-cont", "Description contains");
+  optString(b, params.QDescriptionEq, "description-eq", "Description equals");
+  optString(b, params.QNotesCont, "notes-cont", "Notes contains");
+  optString(b, params.QNotesEq, "notes-eq", "Notes equals");
+  optEnum<api::GetRestV1SitesSiteIdElevatorsAggregateParamsQElevatorTypeEq>(b,
                                                                             params.QElevatorTypeEq,
                                                                             "elevator-type-eq",
                                                                             "Elevator type equals");
-  optEnum<api::GetRestV1SitesSiteIdElevatorsAggregateParamsQStateEq>(cmd, params.QStateEq,
-                                                                     "state-eq", "State equals");
-  optString(cmd, params.QS, "s",
+  optEnum<api::GetRestV1SitesSiteIdElevatorsAggregateParamsQStateEq>(b, params.QStateEq, "state-eq",
+                                                                     "State equals");
+  optString(b, params.QS, "s",
             "Sort as `<field> asc` or `<field> desc`. Sortable: site_id, building_id, name, "
             "description, notes, elevator_type, state.");
-  listFlags(cmd, false);
-  reqString(cmd, sitesElevatorsSiteId, "site-id", kSiteIdHelp);
-  cmd.setAction([](cli::Command& c, const Args&) {
-    return runLeaf(c, [](Api& api, const Ctx& ctx, Editors editors) {
-      return api.GetRestV1SitesSiteIdElevatorsAggregate(ctx, sitesElevatorsSiteId, &params,
-                                                        editors);
+  listFlags(leaf->command(), leaf->raw, false);
+  reqString(b, *siteId, "site-id", kSiteIdHelp);
+  leaf->command().setAction([&run, leaf, siteId](cli::Command&, const Args&) {
+    return runLeaf(run, *leaf, [&](Api& api, const Ctx& ctx, Editors editors) {
+      return api.GetRestV1SitesSiteIdElevatorsAggregate(ctx, *siteId, &leaf->record, editors);
     });
   });
 }
 
 // sites elevators get <id>: GET /rest/v1/sites/{site_id}/elevators/{id}
-void addGetRestV1SitesSiteIdElevatorsId(cli::Command& group) {
-  auto& cmd = addLeaf(group, "get <id>", "Get a elevator");
-  cmd.setExactArgs(1);
-  reqString(cmd, sitesElevatorsSiteId, "site-id", kSiteIdHelp);
-  cmd.setAction([](cli::Command& c, const Args& args) {
-    return runLeaf(c, [&args](Api& api, const Ctx& ctx, Editors editors) {
-      return api.GetRestV1SitesSiteIdElevatorsId(ctx, sitesElevatorsSiteId, args[0], editors);
+void addGetRestV1SitesSiteIdElevatorsId(cli::Command& group, const RunContext& run,
+                                        const SiteId& siteId) {
+  auto leaf = addLeaf(group, "get <id>", "Get a elevator");
+  auto& b = leaf->bindings;
+  leaf->command().setExactArgs(1);
+  reqString(b, *siteId, "site-id", kSiteIdHelp);
+  leaf->command().setAction([&run, leaf, siteId](cli::Command&, const Args& args) {
+    return runLeaf(run, *leaf, [&](Api& api, const Ctx& ctx, Editors editors) {
+      return api.GetRestV1SitesSiteIdElevatorsId(ctx, *siteId, args[0], editors);
     });
   });
 }
 
 // incidents list: GET /rest/v1/incidents
-void addGetRestV1Incidents(cli::Command& group) {
-  static api::GetRestV1IncidentsParams params;
-  auto& cmd = addLeaf(group, "list", "List incidents");
-  optInt32(cmd, params.Page, "page", kPageHelp);
-  optInt32(cmd, params.PerPage, "per-page", kPerPageHelp);
-  optInt32(cmd, params.Offset, "offset", kOffsetHelp);
-  optString(cmd, params.QSiteIdEq, "site-id-eq", "Site ID equals");
-  optEnum<api::GetRestV1IncidentsParamsQProblemEq>(cmd, params.QProblemEq, "problem-eq",
+void addGetRestV1Incidents(cli::Command& group, const RunContext& run) {
+  auto leaf = addLeaf<api::GetRestV1IncidentsParams>(group, "list", "List incidents");
+  auto& b = leaf->bindings;
+  auto& params = leaf->record;
+  optInt32(b, params.Page, "page", kPageHelp);
+  optInt32(b, params.PerPage, "per-page", kPerPageHelp);
+  optInt32(b, params.Offset, "offset", kOffsetHelp);
+  optString(b, params.QSiteIdEq, "site-id-eq", "Site ID equals");
+  optEnum<api::GetRestV1IncidentsParamsQProblemEq>(b, params.QProblemEq, "problem-eq",
                                                    "Problem equals");
-  optEnum<api::GetRestV1IncidentsParamsQOwnerEq>(cmd, params.QOwnerEq, "owner-eq", "Owner equals");
-  optEnum<api::GetRestV1IncidentsParamsQKindEq>(cmd, params.QKindEq, "kind-eq", "Kind equals");
-  optInt32(cmd, params.QAffectedTenanciesEq, "affected-tenancies-eq", "Affected tenancies equals");
-  optTime(cmd, params.QDueAtGteq, "due-at-gteq", "Due at on or after");
-  optTime(cmd, params.QDueAtLteq, "due-at-lteq", "Due at on or before");
-  optTime(cmd, params.QOpenedAtGteq, "opened-at-gteq", "Opened at on or after");
-  optTime(cmd, params.QOpenedAtLteq, "opened-at-lteq", "Opened at on or before");
-  optTime(cmd, params.QClosedAtGteq, "closed-at-gteq", "Closed at on or after");
-  optTime(cmd, params.QClosedAtLteq, "closed-at-lteq", "Closed at on or before");
-  optEnum<api::GetRestV1IncidentsParamsQCauseKindEq>(cmd, params.QCauseKindEq, "cause-kind-eq",
+  optEnum<api::GetRestV1IncidentsParamsQOwnerEq>(b, params.QOwnerEq, "owner-eq", "Owner equals");
+  optEnum<api::GetRestV1IncidentsParamsQKindEq>(b, params.QKindEq, "kind-eq", "Kind equals");
+  optInt32(b, params.QAffectedTenanciesEq, "affected-tenancies-eq", "Affected tenancies equals");
+  optTime(b, params.QDueAtGteq, "due-at-gteq", "Due at on or after");
+  optTime(b, params.QDueAtLteq, "due-at-lteq", "Due at on or before");
+  optTime(b, params.QOpenedAtGteq, "opened-at-gteq", "Opened at on or after");
+  optTime(b, params.QOpenedAtLteq, "opened-at-lteq", "Opened at on or before");
+  optTime(b, params.QClosedAtGteq, "closed-at-gteq", "Closed at on or after");
+  optTime(b, params.QClosedAtLteq, "closed-at-lteq", "Closed at on or before");
+  optEnum<api::GetRestV1IncidentsParamsQCauseKindEq>(b, params.QCauseKindEq, "cause-kind-eq",
                                                      "Cause kind equals");
-  optString(cmd, params.QCauseLabelCont, "cause-label-cont", "Cause label contains");
-  optString(cmd, params.QCauseLabelEq, "cause-label-eq", "Cause label equals");
-  optTime(cmd, params.QAcknowledgedAtGteq, "acknowledged-at-gteq", "Acknowledged at on or after");
-  optTime(cmd, params.QAcknowledgedAtLteq, "acknowledged-at-lteq", "Acknowledged at on or before");
-  optString(cmd, params.QS, "s",
+  optString(b, params.QCauseLabelCont, "cause-label-cont", "Cause label contains");
+  optString(b, params.QCauseLabelEq, "cause-label-eq", "Cause label equals");
+  optTime(b, params.QAcknowledgedAtGteq, "acknowledged-at-gteq", "Acknowledged at on or after");
+  optTime(b, params.QAcknowledgedAtLteq, "acknowledged-at-lteq", "Acknowledged at on or before");
+  optString(b, params.QS, "s",
             "Sort as `<field> asc` or `<field> desc`. Sortable: site_id, problem, owner, kind, "
             "affected_tenancies, due_at, opened_at, closed_at, cause_kind, cause_label, "
             "acknowledged_at.");
-  listFlags(cmd, true);
-  cmd.setAction([](cli::Command& c, const Args&) {
-    return runList(c, [](Api& api, const Ctx& ctx, Page page, Editors editors) {
-      auto p = params;
+  listFlags(leaf->command(), leaf->raw, true);
+  leaf->command().setAction([&run, leaf](cli::Command&, const Args&) {
+    return runList(run, *leaf, [&](Api& api, const Ctx& ctx, Page page, Editors editors) {
+      auto p = leaf->record;
       if (page) p.Page = *page;
       return api.GetRestV1Incidents(ctx, &p, editors);
     });
@@ -2871,115 +3035,119 @@ void addGetRestV1Incidents(cli::Command& group) {
 }
 
 // incidents aggregate: GET /rest/v1/incidents/aggregate
-void addGetRestV1IncidentsAggregate(cli::Command& group) {
-  static api::GetRestV1IncidentsAggregateParams params;
-  auto& cmd = addLeaf(group, "aggregate", "Aggregate incidents");
-  optString(cmd, params.GroupBy, "group-by", kGroupByHelp);
-  optString(cmd, params.Aggregate, "aggregate", kAggregateHelp);
-  optTime(cmd, params.RangeFrom, "range-from", kRangeFromHelp);
-  optTime(cmd, params.RangeTo, "range-to", kRangeToHelp);
-  optString(cmd, params.QSiteIdEq, "site-id-eq", "Site ID equals");
-  optEnum<api::GetRestV1IncidentsAggregateParamsQProblemEq>(cmd, params.QProblemEq, "problem-eq",
+void addGetRestV1IncidentsAggregate(cli::Command& group, const RunContext& run) {
+  auto leaf = addLeaf<api::GetRestV1IncidentsAggregateParams>(group, "aggregate",
+                                                              "Aggregate incidents");
+  auto& b = leaf->bindings;
+  auto& params = leaf->record;
+  optString(b, params.GroupBy, "group-by", kGroupByHelp);
+  optString(b, params.Aggregate, "aggregate", kAggregateHelp);
+  optTime(b, params.RangeFrom, "range-from", kRangeFromHelp);
+  optTime(b, params.RangeTo, "range-to", kRangeToHelp);
+  optString(b, params.QSiteIdEq, "site-id-eq", "Site ID equals");
+  optEnum<api::GetRestV1IncidentsAggregateParamsQProblemEq>(b, params.QProblemEq, "problem-eq",
                                                             "Problem equals");
-  optEnum<api::GetRestV1IncidentsAggregateParamsQOwnerEq>(cmd, params.QOwnerEq, "owner-eq",
+  optEnum<api::GetRestV1IncidentsAggregateParamsQOwnerEq>(b, params.QOwnerEq, "owner-eq",
                                                           "Owner equals");
-  optEnum<api::GetRestV1IncidentsAggregateParamsQKindEq>(cmd, params.QKindEq, "kind-eq",
+  optEnum<api::GetRestV1IncidentsAggregateParamsQKindEq>(b, params.QKindEq, "kind-eq",
                                                          "Kind equals");
-  optInt32(cmd, params.QAffectedTenanciesEq, "affected-tenancies-eq", "Affected tenancies equals");
-  optTime(cmd, params.QDueAtGteq, "due-at-gteq", "Due at on or after");
-  optTime(cmd, params.QDueAtLteq, "due-at-lteq", "Due at on or before");
-  optTime(cmd, params.QOpenedAtGteq, "opened-at-gteq", "Opened at on or after");
-  optTime(cmd, params.QOpenedAtLteq, "opened-at-lteq", "Opened at on or before");
-  optTime(cmd, params.QClosedAtGteq, "closed-at-gteq", "Closed at on or after");
-  optTime(cmd, params.QClosedAtLteq, "closed-at-lteq", "Closed at on or before");
-  optEnum<api::GetRestV1IncidentsAggregateParamsQCauseKindEq>(cmd, params.QCauseKindEq,
+  optInt32(b, params.QAffectedTenanciesEq, "affected-tenancies-eq", "Affected tenancies equals");
+  optTime(b, params.QDueAtGteq, "due-at-gteq", "Due at on or after");
+  optTime(b, params.QDueAtLteq, "due-at-lteq", "Due at on or before");
+  optTime(b, params.QOpenedAtGteq, "opened-at-gteq", "Opened at on or after");
+  optTime(b, params.QOpenedAtLteq, "opened-at-lteq", "Opened at on or before");
+  optTime(b, params.QClosedAtGteq, "closed-at-gteq", "Closed at on or after");
+  optTime(b, params.QClosedAtLteq, "closed-at-lteq", "Closed at on or before");
+  optEnum<api::GetRestV1IncidentsAggregateParamsQCauseKindEq>(b, params.QCauseKindEq,
                                                               "cause-kind-eq", "Cause kind equals");
-  optString(cmd, params.QCauseLabelCont, "cause-label-cont", "Cause label contains");
-  optString(cmd, params.QCauseLabelEq, "cause-label-eq", "Cause label equals");
-  optTime(cmd, params.QAcknowledgedAtGteq, "acknowledged-at-gteq", "Acknowledged at on or after");
-  optTime(cmd, params.QAcknowledgedAtLteq, "acknowledged-at-lteq", "Acknowledged at on or before");
-  optString(cmd, params.QS, "s",
+  optString(b, params.QCauseLabelCont, "cause-label-cont", "Cause label contains");
+  optString(b, params.QCauseLabelEq, "cause-label-eq", "Cause label equals");
+  optTime(b, params.QAcknowledgedAtGteq, "acknowledged-at-gteq", "Acknowledged at on or after");
+  optTime(b, params.QAcknowledgedAtLteq, "acknowledged-at-lteq", "Acknowledged at on or before");
+  optString(b, params.QS, "s",
             "Sort as `<field> asc` or `<field> desc`. Sortable: site_id, problem, owner, kind, "
             "affected_tenancies, due_at, opened_at, closed_at, cause_kind, cause_label, "
             "acknowledged_at.");
-  listFlags(cmd, false);
-  cmd.setAction([](cli::Command& c, const Args&) {
-    return runLeaf(c, [](Api& api, const Ctx& ctx, Editors editors) {
-      return api.GetRestV1IncidentsAggregate(ctx, &params, editors);
+  listFlags(leaf->command(), leaf->raw, false);
+  leaf->command().setAction([&run, leaf](cli::Command&, const Args&) {
+    return runLeaf(run, *leaf, [&](Api& api, const Ctx& ctx, Editors editors) {
+      return api.GetRestV1IncidentsAggregate(ctx, &leaf->record, editors);
     });
   });
 }
 
 // incidents get <id>: GET /rest/v1/incidents/{id}
-void addGetRestV1IncidentsId(cli::Command& group) {
-  auto& cmd = addLeaf(group, "get <id>", "Get a incident");
-  cmd.setExactArgs(1);
-  cmd.setAction([](cli::Command& c, const Args& args) {
-    return runLeaf(c, [&args](Api& api, const Ctx& ctx, Editors editors) {
+void addGetRestV1IncidentsId(cli::Command& group, const RunContext& run) {
+  auto leaf = addLeaf(group, "get <id>", "Get a incident");
+  leaf->command().setExactArgs(1);
+  leaf->command().setAction([&run, leaf](cli::Command&, const Args& args) {
+    return runLeaf(run, *leaf, [&](Api& api, const Ctx& ctx, Editors editors) {
       return api.GetRestV1IncidentsId(ctx, args[0], editors);
     });
   });
 }
 
 // events get <id>: GET /rest/v1/events/{id}
-void addGetRestV1EventsId(cli::Command& group) {
-  static api::GetRestV1EventsIdParams params;
-  auto& cmd = addLeaf(group, "get <id>", "Get a event");
-  cmd.setExactArgs(1);
-  optStringSlice(cmd, params.Include, "include",
+void addGetRestV1EventsId(cli::Command& group, const RunContext& run) {
+  auto leaf = addLeaf<api::GetRestV1EventsIdParams>(group, "get <id>", "Get a event");
+  auto& b = leaf->bindings;
+  auto& params = leaf->record;
+  leaf->command().setExactArgs(1);
+  optStringSlice(b, params.Include, "include",
                  "Records to include: entrance, unit, tenant, account, rental_agreement, "
                  "interaction_request, site, incident. Comma-separated or repeated.");
-  cmd.setAction([](cli::Command& c, const Args& args) {
-    return runLeaf(c, [&args](Api& api, const Ctx& ctx, Editors editors) {
-      return api.GetRestV1EventsId(ctx, args[0], &params, editors);
+  leaf->command().setAction([&run, leaf](cli::Command&, const Args& args) {
+    return runLeaf(run, *leaf, [&](Api& api, const Ctx& ctx, Editors editors) {
+      return api.GetRestV1EventsId(ctx, args[0], &leaf->record, editors);
     });
   });
 }
 
 // interaction-requests list: GET /rest/v1/interaction_requests
-void addGetRestV1InteractionRequests(cli::Command& group) {
-  static api::GetRestV1InteractionRequestsParams params;
-  auto& cmd = addLeaf(group, "list", "List interaction requests");
-  optInt32(cmd, params.Page, "page", kPageHelp);
-  optInt32(cmd, params.PerPage, "per-page", kPerPageHelp);
-  optInt32(cmd, params.Offset, "offset", kOffsetHelp);
-  optString(cmd, params.QIdEq, "id-eq", "ID equals");
-  optEnum<api::GetRestV1InteractionRequestsParamsQStateEq>(cmd, params.QStateEq, "state-eq",
+void addGetRestV1InteractionRequests(cli::Command& group, const RunContext& run) {
+  auto leaf = addLeaf<api::GetRestV1InteractionRequestsParams>(group, "list",
+                                                               "List interaction requests");
+  auto& b = leaf->bindings;
+  auto& params = leaf->record;
+  optInt32(b, params.Page, "page", kPageHelp);
+  optInt32(b, params.PerPage, "per-page", kPerPageHelp);
+  optInt32(b, params.Offset, "offset", kOffsetHelp);
+  optString(b, params.QIdEq, "id-eq", "ID equals");
+  optEnum<api::GetRestV1InteractionRequestsParamsQStateEq>(b, params.QStateEq, "state-eq",
                                                            "State equals");
-  optEnum<api::GetRestV1InteractionRequestsParamsQInteractionEq>(cmd, params.QInteractionEq,
+  optEnum<api::GetRestV1InteractionRequestsParamsQInteractionEq>(b, params.QInteractionEq,
                                                                  "interaction-eq",
                                                                  "Interaction equals");
-  optString(cmd, params.QEntranceIdEq, "entrance-id-eq", "Entrance ID equals");
-  optString(cmd, params.QSiteIdEq, "site-id-eq", "Site ID equals");
-  optString(cmd, params.QAccountIdEq, "account-id-eq", "Account ID equals");
-  optString(cmd, params.QTenantIdEq, "tenant-id-eq", "Tenant ID equals");
-  optString(cmd, params.QRentalAgreementIdEq, "rental-agreement-id-eq",
-            "Rental agreement ID equals");
-  optString(cmd, params.QSiteMembershipIdEq, "site-membership-id-eq", "Site membership ID equals");
-  optString(cmd, params.QTenantMembershipIdEq, "tenant-membership-id-eq",
+  optString(b, params.QEntranceIdEq, "entrance-id-eq", "Entrance ID equals");
+  optString(b, params.QSiteIdEq, "site-id-eq", "Site ID equals");
+  optString(b, params.QAccountIdEq, "account-id-eq", "Account ID equals");
+  optString(b, params.QTenantIdEq, "tenant-id-eq", "Tenant ID equals");
+  optString(b, params.QRentalAgreementIdEq, "rental-agreement-id-eq", "Rental agreement ID equals");
+  optString(b, params.QSiteMembershipIdEq, "site-membership-id-eq", "Site membership ID equals");
+  optString(b, params.QTenantMembershipIdEq, "tenant-membership-id-eq",
             "Tenant membership ID equals");
-  optString(cmd, params.QRequesterTypeCont, "requester-type-cont", "Requester type contains");
-  optString(cmd, params.QRequesterTypeEq, "requester-type-eq", "Requester type equals");
-  optString(cmd, params.QRequesterIdEq, "requester-id-eq", "Requester ID equals");
-  optTime(cmd, params.QRequestedAtGteq, "requested-at-gteq", "Requested at on or after");
-  optTime(cmd, params.QRequestedAtLteq, "requested-at-lteq", "Requested at on or before");
-  optTime(cmd, params.QCompletedAtGteq, "completed-at-gteq", "Completed at on or after");
-  optTime(cmd, params.QCompletedAtLteq, "completed-at-lteq", "Completed at on or before");
-  optTime(cmd, params.QFailedAtGteq, "failed-at-gteq", "Failed at on or after");
-  optTime(cmd, params.QFailedAtLteq, "failed-at-lteq", "Failed at on or before");
-  optTime(cmd, params.QConfirmedByLockAtGteq, "confirmed-by-lock-at-gteq",
+  optString(b, params.QRequesterTypeCont, "requester-type-cont", "Requester type contains");
+  optString(b, params.QRequesterTypeEq, "requester-type-eq", "Requester type equals");
+  optString(b, params.QRequesterIdEq, "requester-id-eq", "Requester ID equals");
+  optTime(b, params.QRequestedAtGteq, "requested-at-gteq", "Requested at on or after");
+  optTime(b, params.QRequestedAtLteq, "requested-at-lteq", "Requested at on or before");
+  optTime(b, params.QCompletedAtGteq, "completed-at-gteq", "Completed at on or after");
+  optTime(b, params.QCompletedAtLteq, "completed-at-lteq", "Completed at on or before");
+  optTime(b, params.QFailedAtGteq, "failed-at-gteq", "Failed at on or after");
+  optTime(b, params.QFailedAtLteq, "failed-at-lteq", "Failed at on or before");
+  optTime(b, params.QConfirmedByLockAtGteq, "confirmed-by-lock-at-gteq",
           "Confirmed by lock at on or after");
-  optTime(cmd, params.QConfirmedByLockAtLteq, "confirmed-by-lock-at-lteq",
+  optTime(b, params.QConfirmedByLockAtLteq, "confirmed-by-lock-at-lteq",
           "Confirmed by lock at on or before");
-  optString(cmd, params.QS, "s",
+  optString(b, params.QS, "s",
             "Sort as `<field> asc` or `<field> desc`. Sortable: id, state, interaction, "
             "entrance_id, site_id, account_id, tenant_id, rental_agreement_id, "
             "site_membership_id, tenant_membership_id, requester_type, requester_id, "
             "requested_at, completed_at, failed_at, confirmed_by_lock_at.");
-  listFlags(cmd, true);
-  cmd.setAction([](cli::Command& c, const Args&) {
-    return runList(c, [](Api& api, const Ctx& ctx, Page page, Editors editors) {
-      auto p = params;
+  listFlags(leaf->command(), leaf->raw, true);
+  leaf->command().setAction([&run, leaf](cli::Command&, const Args&) {
+    return runList(run, *leaf, [&](Api& api, const Ctx& ctx, Page page, Editors editors) {
+      auto p = leaf->record;
       if (page) p.Page = *page;
       return api.GetRestV1InteractionRequests(ctx, &p, editors);
     });
@@ -2987,96 +3155,100 @@ void addGetRestV1InteractionRequests(cli::Command& group) {
 }
 
 // interaction-requests create: POST /rest/v1/interaction_requests
-void addPostRestV1InteractionRequests(cli::Command& group) {
-  static api::PostRestV1InteractionRequests body;
-  auto& cmd = addLeaf(group, "create", "Create a interaction request");
-  optString(cmd, body.AccountId, "account-id", "account id");
-  optString(cmd, body.EntranceId, "entrance-id", "entrance id");
-  optEnum<api::PostRestV1InteractionRequestsInteraction>(cmd, body.Interaction, "interaction",
+void addPostRestV1InteractionRequests(cli::Command& group, const RunContext& run) {
+  auto leaf = addLeaf<api::PostRestV1InteractionRequests>(group, "create",
+                                                          "Create a interaction request");
+  auto& b = leaf->bindings;
+  auto& body = leaf->record;
+  optString(b, body.AccountId, "account-id", "account id");
+  optString(b, body.EntranceId, "entrance-id", "entrance id");
+  optEnum<api::PostRestV1InteractionRequestsInteraction>(b, body.Interaction, "interaction",
                                                          "interaction");
-  optString(cmd, body.RentalAgreementId, "rental-agreement-id", "rental agreement id");
-  optString(cmd, body.SiteMembershipId, "site-membership-id", "site membership id");
-  optString(cmd, body.TenantMembershipId, "tenant-membership-id", "tenant membership id");
-  optString(cmd, body.UnitId, "unit-id", "unit id");
-  cmd.setAction([](cli::Command& c, const Args&) {
-    return runLeaf(c, [](Api& api, const Ctx& ctx, Editors editors) {
-      return api.PostRestV1InteractionRequests(ctx, body, editors);
+  optString(b, body.RentalAgreementId, "rental-agreement-id", "rental agreement id");
+  optString(b, body.SiteMembershipId, "site-membership-id", "site membership id");
+  optString(b, body.TenantMembershipId, "tenant-membership-id", "tenant membership id");
+  optString(b, body.UnitId, "unit-id", "unit id");
+  leaf->command().setAction([&run, leaf](cli::Command&, const Args&) {
+    return runLeaf(run, *leaf, [&](Api& api, const Ctx& ctx, Editors editors) {
+      return api.PostRestV1InteractionRequests(ctx, leaf->record, editors);
     });
   });
 }
 
 // interaction-requests aggregate: GET /rest/v1/interaction_requests/aggregate
-void addGetRestV1InteractionRequestsAggregate(cli::Command& group) {
-  static api::GetRestV1InteractionRequestsAggregateParams params;
-  auto& cmd = addLeaf(group, "aggregate", "Aggregate interaction requests");
-  optString(cmd, params.GroupBy, "group-by", kGroupByHelp);
-  optString(cmd, params.Aggregate, "aggregate", kAggregateHelp);
-  optTime(cmd, params.RangeFrom, "range-from", kRangeFromHelp);
-  optTime(cmd, params.RangeTo, "range-to", kRangeToHelp);
-  optString(cmd, params.QIdEq, "id-eq", "ID equals");
-  optEnum<api::GetRestV1InteractionRequestsAggregateParamsQStateEq>(cmd, params.QStateEq,
-                                                                    "state-eq", "State equals");
-  optEnum<api::GetRestV1InteractionRequestsAggregateParamsQInteractionEq>(cmd,
-                                                                          params.QInteractionEq,
+void addGetRestV1InteractionRequestsAggregate(cli::Command& group, const RunContext& run) {
+  auto leaf = addLeaf<api::GetRestV1InteractionRequestsAggregateParams>(
+      group, "aggregate", "Aggregate interaction requests");
+  auto& b = leaf->bindings;
+  auto& params = leaf->record;
+  optString(b, params.GroupBy, "group-by", kGroupByHelp);
+  optString(b, params.Aggregate, "aggregate", kAggregateHelp);
+  optTime(b, params.RangeFrom, "range-from", kRangeFromHelp);
+  optTime(b, params.RangeTo, "range-to", kRangeToHelp);
+  optString(b, params.QIdEq, "id-eq", "ID equals");
+  optEnum<api::GetRestV1InteractionRequestsAggregateParamsQStateEq>(b, params.QStateEq, "state-eq",
+                                                                    "State equals");
+  optEnum<api::GetRestV1InteractionRequestsAggregateParamsQInteractionEq>(b, params.QInteractionEq,
                                                                           "interaction-eq",
                                                                           "Interaction equals");
-  optString(cmd, params.QEntranceIdEq, "entrance-id-eq", "Entrance ID equals");
-  optString(cmd, params.QSiteIdEq, "site-id-eq", "Site ID equals");
-  optString(cmd, params.QAccountIdEq, "account-id-eq", "Account ID equals");
-  optString(cmd, params.QTenantIdEq, "tenant-id-eq", "Tenant ID equals");
-  optString(cmd, params.QRentalAgreementIdEq, "rental-agreement-id-eq",
-            "Rental agreement ID equals");
-  optString(cmd, params.QSiteMembershipIdEq, "site-membership-id-eq", "Site membership ID equals");
-  optString(cmd, params.QTenantMembershipIdEq, "tenant-membership-id-eq",
+  optString(b, params.QEntranceIdEq, "entrance-id-eq", "Entrance ID equals");
+  optString(b, params.QSiteIdEq, "site-id-eq", "Site ID equals");
+  optString(b, params.QAccountIdEq, "account-id-eq", "Account ID equals");
+  optString(b, params.QTenantIdEq, "tenant-id-eq", "Tenant ID equals");
+  optString(b, params.QRentalAgreementIdEq, "rental-agreement-id-eq", "Rental agreement ID equals");
+  optString(b, params.QSiteMembershipIdEq, "site-membership-id-eq", "Site membership ID equals");
+  optString(b, params.QTenantMembershipIdEq, "tenant-membership-id-eq",
             "Tenant membership ID equals");
-  optString(cmd, params.QRequesterTypeCont, "requester-type-cont", "Requester type contains");
-  optString(cmd, params.QRequesterTypeEq, "requester-type-eq", "Requester type equals");
-  optString(cmd, params.QRequesterIdEq, "requester-id-eq", "Requester ID equals");
-  optTime(cmd, params.QRequestedAtGteq, "requested-at-gteq", "Requested at on or after");
-  optTime(cmd, params.QRequestedAtLteq, "requested-at-lteq", "Requested at on or before");
-  optTime(cmd, params.QCompletedAtGteq, "completed-at-gteq", "Completed at on or after");
-  optTime(cmd, params.QCompletedAtLteq, "completed-at-lteq", "Completed at on or before");
-  optTime(cmd, params.QFailedAtGteq, "failed-at-gteq", "Failed at on or after");
-  optTime(cmd, params.QFailedAtLteq, "failed-at-lteq", "Failed at on or before");
-  optTime(cmd, params.QConfirmedByLockAtGteq, "confirmed-by-lock-at-gteq",
+  optString(b, params.QRequesterTypeCont, "requester-type-cont", "Requester type contains");
+  optString(b, params.QRequesterTypeEq, "requester-type-eq", "Requester type equals");
+  optString(b, params.QRequesterIdEq, "requester-id-eq", "Requester ID equals");
+  optTime(b, params.QRequestedAtGteq, "requested-at-gteq", "Requested at on or after");
+  optTime(b, params.QRequestedAtLteq, "requested-at-lteq", "Requested at on or before");
+  optTime(b, params.QCompletedAtGteq, "completed-at-gteq", "Completed at on or after");
+  optTime(b, params.QCompletedAtLteq, "completed-at-lteq", "Completed at on or before");
+  optTime(b, params.QFailedAtGteq, "failed-at-gteq", "Failed at on or after");
+  optTime(b, params.QFailedAtLteq, "failed-at-lteq", "Failed at on or before");
+  optTime(b, params.QConfirmedByLockAtGteq, "confirmed-by-lock-at-gteq",
           "Confirmed by lock at on or after");
-  optTime(cmd, params.QConfirmedByLockAtLteq, "confirmed-by-lock-at-lteq",
+  optTime(b, params.QConfirmedByLockAtLteq, "confirmed-by-lock-at-lteq",
           "Confirmed by lock at on or before");
-  optString(cmd, params.QS, "s",
+  optString(b, params.QS, "s",
             "Sort as `<field> asc` or `<field> desc`. Sortable: id, state, interaction, "
             "entrance_id, site_id, account_id, tenant_id, rental_agreement_id, "
             "site_membership_id, tenant_membership_id, requester_type, requester_id, "
             "requested_at, completed_at, failed_at, confirmed_by_lock_at.");
-  listFlags(cmd, false);
-  cmd.setAction([](cli::Command& c, const Args&) {
-    return runLeaf(c, [](Api& api, const Ctx& ctx, Editors editors) {
-      return api.GetRestV1InteractionRequestsAggregate(ctx, &params, editors);
+  listFlags(leaf->command(), leaf->raw, false);
+  leaf->command().setAction([&run, leaf](cli::Command&, const Args&) {
+    return runLeaf(run, *leaf, [&](Api& api, const Ctx& ctx, Editors editors) {
+      return api.GetRestV1InteractionRequestsAggregate(ctx, &leaf->record, editors);
     });
   });
 }
 
 // interaction-requests get <id>: GET /rest/v1/interaction_requests/{id}
-void addGetRestV1InteractionRequestsId(cli::Command& group) {
-  auto& cmd = addLeaf(group, "get <id>", "Get a interaction request");
-  cmd.setExactArgs(1);
-  cmd.setAction([](cli::Command& c, const Args& args) {
-    return runLeaf(c, [&args](Api& api, const Ctx& ctx, Editors editors) {
+void addGetRestV1InteractionRequestsId(cli::Command& group, const RunContext& run) {
+  auto leaf = addLeaf(group, "get <id>", "Get a interaction request");
+  leaf->command().setExactArgs(1);
+  leaf->command().setAction([&run, leaf](cli::Command&, const Args& args) {
+    return runLeaf(run, *leaf, [&](Api& api, const Ctx& ctx, Editors editors) {
       return api.GetRestV1InteractionRequestsId(ctx, args[0], editors);
     });
   });
 }
 
 // webhook-endpoints list: GET /rest/v1/webhook_endpoints
-void addGetRestV1WebhookEndpoints(cli::Command& group) {
-  static api::GetRestV1WebhookEndpointsParams params;
-  auto& cmd = addLeaf(group, "list", "List webhook endpoints");
-  optInt32(cmd, params.Page, "page", kPageHelp);
-  optInt32(cmd, params.PerPage, "per-page", kPerPageHelp);
-  optInt32(cmd, params.Offset, "offset", kOffsetHelp);
-  listFlags(cmd, true);
-  cmd.setAction([](cli::Command& c, const Args&) {
-    return runList(c, [](Api& api, const Ctx& ctx, Page page, Editors editors) {
-      auto p = params;
+void addGetRestV1WebhookEndpoints(cli::Command& group, const RunContext& run) {
+  auto leaf = addLeaf<api::GetRestV1WebhookEndpointsParams>(group, "list",
+                                                            "List webhook endpoints");
+  auto& b = leaf->bindings;
+  auto& params = leaf->record;
+  optInt32(b, params.Page, "page", kPageHelp);
+  optInt32(b, params.PerPage, "per-page", kPerPageHelp);
+  optInt32(b, params.Offset, "offset", kOffsetHelp);
+  listFlags(leaf->command(), leaf->raw, true);
+  leaf->command().setAction([&run, leaf](cli::Command&, const Args&) {
+    return runList(run, *leaf, [&](Api& api, const Ctx& ctx, Page page, Editors editors) {
+      auto p = leaf->record;
       if (page) p.Page = *page;
       return api.GetRestV1WebhookEndpoints(ctx, &p, editors);
     });
@@ -3084,448 +3256,467 @@ void addGetRestV1WebhookEndpoints(cli::Command& group) {
 }
 
 // webhook-endpoints create: POST /rest/v1/webhook_endpoints
-void addPostRestV1WebhookEndpoints(cli::Command& group) {
-  static api::PostRestV1WebhookEndpoints body;
-  auto& cmd = addLeaf(group, "create", "Create a webhook endpoint");
-  optString(cmd, body.ContactEmail, "contact-email", "contact email");
-  optString(cmd, body.Description, "description", "description");
-  optStringSlice(cmd, body.EventTypes, "event-types", "event types");
-  optJSONMap(cmd, body.Subscriptions, "subscriptions", "subscriptions");
-  reqString(cmd, body.Url, "url", "url");
-  cmd.setAction([](cli::Command& c, const Args&) {
-    return runLeaf(c, [](Api& api, const Ctx& ctx, Editors editors) {
-      return api.PostRestV1WebhookEndpoints(ctx, body, editors);
+void addPostRestV1WebhookEndpoints(cli::Command& group, const RunContext& run) {
+  auto leaf = addLeaf<api::PostRestV1WebhookEndpoints>(group, "create",
+                                                       "Create a webhook endpoint");
+  auto& b = leaf->bindings;
+  auto& body = leaf->record;
+  optString(b, body.ContactEmail, "contact-email", "contact email");
+  optString(b, body.Description, "description", "description");
+  optStringSlice(b, body.EventTypes, "event-types", "event types");
+  optJSONMap(b, body.Subscriptions, "subscriptions", "subscriptions");
+  reqString(b, body.Url, "url", "url");
+  leaf->command().setAction([&run, leaf](cli::Command&, const Args&) {
+    return runLeaf(run, *leaf, [&](Api& api, const Ctx& ctx, Editors editors) {
+      return api.PostRestV1WebhookEndpoints(ctx, leaf->record, editors);
     });
   });
 }
 
 // webhook-endpoints get <id>: GET /rest/v1/webhook_endpoints/{id}
-void addGetRestV1WebhookEndpointsId(cli::Command& group) {
-  auto& cmd = addLeaf(group, "get <id>", "Get a webhook endpoint");
-  cmd.setExactArgs(1);
-  cmd.setAction([](cli::Command& c, const Args& args) {
-    return runLeaf(c, [&args](Api& api, const Ctx& ctx, Editors editors) {
+void addGetRestV1WebhookEndpointsId(cli::Command& group, const RunContext& run) {
+  auto leaf = addLeaf(group, "get <id>", "Get a webhook endpoint");
+  leaf->command().setExactArgs(1);
+  leaf->command().setAction([&run, leaf](cli::Command&, const Args& args) {
+    return runLeaf(run, *leaf, [&](Api& api, const Ctx& ctx, Editors editors) {
       return api.GetRestV1WebhookEndpointsId(ctx, args[0], editors);
     });
   });
 }
 
 // webhook-endpoints update <id>: PUT /rest/v1/webhook_endpoints/{id}
-void addPutRestV1WebhookEndpointsId(cli::Command& group) {
-  static api::PutRestV1WebhookEndpointsId body;
-  auto& cmd = addLeaf(group, "update <id>", "Update a webhook endpoint");
-  cmd.setExactArgs(1);
-  optString(cmd, body.ContactEmail, "contact-email", "contact email");
-  optString(cmd, body.Description, "description", "description");
-  optStringSlice(cmd, body.EventTypes, "event-types", "event types");
-  optJSONMap(cmd, body.Subscriptions, "subscriptions", "subscriptions");
-  optString(cmd, body.Url, "url", "url");
-  cmd.setAction([](cli::Command& c, const Args& args) {
-    return runLeaf(c, [&args](Api& api, const Ctx& ctx, Editors editors) {
-      return api.PutRestV1WebhookEndpointsId(ctx, args[0], body, editors);
+void addPutRestV1WebhookEndpointsId(cli::Command& group, const RunContext& run) {
+  auto leaf = addLeaf<api::PutRestV1WebhookEndpointsId>(group, "update <id>",
+                                                        "Update a webhook endpoint");
+  auto& b = leaf->bindings;
+  auto& body = leaf->record;
+  leaf->command().setExactArgs(1);
+  optString(b, body.ContactEmail, "contact-email", "contact email");
+  optString(b, body.Description, "description", "description");
+  optStringSlice(b, body.EventTypes, "event-types", "event types");
+  optJSONMap(b, body.Subscriptions, "subscriptions", "subscriptions");
+  optString(b, body.Url, "url", "url");
+  leaf->command().setAction([&run, leaf](cli::Command&, const Args& args) {
+    return runLeaf(run, *leaf, [&](Api& api, const Ctx& ctx, Editors editors) {
+      return api.PutRestV1WebhookEndpointsId(ctx, args[0], leaf->record, editors);
     });
   });
 }
 
 // webhook-endpoints delete <id>: DELETE /rest/v1/webhook_endpoints/{id}
-void addDeleteRestV1WebhookEndpointsId(cli::Command& group) {
-  auto& cmd = addLeaf(group, "delete <id>", "Delete a webhook endpoint");
-  cmd.setExactArgs(1);
-  cmd.setAction([](cli::Command& c, const Args& args) {
-    return runLeaf(c, [&args](Api& api, const Ctx& ctx, Editors editors) {
+void addDeleteRestV1WebhookEndpointsId(cli::Command& group, const RunContext& run) {
+  auto leaf = addLeaf(group, "delete <id>", "Delete a webhook endpoint");
+  leaf->command().setExactArgs(1);
+  leaf->command().setAction([&run, leaf](cli::Command&, const Args& args) {
+    return runLeaf(run, *leaf, [&](Api& api, const Ctx& ctx, Editors editors) {
       return api.DeleteRestV1WebhookEndpointsId(ctx, args[0], editors);
     });
   });
 }
 
 // webhook-endpoints rotate-secret <id>: POST /rest/v1/webhook_endpoints/{id}/rotate_secret
-void addPostRestV1WebhookEndpointsIdRotateSecret(cli::Command& group) {
-  auto& cmd = addLeaf(group, "rotate-secret <id>", "Rotate secret");
-  cmd.setExactArgs(1);
-  cmd.setAction([](cli::Command& c, const Args& args) {
-    return runLeaf(c, [&args](Api& api, const Ctx& ctx, Editors editors) {
+void addPostRestV1WebhookEndpointsIdRotateSecret(cli::Command& group, const RunContext& run) {
+  auto leaf = addLeaf(group, "rotate-secret <id>", "Rotate secret");
+  leaf->command().setExactArgs(1);
+  leaf->command().setAction([&run, leaf](cli::Command&, const Args& args) {
+    return runLeaf(run, *leaf, [&](Api& api, const Ctx& ctx, Editors editors) {
       return api.PostRestV1WebhookEndpointsIdRotateSecret(ctx, args[0], editors);
     });
   });
 }
 
 // webhook-endpoints enable <id>: POST /rest/v1/webhook_endpoints/{id}/enable
-void addPostRestV1WebhookEndpointsIdEnable(cli::Command& group) {
-  auto& cmd = addLeaf(group, "enable <id>", "Enable");
-  cmd.setExactArgs(1);
-  cmd.setAction([](cli::Command& c, const Args& args) {
-    return runLeaf(c, [&args](Api& api, const Ctx& ctx, Editors editors) {
+void addPostRestV1WebhookEndpointsIdEnable(cli::Command& group, const RunContext& run) {
+  auto leaf = addLeaf(group, "enable <id>", "Enable");
+  leaf->command().setExactArgs(1);
+  leaf->command().setAction([&run, leaf](cli::Command&, const Args& args) {
+    return runLeaf(run, *leaf, [&](Api& api, const Ctx& ctx, Editors editors) {
       return api.PostRestV1WebhookEndpointsIdEnable(ctx, args[0], editors);
     });
   });
 }
 
 // webhook-endpoints deliveries <id>: GET /rest/v1/webhook_endpoints/{id}/deliveries
-void addGetRestV1WebhookEndpointsIdDeliveries(cli::Command& group) {
-  static api::GetRestV1WebhookEndpointsIdDeliveriesParams params;
-  auto& cmd = addLeaf(group, "deliveries <id>", "Deliveries");
-  cmd.setExactArgs(1);
-  optInt32(cmd, params.Limit, "limit", "");
-  optString(cmd, params.Cursor, "cursor", "");
-  cmd.setAction([](cli::Command& c, const Args& args) {
-    return runLeaf(c, [&args](Api& api, const Ctx& ctx, Editors editors) {
-      return api.GetRestV1WebhookEndpointsIdDeliveries(ctx, args[0], &params, editors);
+void addGetRestV1WebhookEndpointsIdDeliveries(cli::Command& group, const RunContext& run) {
+  auto leaf = addLeaf<api::GetRestV1WebhookEndpointsIdDeliveriesParams>(group, "deliveries <id>",
+                                                                        "Deliveries");
+  auto& b = leaf->bindings;
+  auto& params = leaf->record;
+  leaf->command().setExactArgs(1);
+  optInt32(b, params.Limit, "limit", "");
+  optString(b, params.Cursor, "cursor", "");
+  leaf->command().setAction([&run, leaf](cli::Command&, const Args& args) {
+    return runLeaf(run, *leaf, [&](Api& api, const Ctx& ctx, Editors editors) {
+      return api.GetRestV1WebhookEndpointsIdDeliveries(ctx, args[0], &leaf->record, editors);
     });
   });
 }
 
 // webhook-endpoints recover <id>: POST /rest/v1/webhook_endpoints/{id}/recover
-void addPostRestV1WebhookEndpointsIdRecover(cli::Command& group) {
-  static api::PostRestV1WebhookEndpointsIdRecover body;
-  auto& cmd = addLeaf(group, "recover <id>", "Recover");
-  cmd.setExactArgs(1);
-  reqTime(cmd, body.Since, "since", "since");
-  optTime(cmd, body.Until, "until", "until");
-  cmd.setAction([](cli::Command& c, const Args& args) {
-    return runLeaf(c, [&args](Api& api, const Ctx& ctx, Editors editors) {
-      return api.PostRestV1WebhookEndpointsIdRecover(ctx, args[0], body, editors);
+void addPostRestV1WebhookEndpointsIdRecover(cli::Command& group, const RunContext& run) {
+  auto leaf = addLeaf<api::PostRestV1WebhookEndpointsIdRecover>(group, "recover <id>", "Recover");
+  auto& b = leaf->bindings;
+  auto& body = leaf->record;
+  leaf->command().setExactArgs(1);
+  reqTime(b, body.Since, "since", "since");
+  optTime(b, body.Until, "until", "until");
+  leaf->command().setAction([&run, leaf](cli::Command&, const Args& args) {
+    return runLeaf(run, *leaf, [&](Api& api, const Ctx& ctx, Editors editors) {
+      return api.PostRestV1WebhookEndpointsIdRecover(ctx, args[0], leaf->record, editors);
     });
   });
 }
 
-std::unique_ptr<cli::Command> sitesAreasGroup() {
+std::unique_ptr<cli::Command> sitesAreasGroup(const RunContext& run) {
   auto group = std::make_unique<cli::Command>("areas", "Manage areas");
-  addGetRestV1SitesSiteIdAreasAggregate(*group);
-  addGetRestV1SitesSiteIdAreas(*group);
-  addPostRestV1SitesSiteIdAreas(*group);
-  addGetRestV1SitesSiteIdAreasId(*group);
-  addPutRestV1SitesSiteIdAreasId(*group);
-  addDeleteRestV1SitesSiteIdAreasId(*group);
+  const SiteId siteId = std::make_shared<std::string>();
+  addGetRestV1SitesSiteIdAreasAggregate(*group, run, siteId);
+  addGetRestV1SitesSiteIdAreas(*group, run, siteId);
+  addPostRestV1SitesSiteIdAreas(*group, run, siteId);
+  addGetRestV1SitesSiteIdAreasId(*group, run, siteId);
+  addPutRestV1SitesSiteIdAreasId(*group, run, siteId);
+  addDeleteRestV1SitesSiteIdAreasId(*group, run, siteId);
   return group;
 }
 
-std::unique_ptr<cli::Command> sitesBleConnectorsGroup() {
+std::unique_ptr<cli::Command> sitesBleConnectorsGroup(const RunContext& run) {
   auto group = std::make_unique<cli::Command>("ble-connectors", "Manage ble connectors");
-  addGetRestV1SitesSiteIdBleConnectorsAggregate(*group);
-  addGetRestV1SitesSiteIdBleConnectors(*group);
-  addGetRestV1SitesSiteIdBleConnectorsId(*group);
+  const SiteId siteId = std::make_shared<std::string>();
+  addGetRestV1SitesSiteIdBleConnectorsAggregate(*group, run, siteId);
+  addGetRestV1SitesSiteIdBleConnectors(*group, run, siteId);
+  addGetRestV1SitesSiteIdBleConnectorsId(*group, run, siteId);
   return group;
 }
 
-std::unique_ptr<cli::Command> sitesBuildingsGroup() {
+std::unique_ptr<cli::Command> sitesBuildingsGroup(const RunContext& run) {
   auto group = std::make_unique<cli::Command>("buildings", "Manage buildings");
-  addGetRestV1SitesSiteIdBuildingsAggregate(*group);
-  addGetRestV1SitesSiteIdBuildings(*group);
-  addPostRestV1SitesSiteIdBuildings(*group);
-  addGetRestV1SitesSiteIdBuildingsId(*group);
-  addPutRestV1SitesSiteIdBuildingsId(*group);
-  addDeleteRestV1SitesSiteIdBuildingsId(*group);
+  const SiteId siteId = std::make_shared<std::string>();
+  addGetRestV1SitesSiteIdBuildingsAggregate(*group, run, siteId);
+  addGetRestV1SitesSiteIdBuildings(*group, run, siteId);
+  addPostRestV1SitesSiteIdBuildings(*group, run, siteId);
+  addGetRestV1SitesSiteIdBuildingsId(*group, run, siteId);
+  addPutRestV1SitesSiteIdBuildingsId(*group, run, siteId);
+  addDeleteRestV1SitesSiteIdBuildingsId(*group, run, siteId);
   return group;
 }
 
-std::unique_ptr<cli::Command> sitesElevatorsGroup() {
+std::unique_ptr<cli::Command> sitesElevatorsGroup(const RunContext& run) {
   auto group = std::make_unique<cli::Command>("elevators", "Manage elevators");
-  addGetRestV1SitesSiteIdElevatorsAggregate(*group);
-  addGetRestV1SitesSiteIdElevators(*group);
-  addGetRestV1SitesSiteIdElevatorsId(*group);
+  const SiteId siteId = std::make_shared<std::string>();
+  addGetRestV1SitesSiteIdElevatorsAggregate(*group, run, siteId);
+  addGetRestV1SitesSiteIdElevators(*group, run, siteId);
+  addGetRestV1SitesSiteIdElevatorsId(*group, run, siteId);
   return group;
 }
 
-std::unique_ptr<cli::Command> sitesFloorsGroup() {
+std::unique_ptr<cli::Command> sitesFloorsGroup(const RunContext& run) {
   auto group = std::make_unique<cli::Command>("floors", "Manage floors");
-  addGetRestV1SitesSiteIdFloorsAggregate(*group);
-  addGetRestV1SitesSiteIdFloors(*group);
-  addPostRestV1SitesSiteIdFloors(*group);
-  addGetRestV1SitesSiteIdFloorsId(*group);
-  addPutRestV1SitesSiteIdFloorsId(*group);
-  addDeleteRestV1SitesSiteIdFloorsId(*group);
+  const SiteId siteId = std::make_shared<std::string>();
+  addGetRestV1SitesSiteIdFloorsAggregate(*group, run, siteId);
+  addGetRestV1SitesSiteIdFloors(*group, run, siteId);
+  addPostRestV1SitesSiteIdFloors(*group, run, siteId);
+  addGetRestV1SitesSiteIdFloorsId(*group, run, siteId);
+  addPutRestV1SitesSiteIdFloorsId(*group, run, siteId);
+  addDeleteRestV1SitesSiteIdFloorsId(*group, run, siteId);
   return group;
 }
 
-std::unique_ptr<cli::Command> sitesGatewaysGroup() {
+std::unique_ptr<cli::Command> sitesGatewaysGroup(const RunContext& run) {
   auto group = std::make_unique<cli::Command>("gateways", "Manage gateways");
-  addGetRestV1SitesSiteIdGatewaysAggregate(*group);
-  addGetRestV1SitesSiteIdGateways(*group);
-  addGetRestV1SitesSiteIdGatewaysId(*group);
+  const SiteId siteId = std::make_shared<std::string>();
+  addGetRestV1SitesSiteIdGatewaysAggregate(*group, run, siteId);
+  addGetRestV1SitesSiteIdGateways(*group, run, siteId);
+  addGetRestV1SitesSiteIdGatewaysId(*group, run, siteId);
   return group;
 }
 
-std::unique_ptr<cli::Command> sitesLockControllersGroup() {
+std::unique_ptr<cli::Command> sitesLockControllersGroup(const RunContext& run) {
   auto group = std::make_unique<cli::Command>("lock-controllers", "Manage lock controllers");
-  addGetRestV1SitesSiteIdLockControllersAggregate(*group);
-  addGetRestV1SitesSiteIdLockControllers(*group);
-  addGetRestV1SitesSiteIdLockControllersId(*group);
+  const SiteId siteId = std::make_shared<std::string>();
+  addGetRestV1SitesSiteIdLockControllersAggregate(*group, run, siteId);
+  addGetRestV1SitesSiteIdLockControllers(*group, run, siteId);
+  addGetRestV1SitesSiteIdLockControllersId(*group, run, siteId);
   return group;
 }
 
-std::unique_ptr<cli::Command> sitesLocksGroup() {
+std::unique_ptr<cli::Command> sitesLocksGroup(const RunContext& run) {
   auto group = std::make_unique<cli::Command>("locks", "Manage locks");
-  addGetRestV1SitesSiteIdLocksAggregate(*group);
-  addGetRestV1SitesSiteIdLocks(*group);
-  addGetRestV1SitesSiteIdLocksId(*group);
+  const SiteId siteId = std::make_shared<std::string>();
+  addGetRestV1SitesSiteIdLocksAggregate(*group, run, siteId);
+  addGetRestV1SitesSiteIdLocks(*group, run, siteId);
+  addGetRestV1SitesSiteIdLocksId(*group, run, siteId);
   return group;
 }
 
-std::unique_ptr<cli::Command> sitesNetworkDevicesGroup() {
+std::unique_ptr<cli::Command> sitesNetworkDevicesGroup(const RunContext& run) {
   auto group = std::make_unique<cli::Command>("network-devices", "Manage network devices");
-  addGetRestV1SitesSiteIdNetworkDevicesAggregate(*group);
-  addGetRestV1SitesSiteIdNetworkDevices(*group);
-  addGetRestV1SitesSiteIdNetworkDevicesId(*group);
+  const SiteId siteId = std::make_shared<std::string>();
+  addGetRestV1SitesSiteIdNetworkDevicesAggregate(*group, run, siteId);
+  addGetRestV1SitesSiteIdNetworkDevices(*group, run, siteId);
+  addGetRestV1SitesSiteIdNetworkDevicesId(*group, run, siteId);
   return group;
 }
 
-std::unique_ptr<cli::Command> sitesTerminalsGroup() {
+std::unique_ptr<cli::Command> sitesTerminalsGroup(const RunContext& run) {
   auto group = std::make_unique<cli::Command>("terminals", "Manage terminals");
-  addGetRestV1SitesSiteIdTerminalsAggregate(*group);
-  addGetRestV1SitesSiteIdTerminals(*group);
-  addGetRestV1SitesSiteIdTerminalsId(*group);
+  const SiteId siteId = std::make_shared<std::string>();
+  addGetRestV1SitesSiteIdTerminalsAggregate(*group, run, siteId);
+  addGetRestV1SitesSiteIdTerminals(*group, run, siteId);
+  addGetRestV1SitesSiteIdTerminalsId(*group, run, siteId);
   return group;
 }
 
-std::unique_ptr<cli::Command> sitesUnitsGroup() {
+std::unique_ptr<cli::Command> sitesUnitsGroup(const RunContext& run) {
   auto group = std::make_unique<cli::Command>("units", "Manage units");
-  addGetRestV1SitesSiteIdUnitsAggregate(*group);
-  addGetRestV1SitesSiteIdUnits(*group);
-  addPostRestV1SitesSiteIdUnits(*group);
-  addGetRestV1SitesSiteIdUnitsId(*group);
-  addPutRestV1SitesSiteIdUnitsId(*group);
-  addDeleteRestV1SitesSiteIdUnitsId(*group);
+  const SiteId siteId = std::make_shared<std::string>();
+  addGetRestV1SitesSiteIdUnitsAggregate(*group, run, siteId);
+  addGetRestV1SitesSiteIdUnits(*group, run, siteId);
+  addPostRestV1SitesSiteIdUnits(*group, run, siteId);
+  addGetRestV1SitesSiteIdUnitsId(*group, run, siteId);
+  addPutRestV1SitesSiteIdUnitsId(*group, run, siteId);
+  addDeleteRestV1SitesSiteIdUnitsId(*group, run, siteId);
   return group;
 }
 
-std::unique_ptr<cli::Command> sitesZonesGroup() {
+std::unique_ptr<cli::Command> sitesZonesGroup(const RunContext& run) {
   auto group = std::make_unique<cli::Command>("zones", "Manage zones");
-  addGetRestV1SitesSiteIdZonesAggregate(*group);
-  addGetRestV1SitesSiteIdZones(*group);
-  addPostRestV1SitesSiteIdZones(*group);
-  addGetRestV1SitesSiteIdZonesId(*group);
-  addPutRestV1SitesSiteIdZonesId(*group);
-  addDeleteRestV1SitesSiteIdZonesId(*group);
+  const SiteId siteId = std::make_shared<std::string>();
+  addGetRestV1SitesSiteIdZonesAggregate(*group, run, siteId);
+  addGetRestV1SitesSiteIdZones(*group, run, siteId);
+  addPostRestV1SitesSiteIdZones(*group, run, siteId);
+  addGetRestV1SitesSiteIdZonesId(*group, run, siteId);
+  addPutRestV1SitesSiteIdZonesId(*group, run, siteId);
+  addDeleteRestV1SitesSiteIdZonesId(*group, run, siteId);
   return group;
 }
 
-std::unique_ptr<cli::Command> accountsGroup() {
+std::unique_ptr<cli::Command> accountsGroup(const RunContext& run) {
   auto group = std::make_unique<cli::Command>("accounts", "Manage accounts");
-  addGetRestV1AccountsAggregate(*group);
-  addGetRestV1Accounts(*group);
-  addGetRestV1AccountsId(*group);
+  addGetRestV1AccountsAggregate(*group, run);
+  addGetRestV1Accounts(*group, run);
+  addGetRestV1AccountsId(*group, run);
   return group;
 }
 
-std::unique_ptr<cli::Command> areasGroup() {
+std::unique_ptr<cli::Command> areasGroup(const RunContext& run) {
   auto group = std::make_unique<cli::Command>("areas", "Manage areas");
-  addGetRestV1AreasAggregate(*group);
-  addGetRestV1Areas(*group);
+  addGetRestV1AreasAggregate(*group, run);
+  addGetRestV1Areas(*group, run);
   return group;
 }
 
-std::unique_ptr<cli::Command> bleConnectorsGroup() {
+std::unique_ptr<cli::Command> bleConnectorsGroup(const RunContext& run) {
   auto group = std::make_unique<cli::Command>("ble-connectors", "Manage ble connectors");
-  addGetRestV1BleConnectorsAggregate(*group);
-  addGetRestV1BleConnectors(*group);
+  addGetRestV1BleConnectorsAggregate(*group, run);
+  addGetRestV1BleConnectors(*group, run);
   return group;
 }
 
-std::unique_ptr<cli::Command> buildingsGroup() {
+std::unique_ptr<cli::Command> buildingsGroup(const RunContext& run) {
   auto group = std::make_unique<cli::Command>("buildings", "Manage buildings");
-  addGetRestV1BuildingsAggregate(*group);
-  addGetRestV1Buildings(*group);
+  addGetRestV1BuildingsAggregate(*group, run);
+  addGetRestV1Buildings(*group, run);
   return group;
 }
 
-std::unique_ptr<cli::Command> elevatorsGroup() {
+std::unique_ptr<cli::Command> elevatorsGroup(const RunContext& run) {
   auto group = std::make_unique<cli::Command>("elevators", "Manage elevators");
-  addGetRestV1ElevatorsAggregate(*group);
-  addGetRestV1Elevators(*group);
+  addGetRestV1ElevatorsAggregate(*group, run);
+  addGetRestV1Elevators(*group, run);
   return group;
 }
 
-std::unique_ptr<cli::Command> entrancesGroup() {
+std::unique_ptr<cli::Command> entrancesGroup(const RunContext& run) {
   auto group = std::make_unique<cli::Command>("entrances", "Manage entrances");
-  addGetRestV1EntrancesAggregate(*group);
-  addGetRestV1Entrances(*group);
-  addGetRestV1EntrancesId(*group);
-  addPutRestV1EntrancesId(*group);
+  addGetRestV1EntrancesAggregate(*group, run);
+  addGetRestV1Entrances(*group, run);
+  addGetRestV1EntrancesId(*group, run);
+  addPutRestV1EntrancesId(*group, run);
   return group;
 }
 
-std::unique_ptr<cli::Command> eventsGroup() {
+std::unique_ptr<cli::Command> eventsGroup(const RunContext& run) {
   auto group = std::make_unique<cli::Command>("events", "Manage events");
-  addGetRestV1EventsId(*group);
+  addGetRestV1EventsId(*group, run);
   return group;
 }
 
-std::unique_ptr<cli::Command> floorsGroup() {
+std::unique_ptr<cli::Command> floorsGroup(const RunContext& run) {
   auto group = std::make_unique<cli::Command>("floors", "Manage floors");
-  addGetRestV1FloorsAggregate(*group);
-  addGetRestV1Floors(*group);
+  addGetRestV1FloorsAggregate(*group, run);
+  addGetRestV1Floors(*group, run);
   return group;
 }
 
-std::unique_ptr<cli::Command> gatewaysGroup() {
+std::unique_ptr<cli::Command> gatewaysGroup(const RunContext& run) {
   auto group = std::make_unique<cli::Command>("gateways", "Manage gateways");
-  addGetRestV1GatewaysAggregate(*group);
-  addGetRestV1Gateways(*group);
+  addGetRestV1GatewaysAggregate(*group, run);
+  addGetRestV1Gateways(*group, run);
   return group;
 }
 
-std::unique_ptr<cli::Command> incidentsGroup() {
+std::unique_ptr<cli::Command> incidentsGroup(const RunContext& run) {
   auto group = std::make_unique<cli::Command>("incidents", "Manage incidents");
-  addGetRestV1IncidentsAggregate(*group);
-  addGetRestV1Incidents(*group);
-  addGetRestV1IncidentsId(*group);
+  addGetRestV1IncidentsAggregate(*group, run);
+  addGetRestV1Incidents(*group, run);
+  addGetRestV1IncidentsId(*group, run);
   return group;
 }
 
-std::unique_ptr<cli::Command> interactionRequestsGroup() {
+std::unique_ptr<cli::Command> interactionRequestsGroup(const RunContext& run) {
   auto group = std::make_unique<cli::Command>("interaction-requests", "Manage interaction requests");
-  addGetRestV1InteractionRequestsAggregate(*group);
-  addGetRestV1InteractionRequests(*group);
-  addPostRestV1InteractionRequests(*group);
-  addGetRestV1InteractionRequestsId(*group);
+  addGetRestV1InteractionRequestsAggregate(*group, run);
+  addGetRestV1InteractionRequests(*group, run);
+  addPostRestV1InteractionRequests(*group, run);
+  addGetRestV1InteractionRequestsId(*group, run);
   return group;
 }
 
-std::unique_ptr<cli::Command> lockControllersGroup() {
+std::unique_ptr<cli::Command> lockControllersGroup(const RunContext& run) {
   auto group = std::make_unique<cli::Command>("lock-controllers", "Manage lock controllers");
-  addGetRestV1LockControllersAggregate(*group);
-  addGetRestV1LockControllers(*group);
+  addGetRestV1LockControllersAggregate(*group, run);
+  addGetRestV1LockControllers(*group, run);
   return group;
 }
 
-std::unique_ptr<cli::Command> locksGroup() {
+std::unique_ptr<cli::Command> locksGroup(const RunContext& run) {
   auto group = std::make_unique<cli::Command>("locks", "Manage locks");
-  addGetRestV1LocksAggregate(*group);
-  addGetRestV1Locks(*group);
+  addGetRestV1LocksAggregate(*group, run);
+  addGetRestV1Locks(*group, run);
   return group;
 }
 
-std::unique_ptr<cli::Command> networkDevicesGroup() {
+std::unique_ptr<cli::Command> networkDevicesGroup(const RunContext& run) {
   auto group = std::make_unique<cli::Command>("network-devices", "Manage network devices");
-  addGetRestV1NetworkDevicesAggregate(*group);
-  addGetRestV1NetworkDevices(*group);
+  addGetRestV1NetworkDevicesAggregate(*group, run);
+  addGetRestV1NetworkDevices(*group, run);
   return group;
 }
 
-std::unique_ptr<cli::Command> rentalAgreementsGroup() {
+std::unique_ptr<cli::Command> rentalAgreementsGroup(const RunContext& run) {
   auto group = std::make_unique<cli::Command>("rental-agreements", "Manage rental agreements");
-  addGetRestV1RentalAgreementsAggregate(*group);
-  addGetRestV1RentalAgreements(*group);
-  addPostRestV1RentalAgreements(*group);
-  addGetRestV1RentalAgreementsId(*group);
-  addPutRestV1RentalAgreementsId(*group);
-  addDeleteRestV1RentalAgreementsId(*group);
+  addGetRestV1RentalAgreementsAggregate(*group, run);
+  addGetRestV1RentalAgreements(*group, run);
+  addPostRestV1RentalAgreements(*group, run);
+  addGetRestV1RentalAgreementsId(*group, run);
+  addPutRestV1RentalAgreementsId(*group, run);
+  addDeleteRestV1RentalAgreementsId(*group, run);
   return group;
 }
 
-std::unique_ptr<cli::Command> sitesGroup() {
+std::unique_ptr<cli::Command> sitesGroup(const RunContext& run) {
   auto group = std::make_unique<cli::Command>("sites", "Manage sites");
-  addGetRestV1SitesAggregate(*group);
-  addGetRestV1Sites(*group);
-  addGetRestV1SitesId(*group);
-  addPutRestV1SitesId(*group);
-  group->addCommand(sitesAreasGroup());
-  group->addCommand(sitesBleConnectorsGroup());
-  group->addCommand(sitesBuildingsGroup());
-  group->addCommand(sitesElevatorsGroup());
-  group->addCommand(sitesFloorsGroup());
-  group->addCommand(sitesGatewaysGroup());
-  group->addCommand(sitesLockControllersGroup());
-  group->addCommand(sitesLocksGroup());
-  group->addCommand(sitesNetworkDevicesGroup());
-  group->addCommand(sitesTerminalsGroup());
-  group->addCommand(sitesUnitsGroup());
-  group->addCommand(sitesZonesGroup());
+  addGetRestV1SitesAggregate(*group, run);
+  addGetRestV1Sites(*group, run);
+  addGetRestV1SitesId(*group, run);
+  addPutRestV1SitesId(*group, run);
+  group->addCommand(sitesAreasGroup(run));
+  group->addCommand(sitesBleConnectorsGroup(run));
+  group->addCommand(sitesBuildingsGroup(run));
+  group->addCommand(sitesElevatorsGroup(run));
+  group->addCommand(sitesFloorsGroup(run));
+  group->addCommand(sitesGatewaysGroup(run));
+  group->addCommand(sitesLockControllersGroup(run));
+  group->addCommand(sitesLocksGroup(run));
+  group->addCommand(sitesNetworkDevicesGroup(run));
+  group->addCommand(sitesTerminalsGroup(run));
+  group->addCommand(sitesUnitsGroup(run));
+  group->addCommand(sitesZonesGroup(run));
   return group;
 }
 
-std::unique_ptr<cli::Command> tenantMembershipsGroup() {
+std::unique_ptr<cli::Command> tenantMembershipsGroup(const RunContext& run) {
   auto group = std::make_unique<cli::Command>("tenant-memberships", "Manage tenant memberships");
-  addGetRestV1TenantMembershipsAggregate(*group);
-  addGetRestV1TenantMemberships(*group);
-  addPostRestV1TenantMemberships(*group);
-  addGetRestV1TenantMembershipsId(*group);
-  addPutRestV1TenantMembershipsId(*group);
-  addDeleteRestV1TenantMembershipsId(*group);
-  addPutRestV1TenantMembershipsIdRegeneratePinCode(*group);
-  addPutRestV1TenantMembershipsIdMigrateToNewEmailAddress(*group);
+  addGetRestV1TenantMembershipsAggregate(*group, run);
+  addGetRestV1TenantMemberships(*group, run);
+  addPostRestV1TenantMemberships(*group, run);
+  addGetRestV1TenantMembershipsId(*group, run);
+  addPutRestV1TenantMembershipsId(*group, run);
+  addDeleteRestV1TenantMembershipsId(*group, run);
+  addPutRestV1TenantMembershipsIdRegeneratePinCode(*group, run);
+  addPutRestV1TenantMembershipsIdMigrateToNewEmailAddress(*group, run);
   return group;
 }
 
-std::unique_ptr<cli::Command> tenantsGroup() {
+std::unique_ptr<cli::Command> tenantsGroup(const RunContext& run) {
   auto group = std::make_unique<cli::Command>("tenants", "Manage tenants");
-  addGetRestV1TenantsAggregate(*group);
-  addGetRestV1Tenants(*group);
-  addPostRestV1Tenants(*group);
-  addGetRestV1TenantsId(*group);
-  addPutRestV1TenantsId(*group);
-  addDeleteRestV1TenantsId(*group);
+  addGetRestV1TenantsAggregate(*group, run);
+  addGetRestV1Tenants(*group, run);
+  addPostRestV1Tenants(*group, run);
+  addGetRestV1TenantsId(*group, run);
+  addPutRestV1TenantsId(*group, run);
+  addDeleteRestV1TenantsId(*group, run);
   return group;
 }
 
-std::unique_ptr<cli::Command> terminalsGroup() {
+std::unique_ptr<cli::Command> terminalsGroup(const RunContext& run) {
   auto group = std::make_unique<cli::Command>("terminals", "Manage terminals");
-  addGetRestV1TerminalsAggregate(*group);
-  addGetRestV1Terminals(*group);
+  addGetRestV1TerminalsAggregate(*group, run);
+  addGetRestV1Terminals(*group, run);
   return group;
 }
 
-std::unique_ptr<cli::Command> unitsGroup() {
+std::unique_ptr<cli::Command> unitsGroup(const RunContext& run) {
   auto group = std::make_unique<cli::Command>("units", "Manage units");
-  addGetRestV1UnitsAggregate(*group);
-  addGetRestV1Units(*group);
+  addGetRestV1UnitsAggregate(*group, run);
+  addGetRestV1Units(*group, run);
   return group;
 }
 
-std::unique_ptr<cli::Command> visitsGroup() {
+std::unique_ptr<cli::Command> visitsGroup(const RunContext& run) {
   auto group = std::make_unique<cli::Command>("visits", "Manage visits");
-  addGetRestV1VisitsAggregate(*group);
-  addGetRestV1Visits(*group);
+  addGetRestV1VisitsAggregate(*group, run);
+  addGetRestV1Visits(*group, run);
   return group;
 }
 
-std::unique_ptr<cli::Command> webhookEndpointsGroup() {
+std::unique_ptr<cli::Command> webhookEndpointsGroup(const RunContext& run) {
   auto group = std::make_unique<cli::Command>("webhook-endpoints", "Manage webhook endpoints");
-  addGetRestV1WebhookEndpoints(*group);
-  addPostRestV1WebhookEndpoints(*group);
-  addGetRestV1WebhookEndpointsId(*group);
-  addPutRestV1WebhookEndpointsId(*group);
-  addDeleteRestV1WebhookEndpointsId(*group);
-  addPostRestV1WebhookEndpointsIdRotateSecret(*group);
-  addPostRestV1WebhookEndpointsIdEnable(*group);
-  addGetRestV1WebhookEndpointsIdDeliveries(*group);
-  addPostRestV1WebhookEndpointsIdRecover(*group);
+  addGetRestV1WebhookEndpoints(*group, run);
+  addPostRestV1WebhookEndpoints(*group, run);
+  addGetRestV1WebhookEndpointsId(*group, run);
+  addPutRestV1WebhookEndpointsId(*group, run);
+  addDeleteRestV1WebhookEndpointsId(*group, run);
+  addPostRestV1WebhookEndpointsIdRotateSecret(*group, run);
+  addPostRestV1WebhookEndpointsIdEnable(*group, run);
+  addGetRestV1WebhookEndpointsIdDeliveries(*group, run);
+  addPostRestV1WebhookEndpointsIdRecover(*group, run);
   return group;
 }
 
-std::unique_ptr<cli::Command> zonesGroup() {
+std::unique_ptr<cli::Command> zonesGroup(const RunContext& run) {
   auto group = std::make_unique<cli::Command>("zones", "Manage zones");
-  addGetRestV1ZonesAggregate(*group);
-  addGetRestV1Zones(*group);
+  addGetRestV1ZonesAggregate(*group, run);
+  addGetRestV1Zones(*group, run);
   return group;
 }
 
 }  // namespace
 
-void addResourceCommands(cli::Command& root) {
-  root.addCommand(accountsGroup());
-  root.addCommand(areasGroup());
-  root.addCommand(bleConnectorsGroup());
-  root.addCommand(buildingsGroup());
-  root.addCommand(elevatorsGroup());
-  root.addCommand(entrancesGroup());
-  root.addCommand(eventsGroup());
-  root.addCommand(floorsGroup());
-  root.addCommand(gatewaysGroup());
-  root.addCommand(incidentsGroup());
-  root.addCommand(interactionRequestsGroup());
-  root.addCommand(lockControllersGroup());
-  root.addCommand(locksGroup());
-  root.addCommand(networkDevicesGroup());
-  root.addCommand(rentalAgreementsGroup());
-  root.addCommand(sitesGroup());
-  root.addCommand(tenantMembershipsGroup());
-  root.addCommand(tenantsGroup());
-  root.addCommand(terminalsGroup());
-  root.addCommand(unitsGroup());
-  root.addCommand(visitsGroup());
-  root.addCommand(webhookEndpointsGroup());
-  root.addCommand(zonesGroup());
+void addResourceCommands(cli::Command& root, const RunContext& run) {
+  root.addCommand(accountsGroup(run));
+  root.addCommand(areasGroup(run));
+  root.addCommand(bleConnectorsGroup(run));
+  root.addCommand(buildingsGroup(run));
+  root.addCommand(elevatorsGroup(run));
+  root.addCommand(entrancesGroup(run));
+  root.addCommand(eventsGroup(run));
+  root.addCommand(floorsGroup(run));
+  root.addCommand(gatewaysGroup(run));
+  root.addCommand(incidentsGroup(run));
+  root.addCommand(interactionRequestsGroup(run));
+  root.addCommand(lockControllersGroup(run));
+  root.addCommand(locksGroup(run));
+  root.addCommand(networkDevicesGroup(run));
+  root.addCommand(rentalAgreementsGroup(run));
+  root.addCommand(sitesGroup(run));
+  root.addCommand(tenantMembershipsGroup(run));
+  root.addCommand(tenantsGroup(run));
+  root.addCommand(terminalsGroup(run));
+  root.addCommand(unitsGroup(run));
+  root.addCommand(visitsGroup(run));
+  root.addCommand(webhookEndpointsGroup(run));
+  root.addCommand(zonesGroup(run));
 }
 
 }  // namespace tolvane::shell

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -38,7 +39,7 @@ int rank(const cli::Command& leaf) {
 
 class CommandTree : public ::testing::Test {
  protected:
-  void SetUp() override { addResourceCommands(root_); }
+  void SetUp() override { addResourceCommands(root_, run_); }
 
   // Every leaf with the group it belongs to and whether that group is under `sites`.
   template <class F>
@@ -54,6 +55,8 @@ class CommandTree : public ::testing::Test {
     }
   }
 
+  std::ostringstream out_;
+  RunContext run_{out_, out_};
   cli::Command root_{"tolvane-cli"};
 };
 

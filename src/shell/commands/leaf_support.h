@@ -11,6 +11,7 @@
 
 #include "api/client.h"
 #include "cli/command.h"
+#include "shell/leaf/leaf.h"
 
 namespace tolvane::shell {
 
@@ -20,11 +21,17 @@ using Editors = api::RequestEditorFns;
 using Args = std::vector<std::string>;
 // The page under --all; absent for a single request.
 using Page = std::optional<std::int32_t>;
+// The site ID text a site-scoped group's leaves share: whichever of them runs fills it.
+using SiteId = std::shared_ptr<std::string>;
 
-// Adds a leaf command with its name line ("get <id>") and Short text to `group`.
-inline cli::Command& addLeaf(cli::Command& group, std::string_view use,
-                             std::string_view shortText) {
-  return group.addCommand(std::make_unique<cli::Command>(std::string(use), std::string(shortText)));
+// Adds a leaf command with its name line ("get <id>") and Short text to `group`, with the
+// state it owns. The leaf's action holds that state, and with it the command's flag storage.
+template <class Record = NoRecord>
+std::shared_ptr<Leaf<Record>> addLeaf(cli::Command& group, std::string_view use,
+                                      std::string_view shortText) {
+  auto& cmd =
+      group.addCommand(std::make_unique<cli::Command>(std::string(use), std::string(shortText)));
+  return std::make_shared<Leaf<Record>>(cmd);
 }
 
 }  // namespace tolvane::shell

@@ -56,11 +56,6 @@ std::string_view kindWords(const json::Value& v) {
 
 }  // namespace
 
-std::map<const cli::Command*, std::vector<binding>>& bindings() {
-  static std::map<const cli::Command*, std::vector<binding>> table;
-  return table;
-}
-
 binding onSet(cli::Command& cmd, std::string_view name, binding inner) {
   return [&cmd, name = std::string(name), inner = std::move(inner)]() -> Status {
     const cli::Flag* flag = cmd.flags().lookup(name);
@@ -69,11 +64,9 @@ binding onSet(cli::Command& cmd, std::string_view name, binding inner) {
   };
 }
 
-Status runBindings(cli::Command& cmd) {
-  auto found = bindings().find(&cmd);
-  if (found == bindings().end()) return Status::success();
-  for (const binding& b : found->second) {
-    if (Status s = b(); !s) return s;
+Status runBindings(const Bindings& bindings) {
+  for (const binding& step : bindings.steps()) {
+    if (Status s = step(); !s) return s;
   }
   return Status::success();
 }
@@ -87,88 +80,83 @@ std::shared_ptr<std::string> textFlag(cli::Command& cmd, std::string_view name,
   return storage;
 }
 
-void addBinding(cli::Command& cmd, binding b) {
-  bindings()[&cmd].push_back(std::move(b));
-}
-
 }  // namespace detail
 
-void optString(cli::Command& cmd, std::optional<std::string>& field, std::string_view name,
+void optString(Bindings& b, std::optional<std::string>& field, std::string_view name,
                std::string_view help) {
-  auto storage = detail::textFlag(cmd, name, help);
-  detail::addBinding(cmd, onSet(cmd, name, copyInto(storage, field)));
+  auto storage = detail::textFlag(b.command(), name, help);
+  b.add(onSet(b.command(), name, copyInto(storage, field)));
 }
 
-void optInt32(cli::Command& cmd, std::optional<int32_t>& field, std::string_view name,
+void optInt32(Bindings& b, std::optional<int32_t>& field, std::string_view name,
               std::string_view help) {
   auto storage = std::make_shared<int32_t>();
-  cmd.flags().addInt32(std::string(name), storage.get(), 0, std::string(help));
-  detail::addBinding(cmd, onSet(cmd, name, copyInto(storage, field)));
+  b.command().flags().addInt32(std::string(name), storage.get(), 0, std::string(help));
+  b.add(onSet(b.command(), name, copyInto(storage, field)));
 }
 
-void optFloat32(cli::Command& cmd, std::optional<float>& field, std::string_view name,
+void optFloat32(Bindings& b, std::optional<float>& field, std::string_view name,
                 std::string_view help) {
   auto storage = std::make_shared<float>();
-  cmd.flags().addFloat32(std::string(name), storage.get(), 0, std::string(help));
-  detail::addBinding(cmd, onSet(cmd, name, copyInto(storage, field)));
+  b.command().flags().addFloat32(std::string(name), storage.get(), 0, std::string(help));
+  b.add(onSet(b.command(), name, copyInto(storage, field)));
 }
 
-void optBool(cli::Command& cmd, std::optional<bool>& field, std::string_view name,
+void optBool(Bindings& b, std::optional<bool>& field, std::string_view name,
              std::string_view help) {
   auto storage = std::make_shared<bool>();
   std::string n(name);
-  cmd.flags().addBool(n, storage.get(), false,
-                      std::string(help) + " (--" + n + " or --" + n + "=false)");
-  detail::addBinding(cmd, onSet(cmd, name, copyInto(storage, field)));
+  b.command().flags().addBool(n, storage.get(), false,
+                              std::string(help) + " (--" + n + " or --" + n + "=false)");
+  b.add(onSet(b.command(), name, copyInto(storage, field)));
 }
 
-void optTime(cli::Command& cmd, std::optional<time::Time>& field, std::string_view name,
+void optTime(Bindings& b, std::optional<time::Time>& field, std::string_view name,
              std::string_view help) {
-  auto storage = detail::textFlag(cmd, name, withSuffix(help, kTimeSuffix));
-  detail::addBinding(cmd, onSet(cmd, name, parseTimeInto(storage, field, name)));
+  auto storage = detail::textFlag(b.command(), name, withSuffix(help, kTimeSuffix));
+  b.add(onSet(b.command(), name, parseTimeInto(storage, field, name)));
 }
 
-void optStringSlice(cli::Command& cmd, std::optional<std::vector<std::string>>& field,
+void optStringSlice(Bindings& b, std::optional<std::vector<std::string>>& field,
                     std::string_view name, std::string_view help) {
   auto storage = std::make_shared<std::vector<std::string>>();
-  cmd.flags().addStringArray(std::string(name), storage.get(), {},
-                             withSuffix(help, " (repeat the flag for several values)"));
-  detail::addBinding(cmd, onSet(cmd, name, copyInto(storage, field)));
+  b.command().flags().addStringArray(std::string(name), storage.get(), {},
+                                     withSuffix(help, " (repeat the flag for several values)"));
+  b.add(onSet(b.command(), name, copyInto(storage, field)));
 }
 
-void optJSONMap(cli::Command& cmd, std::optional<json::Value>& field, std::string_view name,
+void optJSONMap(Bindings& b, std::optional<json::Value>& field, std::string_view name,
                 std::string_view help) {
-  auto storage = detail::textFlag(cmd, name, withSuffix(help, " (JSON object)"));
-  detail::addBinding(
-      cmd, onSet(cmd, name, [storage, &field, n = std::string(name)]() -> Status {
-        const std::string prefix = "--" + n + ": ";
-        auto parsed = json::parse(*storage);
-        if (!parsed) return parsed.error().wrapped(prefix);
-        json::Value& v = parsed.value();
-        if (!v.isObject() && !v.isNull()) {
-          return Error::plain(prefix + "expected a JSON object, got " + std::string(kindWords(v)));
-        }
-        field = std::move(v);
-        return Status::success();
-      }));
+  auto storage = detail::textFlag(b.command(), name, withSuffix(help, " (JSON object)"));
+  b.add(onSet(b.command(), name, [storage, &field, n = std::string(name)]() -> Status {
+    const std::string prefix = "--" + n + ": ";
+    auto parsed = json::parse(*storage);
+    if (!parsed) return parsed.error().wrapped(prefix);
+    json::Value& v = parsed.value();
+    if (!v.isObject() && !v.isNull()) {
+      return Error::plain(prefix + "expected a JSON object, got " + std::string(kindWords(v)));
+    }
+    field = std::move(v);
+    return Status::success();
+  }));
 }
 
-void reqString(cli::Command& cmd, std::string& field, std::string_view name,
-               std::string_view help) {
-  cmd.flags().addString(std::string(name), &field, "", std::string(help)).markRequired();
+void reqString(Bindings& b, std::string& field, std::string_view name, std::string_view help) {
+  b.command().flags().addString(std::string(name), &field, "", std::string(help)).markRequired();
 }
 
-void reqInt32(cli::Command& cmd, int32_t& field, std::string_view name, std::string_view help) {
-  cmd.flags().addInt32(std::string(name), &field, 0, std::string(help)).markRequired();
+void reqInt32(Bindings& b, int32_t& field, std::string_view name, std::string_view help) {
+  b.command().flags().addInt32(std::string(name), &field, 0, std::string(help)).markRequired();
 }
 
-void reqTime(cli::Command& cmd, time::Time& field, std::string_view name, std::string_view help) {
+void reqTime(Bindings& b, time::Time& field, std::string_view name, std::string_view help) {
   auto storage = std::make_shared<std::string>();
-  cmd.flags()
+  b.command()
+      .flags()
       .addString(std::string(name), storage.get(), "", withSuffix(help, kTimeSuffix))
       .markRequired();
   // Not wrapped in onSet: the parser has already made sure the flag was given.
-  detail::addBinding(cmd, parseTimeInto(storage, field, name));
+  b.add(parseTimeInto(storage, field, name));
 }
 
 }  // namespace tolvane::shell

@@ -33,11 +33,13 @@ struct Record {
 // tool make [flags]: a leaf whose action is only the binding prologue.
 class Tree {
  public:
-  explicit Tree(bool withRequired = false) : root_("tool") {
+  explicit Tree(bool withRequired = false)
+      : root_("tool"),
+        leaf_(&root_.addCommand(std::make_unique<cli::Command>("make"))),
+        bindings_(*leaf_) {
     root_.setOutput(out_);
     root_.setErrorOutput(err_);
-    leaf_ = &root_.addCommand(std::make_unique<cli::Command>("make"));
-    cli::Command& c = *leaf_;
+    Bindings& c = bindings_;
     optInt32(c, rec.Page, "page", "Page number");
     optString(c, rec.Name, "name", "Name equals");
     optFloat32(c, rec.Ratio, "ratio", "ratio");
@@ -52,12 +54,11 @@ class Tree {
       reqInt32(c, rec.Count, "count", "count");
       reqTime(c, rec.Since, "since", "since");
     }
-    c.setAction([this](cli::Command& cmd, const std::vector<std::string>&) {
+    leaf_->setAction([this](cli::Command&, const std::vector<std::string>&) {
       actionRan = true;
-      return runBindings(cmd);
+      return runBindings(bindings_);
     });
   }
-  ~Tree() { bindings().erase(leaf_); }  // a later command may reuse this address
 
   Status run(std::vector<std::string> args) {
     args.insert(args.begin(), "make");
@@ -73,7 +74,8 @@ class Tree {
   std::ostringstream out_;
   std::ostringstream err_;
   cli::Command root_;
-  cli::Command* leaf_ = nullptr;
+  cli::Command* leaf_;
+  Bindings bindings_;
 };
 
 time::Time at(const char* text) {
@@ -242,8 +244,7 @@ TEST(FlagBindingTest, OnSetRunsTheInnerBindingOnlyForAGivenFlag) {
 
 TEST(FlagBindingTest, CommandWithoutBindingsPassesThePrologue) {
   cli::Command bare("bare");
-  EXPECT_TRUE(runBindings(bare).ok());
-  EXPECT_EQ(bindings().count(&bare), 0u);
+  EXPECT_TRUE(runBindings(Bindings(bare)).ok());
 }
 
 }  // namespace

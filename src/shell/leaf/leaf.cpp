@@ -4,8 +4,6 @@
 
 #include "client/client.h"
 #include "config/config.h"
-#include "shell/flags/flags.h"
-#include "shell/paging/paging.h"
 #include "shell/runtime/render.h"
 
 namespace tolvane::shell {
@@ -18,38 +16,38 @@ struct Prepared {
   api::RequestEditorFn editor;
 };
 
-Result<Prepared> prepare(cli::Command& cmd) {
-  if (Status bound = runBindings(cmd); !bound) return bound.error();
-  auto config = config::Load();
+Result<Prepared> prepare(const RunContext& run, const LeafState& leaf) {
+  if (Status bound = runBindings(leaf.bindings); !bound) return bound.error();
+  auto config = config::Load(run.config);
   if (!config) return config.error();
   auto client = client::New(config.value());
   if (!client) return client.error();
-  return Prepared{std::move(client.value()), passthrough(cmd)};
+  return Prepared{std::move(client.value()), passthrough(leaf.raw)};
 }
 
-Status respondTo(Result<http::Response> response) {
+Status respondTo(const RunContext& run, Result<http::Response> response) {
   if (!response) return response.error();
-  return respond(response->status, response->body);
+  return respond(response->status, response->body, run.output, run.out);
 }
 
 }  // namespace
 
-Status runLeaf(cli::Command& cmd, const Call& call) {
-  auto prepared = prepare(cmd);
+Status runLeaf(const RunContext& run, const LeafState& leaf, const Call& call) {
+  auto prepared = prepare(run, leaf);
   if (!prepared) return prepared.error();
   const api::Context ctx;
-  return respondTo(call(*prepared->client.ClientInterface, ctx, {prepared->editor}));
+  return respondTo(run, call(*prepared->client.ClientInterface, ctx, {prepared->editor}));
 }
 
-Status runList(cli::Command& cmd, const PageCall& call) {
-  auto prepared = prepare(cmd);
+Status runList(const RunContext& run, const LeafState& leaf, const PageCall& call) {
+  auto prepared = prepare(run, leaf);
   if (!prepared) return prepared.error();
   const api::Context ctx;
   api::ClientInterface& api = *prepared->client.ClientInterface;
-  if (wantAll(cmd)) {
-    return allPages([&](int32_t page) { return call(api, ctx, page, {passthrough(cmd)}); });
-  }
-  return respondTo(call(api, ctx, std::nullopt, {prepared->editor}));
+  if (!wantAll(leaf.raw)) return respondTo(run, call(api, ctx, std::nullopt, {prepared->editor}));
+  auto list = allPages([&](int32_t page) { return call(api, ctx, page, {passthrough(leaf.raw)}); });
+  if (!list) return list.error();
+  return render(list->takeArray(), run.output, run.out);
 }
 
 }  // namespace tolvane::shell

@@ -10,7 +10,6 @@
 
 #include "shell/flags/flags.h"
 #include "shell/paging/paging.h"
-#include "shell/runtime/output_settings.h"
 
 namespace tolvane::shell {
 namespace {
@@ -57,62 +56,58 @@ http::Response answer(int status, std::string body, std::string nextPage = "") {
 }
 
 // tool get <id> / tool list: leaves taking the road with a fake operation; the API URL and
-// key come from the environment, output goes to a buffer.
+// key come from the run's configuration, output goes to the run's buffer.
 class Road : public ::testing::Test {
  protected:
-  Road() : saved_(outputSettings()), root_("tool") {
-    outputSettings().out = &out_;
+  Road() : run_(out_, err_), root_("tool") {
     root_.setOutput(out_);
     root_.setErrorOutput(err_);
-    setenv("TOLVANE_API_URL", "http://portal.test//", 1);
-    setenv("TOLVANE_API_KEY", "k", 1);
+    // The keys come from the flags here; a variable left in the environment must not fill in.
+    unsetenv("TOLVANE_API_URL");
+    unsetenv("TOLVANE_API_KEY");
+    run_.config.flags = {"http://portal.test//", "k"};
 
-    get_ = &root_.addCommand(std::make_unique<cli::Command>("get <id>"));
-    get_->setExactArgs(1);
-    optTime(*get_, since_, "since", "since");
-    get_->setAction([this](cli::Command& c, const std::vector<std::string>&) {
+    auto get = std::make_shared<Leaf<std::optional<time::Time>>>(
+        root_.addCommand(std::make_unique<cli::Command>("get <id>")));
+    get->command().setExactArgs(1);
+    optTime(get->bindings, get->record, "since", "since");
+    get->command().setAction([this, get](cli::Command&, const std::vector<std::string>&) {
       return runLeaf(
-          c, [this](api::ClientInterface& api, const api::Context&, api::RequestEditorFns editors) {
+          run_, *get,
+          [this](api::ClientInterface& api, const api::Context&, api::RequestEditorFns editors) {
             return op_(api, std::nullopt, editors);
           });
     });
 
-    list_ = &root_.addCommand(std::make_unique<cli::Command>("list"));
-    optInt32(*list_, page_, "page", "Page number");
-    listFlags(*list_, true);
-    list_->setAction([this](cli::Command& c, const std::vector<std::string>&) {
-      return runList(c, [this](api::ClientInterface& api, const api::Context&,
-                               std::optional<int32_t> page, api::RequestEditorFns editors) {
-        // As the generated lambdas do: the page under --all replaces the bound one.
-        return op_(api, page ? page : page_, editors);
-      });
+    auto list = std::make_shared<Leaf<std::optional<int32_t>>>(
+        root_.addCommand(std::make_unique<cli::Command>("list")));
+    optInt32(list->bindings, list->record, "page", "Page number");
+    listFlags(list->command(), list->raw, true);
+    list->command().setAction([this, list](cli::Command&, const std::vector<std::string>&) {
+      return runList(run_, *list,
+                     [this, &list](api::ClientInterface& api, const api::Context&,
+                                   std::optional<int32_t> page, api::RequestEditorFns editors) {
+                       // As the generated lambdas do: the page under --all replaces the bound one.
+                       return op_(api, page ? page : list->record, editors);
+                     });
     });
-  }
-  ~Road() override {
-    bindings().erase(get_);
-    bindings().erase(list_);
-    outputSettings() = saved_;
-    unsetenv("TOLVANE_API_URL");
-    unsetenv("TOLVANE_API_KEY");
   }
 
   Status run(const std::vector<std::string>& args) { return cli::execute(root_, args); }
+  void withoutKey() { run_.config.flags.apiKey.reset(); }
+  void withoutURL() { run_.config.flags.apiURL.reset(); }
 
   FakeOperation op_;
   std::ostringstream out_;
 
  private:
-  OutputSettings saved_;
   std::ostringstream err_;
+  RunContext run_;
   cli::Command root_;
-  cli::Command* get_ = nullptr;
-  cli::Command* list_ = nullptr;
-  std::optional<time::Time> since_;
-  std::optional<int32_t> page_;
 };
 
 TEST_F(Road, BindingErrorEndsTheRunBeforeTheConfiguration) {
-  unsetenv("TOLVANE_API_URL");
+  withoutURL();
   Status s = run({"get", "x", "--since", "soon"});
   ASSERT_FALSE(s.ok());
   EXPECT_EQ(s.error().msg, R"(--since: "soon" is not an RFC 3339 timestamp)");
@@ -120,7 +115,7 @@ TEST_F(Road, BindingErrorEndsTheRunBeforeTheConfiguration) {
 }
 
 TEST_F(Road, ConfigurationErrorIsReturnedUnchanged) {
-  unsetenv("TOLVANE_API_KEY");
+  withoutKey();
   Status s = run({"list"});
   ASSERT_FALSE(s.ok());
   EXPECT_EQ(s.error().msg,

@@ -12,8 +12,8 @@
 #include "platform/json/scan.h"
 #include "shell/output/cell_text.h"
 #include "shell/output/column_aligner.h"
+#include "shell/output/object_members.h"
 #include "shell/output/output_writer.h"
-#include "shell/runtime/output_settings.h"
 
 namespace tolvane::shell {
 namespace {
@@ -67,74 +67,6 @@ struct StringHash {
 template <typename V>
 using NameMap = std::unordered_map<std::string, V, StringHash, std::equal_to<>>;
 
-// A member of a row object: where its decoded name is and where its value starts. A
-// name that needs decoding lives in the row's scratch text, others in the body.
-struct RowMember {
-  std::size_t nameStart;
-  std::size_t nameLength;
-  bool decoded;
-  std::size_t value;
-};
-
-class RowReader {
- public:
-  explicit RowReader(std::string_view body) : body_(body) {}
-
-  // Lists the members of the object at `pos` in document order.
-  const std::vector<RowMember>& read(std::size_t pos) {
-    members_.clear();
-    scratch_.clear();
-    pos = json::skipSpace(body_, pos + 1);
-    if (body_[pos] == '}') return members_;
-    for (;;) {
-      bool plain = false;
-      const std::size_t nameEnd = json::skipStringPlain(body_, pos, plain);
-      RowMember m{pos + 1, nameEnd - pos - 2, false, 0};
-      if (!plain) {
-        m.nameStart = scratch_.size();
-        json::decodeString(body_, pos, scratch_);
-        m.nameLength = scratch_.size() - m.nameStart;
-        m.decoded = true;
-      }
-      pos = json::skipSpace(body_, json::skipSpace(body_, nameEnd) + 1);
-      m.value = pos;
-      members_.push_back(m);
-      pos = json::skipSpace(body_, json::skipValue(body_, pos));
-      if (body_[pos] == '}') return members_;
-      pos = json::skipSpace(body_, pos + 1);
-    }
-  }
-
-  std::string_view name(const RowMember& m) const {
-    return (m.decoded ? std::string_view(scratch_) : body_).substr(m.nameStart, m.nameLength);
-  }
-
-  // Whether the row just read has exactly the names of the row read before it, all
-  // standing plainly in the body. Rows of a listing usually do, which spares looking
-  // their names up again.
-  bool sameNamesAsLast() {
-    bool same = members_.size() == lastNames_.size();
-    bool allPlain = true;
-    for (std::size_t i = 0; i < members_.size(); ++i) {
-      allPlain = allPlain && !members_[i].decoded;
-      same = same && allPlain && name(members_[i]) == lastNames_[i];
-    }
-    if (!same) {
-      lastNames_.clear();
-      if (allPlain) {
-        for (const RowMember& m : members_) lastNames_.push_back(name(m));
-      }
-    }
-    return same && !members_.empty();
-  }
-
- private:
-  std::string_view body_;
-  std::vector<RowMember> members_;
-  std::string scratch_;
-  std::vector<std::string_view> lastNames_;
-};
-
 bool isScalarStart(char c) {
   return c != '{' && c != '[';
 }
@@ -149,14 +81,14 @@ std::vector<std::string> scalarColumnsOf(std::string_view body,
   std::vector<bool> lastScalar;
   std::vector<std::size_t> touched;
   std::vector<std::size_t> memberIds;  // ids of the last row's members, by position
-  RowReader reader(body);
+  ObjectMembers reader(body);
   for (std::size_t r = 0; r < rows.size(); ++r) {
     touched.clear();
-    const auto& members = reader.read(rows[r]);
+    const auto& members = reader.readAll(rows[r]);
     const bool same = reader.sameNamesAsLast();
     if (!same) memberIds.clear();
     for (std::size_t k = 0; k < members.size(); ++k) {
-      const RowMember& m = members[k];
+      const ObjectMember& m = members[k];
       if (!same) {
         const std::string_view name = reader.name(m);
         auto it = ids.find(name);
@@ -190,8 +122,8 @@ std::vector<std::string> scalarColumnsOf(std::string_view body,
   return out;
 }
 
-Status writeUnchanged(std::string_view body) {
-  OutputWriter w(outputSettings().out);
+Status writeUnchanged(std::string_view body, std::ostream& out) {
+  OutputWriter w(&out);
   w.write(body);
   w.write("\n");
   return w.finish();
@@ -273,8 +205,9 @@ std::vector<std::string> scalarColumns(const std::vector<const json::Object*>& r
   return out;
 }
 
-Status renderTable(std::string_view body, const std::optional<std::vector<std::string>>& columns) {
-  if (!json::validate(body).ok()) return writeUnchanged(body);
+Status renderTable(std::string_view body, const std::optional<std::vector<std::string>>& columns,
+                   std::ostream& stream) {
+  if (!json::validate(body).ok()) return writeUnchanged(body, stream);
   std::vector<std::size_t> rows;
   std::size_t pos = json::skipSpace(body, 0);
   if (body[pos] == '{') {
@@ -287,7 +220,7 @@ Status renderTable(std::string_view body, const std::optional<std::vector<std::s
       if (body[pos] == ',') pos = json::skipSpace(body, pos + 1);
     }
   } else {
-    return writeUnchanged(body);
+    return writeUnchanged(body, stream);
   }
   if (rows.empty()) return Status::success();
 
@@ -309,13 +242,13 @@ Status renderTable(std::string_view body, const std::optional<std::vector<std::s
   static const std::vector<std::size_t> kNoColumns;
   std::vector<const std::vector<std::size_t>*> memberColumns;  // by member position
   std::vector<std::size_t> valueAt(ncols);
-  RowReader reader(body);
+  ObjectMembers reader(body);
   // Finds where row r's cells' values start, kAbsent for a member the row lacks.
   const auto readRow = [&](std::size_t r) {
-    const auto& members = reader.read(rows[r]);
+    const auto& members = reader.readAll(rows[r]);
     if (!reader.sameNamesAsLast()) {
       memberColumns.clear();
-      for (const RowMember& m : members) {
+      for (const ObjectMember& m : members) {
         auto it = columnsByName.find(reader.name(m));
         memberColumns.push_back(it == columnsByName.end() ? &kNoColumns : &it->second);
       }
@@ -357,7 +290,7 @@ Status renderTable(std::string_view body, const std::optional<std::vector<std::s
     }
   }
 
-  OutputWriter out(outputSettings().out);
+  OutputWriter out(&stream);
   aligner.write(header, out);
   std::string& buf = out.buffer();
   for (std::size_t r = 0; r < rows.size(); ++r) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,10 +12,11 @@
 
 namespace tolvane::shell {
 
-// Prints the body's object rows as an aligned table on the output writer. Columns are the
-// given names, or scalarColumns of the rows. A body that is not JSON, or a top-level
-// scalar, is printed unchanged plus a line break; no rows print nothing.
-Status renderTable(std::string_view body, const std::optional<std::vector<std::string>>& columns);
+// Prints the body's object rows as an aligned table on `out`. Columns are the given names,
+// or scalarColumns of the rows. A body that is not JSON, or a top-level scalar, is printed
+// unchanged plus a line break; no rows print nothing.
+Status renderTable(std::string_view body, const std::optional<std::vector<std::string>>& columns,
+                   std::ostream& out);
 
 // The --columns text as names: split at ",", trimmed, empty pieces dropped; none when
 // nothing is left.

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "shell/output/table_reference.h"
-#include "shell/runtime/output_settings.h"
 
 namespace tolvane::shell {
 namespace {
@@ -15,13 +14,10 @@ using Columns = std::optional<std::vector<std::string>>;
 
 class TableTest : public ::testing::Test {
  protected:
-  void SetUp() override { outputSettings().out = &out_; }
-  void TearDown() override { outputSettings().out = &std::cout; }
-
   // Renders and checks that the streaming table agrees with the value-based one.
   Status table(std::string_view body, const Columns& columns = std::nullopt) {
     out_.str("");
-    Status st = renderTable(body, columns);
+    Status st = renderTable(body, columns, out_);
     auto ref = reference::table(body, columns);
     EXPECT_EQ(st.ok(), ref.ok()) << body;
     if (st.ok() && ref.ok()) {
@@ -88,7 +84,7 @@ TEST_F(TableTest, NoScalarColumnIsAnError) {
 
 TEST_F(TableTest, FailedWriteIsReported) {
   out_.setstate(std::ios::badbit);
-  Status st = renderTable(R"([{"id":1}])", std::nullopt);
+  Status st = renderTable(R"([{"id":1}])", std::nullopt, out_);
   ASSERT_FALSE(st.ok());
   EXPECT_NE(st.error().msg.find("write output"), std::string::npos);
 }

@@ -1,4 +1,4 @@
-// --all: walk the listing from page 1 along X-Next-Page, then print one combined array.
+// --all: walk the listing from page 1 along X-Next-Page, collecting one combined array.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -90,11 +90,7 @@ bool truncated(const Headers& headers) {
   return equalsIgnoringCase(trimmed(headers.get("X-Search-Truncated")), "true");
 }
 
-Status emit(CombinedList&& list) {
-  return render(list.takeArray());
-}
-
-Status allPages(const PageFetcher& fetch) {
+Result<CombinedList> allPages(const PageFetcher& fetch) {
   CombinedList list;
   int32_t page = 1;
   for (;;) {
@@ -104,10 +100,10 @@ Status allPages(const PageFetcher& fetch) {
     if (!drained) return drained.error();
     const Drained& d = drained.value();
     if (d.status >= 400) return apiFailure(d.status, d.body);
-    if (Status appended = appendPage(list, d.body); !appended) return appended;
+    if (Status appended = appendPage(list, d.body); !appended) return appended.error();
     if (truncated(d.headers)) return truncatedListing(list.size());
     const std::string next(trimmed(d.headers.get("X-Next-Page")));
-    if (next.empty()) return emit(std::move(list));
+    if (next.empty()) return list;
     const auto number = pageNumber(next);
     if (!number) {
       return Error::plain("X-Next-Page was " + quote(next) + ", which is not a page number");

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "shell/paging/paging.h"
-#include "shell/runtime/output_settings.h"
 #include "shell/runtime/render.h"
 
 namespace tolvane::shell {
@@ -43,17 +42,14 @@ class FakeListing {
   std::vector<int32_t> asked_;
 };
 
-// Points the shell's output at a buffer for one test.
-class CapturedOutput {
- public:
-  CapturedOutput() : saved_(outputSettings()) { outputSettings().out = &out_; }
-  ~CapturedOutput() { outputSettings() = saved_; }
-  std::string text() const { return out_.str(); }
-
- private:
-  OutputSettings saved_;
-  std::ostringstream out_;
-};
+// What a list leaf prints for the walk: the combined list rendered in `format`.
+std::string printed(FakeListing& listing, const OutputFormat& format = {}) {
+  auto list = allPages(listing.fetcher());
+  if (!list.ok()) return "failed: " + list.error().msg;
+  std::ostringstream out;
+  EXPECT_TRUE(render(list->takeArray(), format, out).ok());
+  return out.str();
+}
 
 std::string records(int from, int count) {
   std::string body = "[";
@@ -64,14 +60,11 @@ std::string records(int from, int count) {
 }
 
 TEST(AllPagesTest, FollowsNextPageAndPrintsOneCombinedArray) {
-  CapturedOutput out;
   FakeListing listing;
   listing.then({200, R"([{"id":"a","n":1.50}])", {{"X-Next-Page", "2"}}});
   listing.then({200, R"([ {"id":"b"} , "<s>" ])", {{"x-next-page", " 3 "}}});
   listing.then({200, "[[],{}]", {}});
-  ASSERT_TRUE(allPages(listing.fetcher()).ok());
-  EXPECT_EQ(listing.asked(), (std::vector<int32_t>{1, 2, 3}));
-  EXPECT_EQ(out.text(),
+  EXPECT_EQ(printed(listing),
             "[\n"
             "  {\n"
             "    \"id\": \"a\",\n"
@@ -84,18 +77,16 @@ TEST(AllPagesTest, FollowsNextPageAndPrintsOneCombinedArray) {
             "  [],\n"
             "  {}\n"
             "]\n");
+  EXPECT_EQ(listing.asked(), (std::vector<int32_t>{1, 2, 3}));
 }
 
 TEST(AllPagesTest, EmptyFirstPagePrintsAnEmptyArray) {
-  CapturedOutput out;
   FakeListing listing;
   listing.then({200, " [ ] ", {{"X-Next-Page", "  "}}});
-  ASSERT_TRUE(allPages(listing.fetcher()).ok());
-  EXPECT_EQ(out.text(), "[]\n");
+  EXPECT_EQ(printed(listing), "[]\n");
 }
 
 TEST(AllPagesTest, PageNumbersAreFollowedAsGiven) {
-  CapturedOutput out;
   FakeListing listing;
   listing.then({200, "[1]", {{"X-Next-Page", "3"}}});
   listing.then({200, "[2]", {{"X-Next-Page", "+2"}}});
@@ -104,40 +95,35 @@ TEST(AllPagesTest, PageNumbersAreFollowedAsGiven) {
   listing.then({200, "[5]", {{"X-Next-Page", "0001"}}});
   listing.then({200, "[6]", {{"X-Next-Page", "1"}}});
   listing.then({200, "[7]", {{"X-Next-Page", ""}}});
-  ASSERT_TRUE(allPages(listing.fetcher()).ok());
+  EXPECT_EQ(printed(listing), "[\n  1,\n  2,\n  3,\n  4,\n  5,\n  6,\n  7\n]\n");
   EXPECT_EQ(listing.asked(), (std::vector<int32_t>{1, 3, 2, INT32_MIN, INT32_MAX, 1, 1}));
-  EXPECT_EQ(out.text(), "[\n  1,\n  2,\n  3,\n  4,\n  5,\n  6,\n  7\n]\n");
 }
 
 TEST(AllPagesTest, NextPageThatIsNoPageNumberFails) {
   for (const std::string text :
        {"next", "1.5", "0x10", "2147483648", "-2147483649", "+", "1 2", "٣"}) {
-    CapturedOutput out;
     FakeListing listing;
     listing.then({200, "[1]", {{"X-Next-Page", " " + text + "\t"}}});
-    Status s = allPages(listing.fetcher());
+    auto s = allPages(listing.fetcher());
     ASSERT_FALSE(s.ok()) << text;
     EXPECT_EQ(s.error().msg, "X-Next-Page was \"" + text + "\", which is not a page number");
     EXPECT_FALSE(s.error().exitCode.has_value());
-    EXPECT_EQ(out.text(), "");
     EXPECT_EQ(listing.asked().size(), 1u);
   }
 }
 
 TEST(AllPagesTest, TruncatedSearchStopsWithTheRecordCountSoFar) {
-  CapturedOutput out;
   FakeListing listing;
   listing.then({200, records(0, 50), {{"X-Next-Page", "2"}}});
   // Truncated and without a next page: still a failure.
   listing.then({200, records(50, 50), {{"X-Search-Truncated", "TRUE"}}});
-  Status s = allPages(listing.fetcher());
+  auto s = allPages(listing.fetcher());
   ASSERT_FALSE(s.ok());
   EXPECT_EQ(s.error().msg,
             "the search index stopped collecting candidates before the other filters ran, so "
             "this listing is incomplete however far it pages (100 records fetched). Narrow the "
             "search term rather than paging on.");
   EXPECT_EQ(s.error().exitCode, 1);
-  EXPECT_EQ(out.text(), "");
 }
 
 TEST(AllPagesTest, TruncatedReadsTheFirstValueTrimmedIgnoringCase) {
@@ -155,42 +141,36 @@ TEST(AllPagesTest, TruncatedReadsTheFirstValueTrimmedIgnoringCase) {
 
 TEST(AllPagesTest, PageThatIsNotAListFails) {
   for (const std::string body : {R"({"id":1})", "", "[1,", "<html>"}) {
-    CapturedOutput out;
     FakeListing listing;
     listing.then({200, "[0]", {{"X-Next-Page", "2"}}});
     listing.then({200, body, {{"X-Next-Page", "3"}}});
-    Status s = allPages(listing.fetcher());
+    auto s = allPages(listing.fetcher());
     ASSERT_FALSE(s.ok()) << body;
     const std::string prefix = "--all expects a list, and this response is not one: ";
     EXPECT_EQ(s.error().msg.rfind(prefix, 0), 0u) << s.error().msg;
     EXPECT_GT(s.error().msg.size(), prefix.size());
     EXPECT_EQ(listing.asked().size(), 2u);
-    EXPECT_EQ(out.text(), "");
   }
 }
 
 TEST(AllPagesTest, ErrorStatusBecomesAnAPIFailureAndDropsEarlierPages) {
-  CapturedOutput out;
   FakeListing listing;
   listing.then({200, "[1]", {{"X-Next-Page", "2"}}});
   // Checked before the list shape and the paging headers.
   listing.then({404, R"({"message":"gone"})", {{"X-Search-Truncated", "true"}}});
-  Status s = allPages(listing.fetcher());
+  auto s = allPages(listing.fetcher());
   ASSERT_FALSE(s.ok());
   EXPECT_EQ(s.error().msg, apiFailure(404, R"({"message":"gone"})").msg);
   EXPECT_EQ(s.error().exitCode, 4);
-  EXPECT_EQ(out.text(), "");
 }
 
 TEST(AllPagesTest, TransportErrorIsReturnedUnchanged) {
-  CapturedOutput out;
   FakeListing listing;
   listing.then({200, "[1]", {{"X-Next-Page", "9"}}});
-  Status s = allPages(listing.fetcher());
+  auto s = allPages(listing.fetcher());
   ASSERT_FALSE(s.ok());
   EXPECT_EQ(s.error().msg, "connection refused");
   EXPECT_EQ(listing.asked(), (std::vector<int32_t>{1, 9}));
-  EXPECT_EQ(out.text(), "");
 }
 
 TEST(EmitTest, PrintsWhatRenderPrintsForTheCombinedArray) {
@@ -207,27 +187,21 @@ TEST(EmitTest, PrintsWhatRenderPrintsForTheCombinedArray) {
   for (std::size_t i = 0; i < elements.size(); ++i) joined += (i ? "," : "") + elements[i];
   joined += "]";
 
-  std::string rendered;
-  {
-    CapturedOutput out;
-    ASSERT_TRUE(render(joined).ok());
-    rendered = out.text();
-  }
-  CapturedOutput out;
+  const OutputFormat json;
+  std::ostringstream whole;
+  ASSERT_TRUE(render(joined, json, whole).ok());
   CombinedList list;
   for (const auto& e : elements) ASSERT_TRUE(appendPage(list, "[" + e + "]").ok());
-  ASSERT_TRUE(emit(std::move(list)).ok());
-  EXPECT_EQ(out.text(), rendered);
+  std::ostringstream combined;
+  ASSERT_TRUE(render(list.takeArray(), json, combined).ok());
+  EXPECT_EQ(combined.str(), whole.str());
 }
 
 TEST(EmitTest, TableFormatRendersTheCombinedArrayAsOneTable) {
-  CapturedOutput out;
-  outputSettings().format = "table";
   FakeListing listing;
   listing.then({200, R"([{"id":"1","name":"A"}])", {{"X-Next-Page", "2"}}});
   listing.then({200, R"([{"id":"22","name":"B"}])", {}});
-  ASSERT_TRUE(allPages(listing.fetcher()).ok());
-  EXPECT_EQ(out.text(), "id  name\n1   A\n22  B\n");
+  EXPECT_EQ(printed(listing, {"table", ""}), "id  name\n1   A\n22  B\n");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "api/core.h"
 #include "cli/command.h"
@@ -15,19 +16,20 @@
 
 namespace tolvane::shell {
 
-// Defines --filter and --sort on `cmd`, and --all too when `withAll` (list commands only).
-// Called once per command, after the command's own flags.
-void listFlags(cli::Command& cmd, bool withAll);
+// The storage of --all, --filter and --sort, owned by the leaf that defines them. A command
+// without a flag keeps its default.
+struct RawFlags {
+  bool all = false;
+  std::vector<std::string> filters;
+  std::string sort;
+};
 
-// True when `cmd` has --all, the user gave it, and its value is true (`--all=false` is absent).
-bool wantAll(cli::Command& cmd);
+// Defines --filter and --sort on `cmd`, and --all too when `withAll` (list commands only),
+// writing into `raw`. Called once per command, after the command's own flags.
+void listFlags(cli::Command& cmd, RawFlags& raw, bool withAll);
 
-// Returns the response for one page, or a transport error.
-using PageFetcher = std::function<Result<http::Response>(int32_t page)>;
-
-// Fetches pages from 1 on, following X-Next-Page, and renders one combined JSON array.
-// Nothing reaches standard output unless every page succeeded.
-Status allPages(const PageFetcher& fetch);
+// True when --all was given with the value true: `--all=false`, like no --all, is false.
+bool wantAll(const RawFlags& raw);
 
 using Headers = http::Headers;
 
@@ -60,11 +62,15 @@ Status appendPage(CombinedList& list, std::string_view body);
 // The server's warning that its search index stopped early: X-Search-Truncated is "true".
 bool truncated(const Headers& headers);
 
-// Renders the list as one JSON array through `render`.
-Status emit(CombinedList&& list);
+// Returns the response for one page, or a transport error.
+using PageFetcher = std::function<Result<http::Response>(int32_t page)>;
+
+// Fetches pages from 1 on, following X-Next-Page, and returns every page's elements. A page
+// that fails ends the walk with its error and the pages so far are dropped.
+Result<CombinedList> allPages(const PageFetcher& fetch);
 
 // The per-call editor adding --filter values as q[<field>_<predicate>] and --sort as q[s].
-// It reads the flags now; without --filter and --sort it leaves every request untouched.
-api::RequestEditorFn passthrough(cli::Command& cmd);
+// It copies the values now; without --filter and --sort it leaves every request untouched.
+api::RequestEditorFn passthrough(const RawFlags& raw);
 
 }  // namespace tolvane::shell

@@ -1,5 +1,4 @@
 // --all, --filter, --sort and the editor that carries --filter and --sort into the query.
-#include <deque>
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,30 +10,6 @@
 namespace tolvane::shell {
 
 namespace {
-
-// The parser writes into this storage for the whole run.
-struct RawFlags {
-  bool all = false;
-  std::vector<std::string> filters;
-  std::string sort;
-};
-
-RawFlags& newRawFlags() {
-  static std::deque<RawFlags> pool;  // a deque keeps earlier entries where they are
-  return pool.emplace_back();
-}
-
-std::vector<std::string> filterValues(const cli::Command& cmd) {
-  const cli::Flag* flag = cmd.flags().lookup("filter");
-  if (flag == nullptr || flag->stringArrayValue() == nullptr) return {};
-  return *flag->stringArrayValue();
-}
-
-std::string sortValue(const cli::Command& cmd) {
-  const cli::Flag* flag = cmd.flags().lookup("sort");
-  if (flag == nullptr || flag->stringValue() == nullptr) return {};
-  return *flag->stringValue();
-}
 
 // The query with the raw predicates appended and the raw sort in place, every pair re-encoded.
 Result<std::string> rewriteQuery(std::string_view rawQuery, const std::vector<std::string>& filters,
@@ -53,8 +28,7 @@ Result<std::string> rewriteQuery(std::string_view rawQuery, const std::vector<st
 
 }  // namespace
 
-void listFlags(cli::Command& cmd, bool withAll) {
-  RawFlags& raw = newRawFlags();
+void listFlags(cli::Command& cmd, RawFlags& raw, bool withAll) {
   if (withAll) {
     cmd.flags().addBool("all", &raw.all, false, "Fetch every page and emit one combined list");
   }
@@ -64,14 +38,13 @@ void listFlags(cli::Command& cmd, bool withAll) {
   cmd.flags().addString("sort", &raw.sort, "", "Sort as `<field> asc` or `<field> desc`");
 }
 
-bool wantAll(cli::Command& cmd) {
-  const cli::Flag* flag = cmd.flags().lookup("all");
-  return flag != nullptr && flag->changed() && flag->boolValue() != nullptr && *flag->boolValue();
+bool wantAll(const RawFlags& raw) {
+  return raw.all;
 }
 
-api::RequestEditorFn passthrough(cli::Command& cmd) {
-  return [filters = filterValues(cmd), sort = sortValue(cmd)](const api::Context&,
-                                                              http::Request& request) -> Status {
+api::RequestEditorFn passthrough(const RawFlags& raw) {
+  return [filters = raw.filters, sort = raw.sort](const api::Context&,
+                                                  http::Request& request) -> Status {
     if (filters.empty() && sort.empty()) return Status::success();
     // The builder's URL is already escaped, so the query is what lies between '?' and '#'.
     std::string& target = request.url;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -10,7 +11,8 @@
 namespace tolvane::shell {
 namespace {
 
-// tool list / tool aggregate / tool get: parses a command line and keeps the parsed leaf.
+// tool list / tool aggregate / tool get, each with its own raw flag storage: parses a command
+// line and keeps the storage of the leaf it ran.
 class Tree {
  public:
   Tree() : root_("tool") {
@@ -18,16 +20,17 @@ class Tree {
     root_.setErrorOutput(err_);
     for (const char* name : {"list", "aggregate", "get"}) {
       cli::Command& c = root_.addCommand(std::make_unique<cli::Command>(name));
-      if (std::string(name) != "get") listFlags(c, std::string(name) == "list");
-      c.setAction([this](cli::Command& cmd, const std::vector<std::string>&) {
-        ran_ = &cmd;
+      RawFlags& raw = raw_[name];
+      if (std::string(name) != "get") listFlags(c, raw, std::string(name) == "list");
+      c.setAction([this, &raw](cli::Command&, const std::vector<std::string>&) {
+        ran_ = &raw;
         return Status::success();
       });
     }
   }
 
-  // The leaf the command line ran.
-  cli::Command& run(const std::vector<std::string>& args) {
+  // The flag storage of the leaf the command line ran.
+  RawFlags& run(const std::vector<std::string>& args) {
     Status s = cli::execute(root_, args);
     EXPECT_TRUE(s.ok()) << (s.ok() ? "" : s.error().msg);
     return *ran_;
@@ -38,13 +41,14 @@ class Tree {
   std::ostringstream out_;
   std::ostringstream err_;
   cli::Command root_;
-  cli::Command* ran_ = nullptr;
+  std::map<std::string, RawFlags> raw_;
+  RawFlags* ran_ = nullptr;
 };
 
-// The URL after the command's passthrough editor, or the editor's error.
-Result<std::string> edited(cli::Command& cmd, std::string url) {
+// The URL after the passthrough editor of the given flags, or the editor's error.
+Result<std::string> edited(const RawFlags& raw, std::string url) {
   http::Request request{"GET", std::move(url), {}, std::nullopt};
-  const api::RequestEditorFn editor = passthrough(cmd);
+  const api::RequestEditorFn editor = passthrough(raw);
   if (Status s = editor(api::Context{}, request); !s) return s.error();
   return request.url;
 }
@@ -143,9 +147,9 @@ TEST(PassthroughTest, FilterWithoutEqualsFailsBeforeSending) {
 
 TEST(PassthroughTest, ReadsTheFlagsWhenCreated) {
   Tree t;
-  cli::Command& list = t.run({"list", "--filter", "a_eq=1"});
+  RawFlags& list = t.run({"list", "--filter", "a_eq=1"});
   const api::RequestEditorFn editor = passthrough(list);
-  ASSERT_TRUE(list.flags().lookup("filter")->set("b_eq=2").ok());
+  ASSERT_TRUE(t.leaf("list").flags().lookup("filter")->set("b_eq=2").ok());
   http::Request request{"GET", "http://h/p", {}, std::nullopt};
   ASSERT_TRUE(editor(api::Context{}, request).ok());
   EXPECT_EQ(request.url, "http://h/p?q%5Ba_eq%5D=1");

@@ -1,83 +1,73 @@
 #include "shell/root/root.h"
 
-#include <cstdlib>
-#include <ostream>
+#include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "config/config.h"
 #include "shell/commands/commands.h"
 #include "shell/root/startup_guard.h"
-#include "shell/runtime/output_settings.h"
 #include "shell/update/update.h"
 #include "shell/version/version_command.h"
 
 namespace tolvane::shell {
 namespace {
 
-// Storage of the global flags the configuration reads; --format and --columns live in the
-// output settings.
-struct GlobalFlags {
-  std::string config;
-  std::string apiURL;
-  std::string apiKey;
-};
-
-GlobalFlags& globalFlags() {
-  static GlobalFlags flags;
-  return flags;
-}
-
-void runInitConfig(cli::Command& cmd) {
-  const Status st = config::initConfig(globalFlags().config, cmd.err());
-  if (!st) {
-    // Without a home folder there is nowhere to look for the configuration: stop here.
-    cmd.err() << "Error: " << st.error().msg << "\n";
-    cmd.err().flush();
-    std::exit(1);
-  }
-}
-
-void bindToConfig(const std::string& key, const cli::Flag& flag) {
-  config::bindFlag(key, {flag.stringValue(), [&flag] { return flag.changed(); }});
+std::optional<std::string> given(const cli::Flag& flag) {
+  if (!flag.changed()) return std::nullopt;
+  return *flag.stringValue();
 }
 
 }  // namespace
 
-std::unique_ptr<cli::Command> newRootCommand() {
+std::unique_ptr<cli::Command> newRootCommand(RunContext& run) {
   auto root = std::make_unique<cli::Command>("tolvane-cli", "Tolvane portal CLI",
                                              "Command-line interface for the Tolvane portal API.");
-  outputSettings().out = &root->out();
+  root->setOutput(run.out);
+  root->setErrorOutput(run.err);
 
-  addResourceCommands(*root);
+  addResourceCommands(*root, run);
 
-  root->setInitializer(runInitConfig);
-  GlobalFlags& g = globalFlags();
   cli::FlagSet& flags = root->persistentFlags();
-  flags.addString("config", &g.config, "", "config file (default: ~/.tolvane-cli.yaml)");
+  flags.addString("config", &run.configFile, "", "config file (default: ~/.tolvane-cli.yaml)");
   const cli::Flag& apiURL = flags.addString(
-      "api-url", &g.apiURL, "", "Tolvane API base URL (overrides config / TOLVANE_API_URL)");
-  const cli::Flag& apiKey = flags.addString("api-key", &g.apiKey, "",
+      "api-url", &run.apiURL, "", "Tolvane API base URL (overrides config / TOLVANE_API_URL)");
+  const cli::Flag& apiKey = flags.addString("api-key", &run.apiKey, "",
                                             "Tolvane API key (overrides config / TOLVANE_API_KEY)");
-  flags.addString("format", &outputSettings().format, "json", "Output format: json or table");
-  flags.addString("columns", &outputSettings().columns, "",
+  flags.addString("format", &run.output.format, "json", "Output format: json or table");
+  flags.addString("columns", &run.output.columns, "",
                   "Columns for --format table, comma separated, in order");
-  bindToConfig("api_url", apiURL);
-  bindToConfig("api_key", apiKey);
+  root->setInitializer([&run, &apiURL, &apiKey](cli::Command& cmd) -> Status {
+    auto sources = config::initConfig(run.configFile, {given(apiURL), given(apiKey)}, cmd.err());
+    if (!sources) {
+      // Without a home folder there is nowhere to look for the configuration: the command
+      // does not start, and this one line is all the user sees of it.
+      cmd.err() << "Error: " << sources.error().msg << "\n";
+      run.stoppedBeforeCommand = true;
+      return sources.error();
+    }
+    run.config = std::move(sources.value());
+    return Status::success();
+  });
 
   addUpdateCommand(*root);
   root->addCommand(newVersionCommand());
   return root;
 }
 
-int Execute(int argc, char** argv) {
-  guardAgainstFileManagerStart();
-  auto root = newRootCommand();
-  const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+int Execute(RunContext& run, const std::vector<std::string>& args) {
+  auto root = newRootCommand(run);
   const Status st = cli::execute(*root, args);
   if (st) return 0;
-  root->err() << st.error().msg << "\n";
+  if (!run.stoppedBeforeCommand) root->err() << st.error().msg << "\n";
   return st.error().exitCode.value_or(1);
+}
+
+int Execute(int argc, char** argv) {
+  guardAgainstFileManagerStart();
+  RunContext run(std::cout, std::cerr);
+  return Execute(run, std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
 }
 
 }  // namespace tolvane::shell

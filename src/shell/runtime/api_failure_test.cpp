@@ -3,7 +3,6 @@
 #include <sstream>
 #include <string>
 
-#include "shell/runtime/output_settings.h"
 #include "shell/runtime/render.h"
 
 namespace tolvane::shell {
@@ -66,19 +65,17 @@ TEST(ApiFailure, MessageHintAndExitStatus) {
 
 TEST(Respond, SuccessRendersAndFailureBecomesAnExitError) {
   std::ostringstream out;
-  const OutputSettings saved = outputSettings();
-  outputSettings().out = &out;
-  EXPECT_TRUE(respond(200, "{\"a\":1}").ok());
-  EXPECT_TRUE(respond(204, "").ok());
-  EXPECT_TRUE(respond(399, "x").ok());
+  const OutputFormat json;
+  EXPECT_TRUE(respond(200, "{\"a\":1}", json, out).ok());
+  EXPECT_TRUE(respond(204, "", json, out).ok());
+  EXPECT_TRUE(respond(399, "x", json, out).ok());
   EXPECT_EQ(out.str(), "{\n  \"a\": 1\n}\n\nx\n");
   out.str("");
-  Status st = respond(400, R"({"message":"bad"})");
+  Status st = respond(400, R"({"message":"bad"})", json, out);
   ASSERT_FALSE(st.ok());
   EXPECT_EQ(st.error().msg, "API error 400: bad");
   EXPECT_EQ(st.error().exitCode, 2);
   EXPECT_EQ(out.str(), "");
-  outputSettings() = saved;
 }
 
 }  // namespace

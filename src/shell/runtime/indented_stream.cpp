@@ -8,17 +8,13 @@
 
 #include "platform/json/json.h"
 #include "platform/json/scan.h"
+#include "shell/output/object_members.h"
 
 namespace tolvane::shell {
 namespace {
 
-// An object member: its decoded name (in the body when the name is written as it stands,
-// else in the level's scratch text), and either where its value starts in the body or
-// where the member's text lies in the output buffer.
-struct MemberRef {
-  std::size_t nameStart;
-  uint32_t nameLength;
-  bool plain;
+// Where a member's text lies in the output buffer.
+struct Span {
   std::size_t start;
   std::size_t end;
 };
@@ -70,26 +66,26 @@ class Emitter {
 
  private:
   struct Level {
-    std::vector<MemberRef> members;
+    explicit Level(std::string_view body) : members(body) {}
+    ObjectMembers members;
+    std::vector<Span> spans;  // of nested objects' members, by member
     std::vector<uint32_t> order;
-    std::string scratch;
-    // The previous object at this depth, when all its names stood plainly in the body:
-    // a listing's records usually share their names and order, and so their sorting.
-    std::vector<std::string_view> lastNames;
+    // The sorting of the previous object at this depth, reused when it has the same names:
+    // a listing's records usually share their names and order.
     std::vector<uint32_t> lastOrder;
     bool lastSorted = false;
   };
 
   Level& level(int depth) {
-    while (levels_.size() <= static_cast<std::size_t>(depth)) levels_.emplace_back();
+    while (levels_.size() <= static_cast<std::size_t>(depth)) levels_.emplace_back(t_);
     Level& l = levels_[static_cast<std::size_t>(depth)];
     l.members.clear();
-    l.scratch.clear();
+    l.spans.clear();
     return l;
   }
 
-  std::string_view name(const Level& l, const MemberRef& m) const {
-    return (m.plain ? t_ : std::string_view(l.scratch)).substr(m.nameStart, m.nameLength);
+  std::string_view name(const Level& l, uint32_t i) const {
+    return l.members.name(l.members.members()[i]);
   }
 
   void indent(int depth) {
@@ -101,29 +97,14 @@ class Emitter {
     if (openObjects_ == 0) w_.flushIfFull();
   }
 
-  // Reads the member name at pos into m; returns the position of its value.
-  std::size_t memberName(Level& l, std::size_t pos, MemberRef& m) {
-    bool plain = false;
-    const std::size_t nameEnd = json::skipStringPlain(t_, pos, plain);
-    m.plain = plain;
-    if (plain) {
-      m.nameStart = pos + 1;
-      m.nameLength = static_cast<uint32_t>(nameEnd - pos - 2);
-    } else {
-      m.nameStart = l.scratch.size();
-      json::decodeString(t_, pos, l.scratch);
-      m.nameLength = static_cast<uint32_t>(l.scratch.size() - m.nameStart);
-    }
-    return json::skipSpace(t_, json::skipSpace(t_, nameEnd) + 1);
-  }
-
-  void writeName(const Level& l, const MemberRef& m) {
-    if (m.plain) {
+  // A plain name is written as it stands in the body, quotes around it.
+  void writeName(const Level& l, uint32_t i) {
+    if (l.members.members()[i].plain) {
       buf_.push_back('"');
-      buf_.append(t_.data() + m.nameStart, m.nameLength);
+      buf_ += name(l, i);
       buf_ += "\": ";
     } else {
-      json::appendQuoted(name(l, m), buf_);
+      json::appendQuoted(name(l, i), buf_);
       buf_ += ": ";
     }
   }
@@ -160,16 +141,14 @@ class Emitter {
     ++openObjects_;
     const std::size_t open = buf_.size();
     buf_.push_back('{');
-    for (bool first = true;; first = false) {
-      if (!first) buf_.push_back(',');
+    for (uint32_t i = 0;; ++i) {
+      if (i > 0) buf_.push_back(',');
       indent(depth + 1);
-      MemberRef m{};
-      pos = memberName(l, pos, m);
-      m.start = buf_.size();
-      writeName(l, m);
+      pos = l.members.read(pos);
+      const std::size_t start = buf_.size();
+      writeName(l, i);
       value(pos, depth + 1);
-      m.end = buf_.size();
-      l.members.push_back(m);
+      l.spans.push_back({start, buf_.size()});
       pos = json::skipSpace(t_, pos);
       if (t_[pos++] == '}') break;
       pos = json::skipSpace(t_, pos);
@@ -183,7 +162,7 @@ class Emitter {
     buf_.resize(open + 1);
     bool first = true;
     for (uint32_t i : l.order) {
-      const MemberRef& m = l.members[i];
+      const Span& m = l.spans[i];
       if (!first) buf_.push_back(',');
       first = false;
       indent(depth + 1);
@@ -202,11 +181,7 @@ class Emitter {
     }
     Level& l = level(0);
     for (;;) {
-      MemberRef m{};
-      pos = memberName(l, pos, m);
-      m.start = pos;
-      l.members.push_back(m);
-      pos = json::skipSpace(t_, json::skipValue(t_, pos));
+      pos = json::skipSpace(t_, json::skipValue(t_, l.members.read(pos)));
       if (t_[pos++] == '}') break;
       pos = json::skipSpace(t_, pos);
     }
@@ -214,12 +189,11 @@ class Emitter {
     buf_.push_back('{');
     bool first = true;
     for (uint32_t i : l.order) {
-      const MemberRef& m = l.members[i];
       if (!first) buf_.push_back(',');
       first = false;
       indent(1);
-      writeName(l, m);
-      std::size_t at = m.start;
+      writeName(l, i);
+      std::size_t at = l.members.members()[i].value;
       value(at, 1);
       flushIfAllowed();
     }
@@ -231,37 +205,25 @@ class Emitter {
   // only its last occurrence. Returns true, leaving l.order as the identity, when the
   // members already stand so.
   bool sortMembers(Level& l) {
-    const auto& ms = l.members;
-    bool allPlain = true;
-    bool sameAsLast = ms.size() == l.lastNames.size();
-    for (std::size_t i = 0; i < ms.size() && allPlain; ++i) {
-      allPlain = ms[i].plain;
-      sameAsLast = sameAsLast && allPlain && name(l, ms[i]) == l.lastNames[i];
-    }
-    if (sameAsLast) {
+    if (l.members.sameNamesAsLast()) {
       l.order = l.lastOrder;
       return l.lastSorted;
     }
-    const bool sorted = sortMembersAfresh(l);
-    l.lastNames.clear();
-    if (allPlain) {
-      for (const MemberRef& m : ms) l.lastNames.push_back(name(l, m));
-      l.lastOrder = l.order;
-      l.lastSorted = sorted;
-    }
-    return sorted;
+    l.lastSorted = sortMembersAfresh(l);
+    l.lastOrder = l.order;
+    return l.lastSorted;
   }
 
   bool sortMembersAfresh(Level& l) {
-    const auto& ms = l.members;
-    l.order.resize(ms.size());
-    for (uint32_t i = 0; i < ms.size(); ++i) l.order[i] = i;
+    const std::size_t n = l.members.members().size();
+    l.order.resize(n);
+    for (uint32_t i = 0; i < n; ++i) l.order[i] = i;
     bool ascending = true;
-    for (std::size_t i = 1; i < ms.size() && ascending; ++i) {
-      ascending = name(l, ms[i - 1]) < name(l, ms[i]);
+    for (std::size_t i = 1; i < n && ascending; ++i) {
+      ascending = name(l, static_cast<uint32_t>(i - 1)) < name(l, static_cast<uint32_t>(i));
     }
     if (ascending) return true;
-    const auto less = [&](uint32_t a, uint32_t b) { return name(l, ms[a]) < name(l, ms[b]); };
+    const auto less = [&](uint32_t a, uint32_t b) { return name(l, a) < name(l, b); };
     if (l.order.size() <= 32) {
       // Insertion sort: stable, and no allocation for the usual handful of members.
       for (std::size_t i = 1; i < l.order.size(); ++i) {
@@ -275,7 +237,7 @@ class Emitter {
     }
     std::size_t kept = 0;
     for (std::size_t i = 0; i < l.order.size(); ++i) {
-      if (i + 1 < l.order.size() && name(l, ms[l.order[i]]) == name(l, ms[l.order[i + 1]])) {
+      if (i + 1 < l.order.size() && name(l, l.order[i]) == name(l, l.order[i + 1])) {
         continue;
       }
       l.order[kept++] = l.order[i];

@@ -4,14 +4,12 @@
 #include "shell/output/output_writer.h"
 #include "shell/output/table.h"
 #include "shell/runtime/indented_stream.h"
-#include "shell/runtime/output_settings.h"
 
 namespace tolvane::shell {
 
-Status render(std::string_view body) {
-  const OutputSettings& settings = outputSettings();
-  if (settings.format == "table") return renderTable(body, splitColumns(settings.columns));
-  OutputWriter w(settings.out);
+Status render(std::string_view body, const OutputFormat& format, std::ostream& out) {
+  if (format.format == "table") return renderTable(body, splitColumns(format.columns), out);
+  OutputWriter w(&out);
   if (!json::validate(body).ok()) {
     // Not JSON (empty, HTML, plain text): shown as the server sent it.
     w.write(body);
@@ -22,8 +20,8 @@ Status render(std::string_view body) {
   return w.finish();
 }
 
-Status respond(int status, std::string_view body) {
-  if (status < 400) return render(body);
+Status respond(int status, std::string_view body, const OutputFormat& format, std::ostream& out) {
+  if (status < 400) return render(body, format, out);
   return apiFailure(status, body);
 }
 

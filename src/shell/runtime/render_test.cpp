@@ -7,27 +7,20 @@
 #include <string>
 
 #include "shell/output/table_reference.h"
-#include "shell/runtime/output_settings.h"
 
 namespace tolvane::shell {
 namespace {
 
 class RenderTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    saved_ = outputSettings();
-    outputSettings().out = &out_;
-  }
-  void TearDown() override { outputSettings() = saved_; }
-
   std::string rendered(std::string_view body) {
     out_.str("");
-    Status st = render(body);
+    Status st = render(body, format_, out_);
     EXPECT_TRUE(st.ok()) << body;
     return out_.str();
   }
 
-  OutputSettings saved_;
+  OutputFormat format_;
   std::ostringstream out_;
 };
 
@@ -51,31 +44,31 @@ TEST_F(RenderTest, JsonIsReencodedIndented) {
 
 TEST_F(RenderTest, FormatSelectsTableOnlyWhenExactlyTable) {
   const std::string body = R"([{"id":1,"name":"A"}])";
-  outputSettings().format = "table";
+  format_.format = "table";
   EXPECT_EQ(rendered(body), "id  name\n1   A\n");
-  outputSettings().columns = " name ,, ";
+  format_.columns = " name ,, ";
   EXPECT_EQ(rendered(body), "name\nA\n");
-  outputSettings().columns = " , ";
+  format_.columns = " , ";
   EXPECT_EQ(rendered(body), "id  name\n1   A\n");
   const std::string json = "[\n  {\n    \"id\": 1,\n    \"name\": \"A\"\n  }\n]\n";
   for (const char* other : {"TABLE", "yaml", "", "table "}) {
-    outputSettings().format = other;
+    format_.format = other;
     EXPECT_EQ(rendered(body), json) << other;
   }
 }
 
 TEST_F(RenderTest, TableErrorsAndWriteFailuresComeBack) {
-  outputSettings().format = "table";
-  Status st = render(R"([{"nested":{"a":1}}])");
+  format_.format = "table";
+  Status st = render(R"([{"nested":{"a":1}}])", format_, out_);
   ASSERT_FALSE(st.ok());
   EXPECT_EQ(st.error().msg, "no scalar fields to show as a table; use --format json");
 
-  outputSettings().format = "json";
+  format_.format = "json";
   out_.setstate(std::ios::failbit);
-  st = render("{\"a\":1}");
+  st = render("{\"a\":1}", format_, out_);
   ASSERT_FALSE(st.ok());
   EXPECT_EQ(st.error().msg.rfind("write output", 0), 0u);
-  st = render("not json");
+  st = render("not json", format_, out_);
   EXPECT_FALSE(st.ok());
 }
 
@@ -123,15 +116,15 @@ TEST_F(RenderTest, StreamingOutputEqualsReadingAndWritingValues) {
     std::string body = randomDocument(rng, 0);
     if (i % 7 == 0) body = "[" + body + "," + randomDocument(rng, 0) + "]";
     EXPECT_EQ(rendered(body), reference::indented(body)) << body;
-    outputSettings().format = "table";
+    format_.format = "table";
     out_.str("");
-    Status st = render(body);
+    Status st = render(body, format_, out_);
     auto ref = reference::table(body, std::nullopt);
     ASSERT_EQ(st.ok(), ref.ok()) << body;
     if (st.ok()) {
       EXPECT_EQ(out_.str(), *ref) << body;
     }
-    outputSettings().format = "json";
+    format_.format = "json";
   }
 }
 

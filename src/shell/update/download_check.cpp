@@ -8,7 +8,9 @@
 
 namespace tolvane::shell {
 
-std::string sha256Hex(std::string_view bytes) { return digest::sha256Hex(bytes); }
+std::string sha256Hex(std::string_view bytes) {
+  return digest::sha256Hex(bytes);
+}
 
 Status checkDownload(std::string_view bytes,
                      const std::optional<std::map<std::string, std::string>>& checksums,

@@ -1,0 +1,51 @@
+// The members of one JSON object read straight from the body text: each name, decoded, and
+// where its value starts. The indented writer and the table both read objects this way.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tolvane::shell {
+
+// One member: its decoded name (in the body when written there as it stands, else in the
+// reader's scratch text) and the position of its value in the body.
+struct ObjectMember {
+  std::size_t nameStart;
+  uint32_t nameLength;
+  bool plain;
+  std::size_t value;
+};
+
+class ObjectMembers {
+ public:
+  explicit ObjectMembers(std::string_view body) : body_(body) {}
+
+  // Starts a new object: forgets the members and names read so far.
+  void clear();
+  // Reads the member whose name starts at `pos` (its opening quote) and returns where its
+  // value starts. The value itself is left to the caller.
+  std::size_t read(std::size_t pos);
+  // Every member of the object at `pos` (its '{'), in document order.
+  const std::vector<ObjectMember>& readAll(std::size_t pos);
+
+  const std::vector<ObjectMember>& members() const { return members_; }
+  std::string_view name(const ObjectMember& m) const {
+    return (m.plain ? body_ : std::string_view(scratch_)).substr(m.nameStart, m.nameLength);
+  }
+
+  // Whether the object just read has exactly the names of the one read before it, all
+  // standing plainly in the body. The records of a listing usually do, which spares
+  // looking up or sorting their names again. An empty object never counts.
+  bool sameNamesAsLast();
+
+ private:
+  std::string_view body_;
+  std::vector<ObjectMember> members_;
+  std::string scratch_;
+  std::vector<std::string_view> lastNames_;
+};
+
+}  // namespace tolvane::shell

@@ -1,0 +1,39 @@
+// The state of one run of the program, in one object: Execute owns it, the root command binds
+// the global options into it, the configuration initializer fills in the configuration, and
+// each leaf action reads what it needs from it. Nothing of a run lives anywhere else, so a
+// test can build a tree around its own RunContext and run it as often as it likes.
+#pragma once
+
+#include <ostream>
+#include <string>
+
+#include "config/config.h"
+#include "shell/runtime/render.h"
+
+namespace tolvane::shell {
+
+struct RunContext {
+  RunContext(std::ostream& out, std::ostream& err) : out(out), err(err) {}
+  RunContext(const RunContext&) = delete;
+  RunContext& operator=(const RunContext&) = delete;
+
+  // Results go to `out`, diagnostics to `err`: the process streams in the program.
+  std::ostream& out;
+  std::ostream& err;
+
+  // --config, --api-url and --api-key as the parser wrote them.
+  std::string configFile;
+  std::string apiURL;
+  std::string apiKey;
+
+  // --format and --columns.
+  OutputFormat output;
+
+  // Filled by the configuration initializer before any action runs.
+  config::Sources config;
+  // Set when the initializer failed: it has reported the failure itself, and the command
+  // did not start.
+  bool stoppedBeforeCommand = false;
+};
+
+}  // namespace tolvane::shell
