@@ -1,6 +1,7 @@
 # The --all paging section of bench/run.sh (sourced by it; uses its ROOT, BUILD and build).
 # Settings: BENCH_PAGING_RUNS (runs of ours, median taken, default 5), BENCH_CURL_RUNS (runs of
-# the curl loop, default 3), BENCH_PAGES (default 1000), BENCH_PER_PAGE (default 100).
+# the curl loop, default 3), BENCH_PAGES (default 1000), BENCH_PER_PAGE (default 100),
+# BENCH_PORTAL_ACCOUNTS (accounts in the tolvane-portal run, default 100000).
 
 # Runs a command N times through `render_bench measure` (stdout to /dev/null) and prints
 # "wall_median cpu_median peak_rss_kb_max" over the runs.
@@ -93,6 +94,61 @@ section_paging() {
     }'
   kill "$server"
   wait "$server" 2>/dev/null || true
+  rm -rf "$work"
+  trap - EXIT
+  paging_portal
+}
+
+# CPU seconds a process has used so far (user + system), from /proc.
+cpu_of() {
+  awk -v hz="$(getconf CLK_TCK)" '{ print ($14 + $15) / hz }' "/proc/$1/stat"
+}
+
+# `accounts list --all` against tolvane-portal holding BENCH_PORTAL_ACCOUNTS (default 100000)
+# accounts: pages per second, the portal's share of the CPU time, peak memory of both.
+paging_portal() {
+  build tolvane-cli tolvane-portal render_bench
+  local accounts=${BENCH_PORTAL_ACCOUNTS:-100000} runs=${BENCH_PAGING_RUNS:-5}
+  local per_page=100
+  local work
+  work=$(mktemp -d)
+  local started=$SECONDS
+  "$BUILD/tolvane-portal" --port 0 --quiet --accounts "$accounts" >"$work/env" 2>"$work/log" &
+  local portal=$!
+  # shellcheck disable=SC2064 # the values are fixed now
+  trap "kill $portal 2>/dev/null; rm -rf '$work'" EXIT
+  for _ in $(seq 600); do [[ $(wc -l <"$work/env") -ge 2 ]] && break; sleep 0.1; done
+  # shellcheck disable=SC1091 # written just now by the portal
+  source "$work/env"
+  local startup=$((SECONDS - started))
+  local cli=("$BUILD/tolvane-cli" accounts list --all --per-page "$per_page")
+
+  "${cli[@]}" >"$work/all.json"
+  local records
+  records=$(jq length "$work/all.json")
+  [[ $records == "$accounts" ]] || { echo "expected $accounts records, got $records" >&2; return 1; }
+  local pages=$(((accounts + per_page - 1) / per_page))
+
+  local before after
+  before=$(cpu_of "$portal")
+  read -r wall cpu kb < <(median_of "$runs" "${cli[@]}")
+  after=$(cpu_of "$portal")
+  local portal_cpu portal_kb
+  portal_cpu=$(awk -v a="$after" -v b="$before" -v n="$runs" 'BEGIN { print (a - b) / n }')
+  portal_kb=$(awk '/VmHWM/ { print $2 }' "/proc/$portal/status")
+
+  echo "== portal: accounts list --all over $pages pages of $per_page from tolvane-portal" \
+    "holding $accounts accounts (start-up with them: ${startup}s; load: $(cut -d' ' -f1-3 /proc/loadavg))"
+  awk -v runs="$runs" -v pages="$pages" -v wall="$wall" -v cpu="$cpu" -v kb="$kb" \
+    -v pcpu="$portal_cpu" -v pkb="$portal_kb" 'BEGIN {
+      printf "%-28s %9s %9s %11s\n", "", "wall s", "cpu s", "peak MB"
+      printf "%-28s %9.2f %9.2f %11.1f\n", "tolvane-cli --all (x" runs ")", wall, cpu, kb / 1024
+      printf "%-28s %9s %9.2f %11.1f\n", "tolvane-portal (per run)", "-", pcpu, pkb / 1024
+      printf "pages per second: %.0f; portal cpu per page: %.3f ms (target < 1 ms);", pages / wall, pcpu * 1000 / pages
+      printf " portal share of cpu time: %.0f%%\n", 100 * pcpu / (pcpu + cpu)
+    }'
+  kill "$portal"
+  wait "$portal" 2>/dev/null || true
   rm -rf "$work"
   trap - EXIT
 }

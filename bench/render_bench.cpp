@@ -23,7 +23,6 @@
 #include <sstream>
 #include <string>
 
-#include "shell/runtime/output_settings.h"
 #include "shell/runtime/render.h"
 
 namespace {

@@ -9,8 +9,17 @@ if(TOLVANE_FUZZ)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# Warnings as errors is for CI (scripts/test.sh): a newer compiler's new warning must not stop
+# a user's build.
 function(tolvane_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+  target_compile_options(${target} PRIVATE -Wall -Wextra $<$<BOOL:${TOLVANE_WERROR}>:-Werror>)
+  # g++ 12 at -O3 (Release) reports -Wrestrict inside its own std::string code wherever a
+  # string is built from a literal and another string: a known false positive of that
+  # release, not a fault here. Other compilers and build types keep the check.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12
+     AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:-Wno-restrict>)
+  endif()
 endfunction()
 
 # tolvane_library(<name> SOURCES ... [DEPS ...])

@@ -1,12 +1,38 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need; does nothing when all are present.
+# Installs the Debian packages the project needs; does nothing when all are present.
+#   scripts/setup.sh         what building and running the program need (scripts/run.sh)
+#   scripts/setup.sh --test  that, plus the test toolchain (scripts/test.sh)
 set -euo pipefail
-packages=(
-  cmake ninja-build g++ clang clang-format-14 libclang-rt-14-dev pkg-config
+
+# Building and running: compiler, build tools and the libraries the program and the local
+# portal link.
+build_packages=(
+  cmake ninja-build g++ pkg-config
   libcurl4-openssl-dev libssl-dev libyaml-cpp-dev libtomlplusplus-dev
-  libgtest-dev libgmock-dev libcpp-httplib-dev
-  python3 python3-yaml bash jq curl hyperfine openssl
+  libcpp-httplib-dev libsqlite3-dev
 )
+# Testing: the second compiler and sanitizer runtime, test libraries and servers, the code
+# generator's interpreter, the shells whose completion is driven for real, manual page and
+# Debian package tools, and the benchmark tools.
+test_packages=(
+  clang clang-format-14 libclang-rt-14-dev
+  libgtest-dev libgmock-dev
+  python3 python3-yaml
+  bash bash-completion zsh fish
+  man-db groff-base dpkg-dev file
+  jq curl hyperfine openssl
+)
+
+packages=("${build_packages[@]}")
+case "${1:-}" in
+  "") ;;
+  --test) packages+=("${test_packages[@]}") ;;
+  *)
+    echo "usage: $0 [--test]" >&2
+    exit 2
+    ;;
+esac
+
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

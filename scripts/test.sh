@@ -1,23 +1,37 @@
 #!/usr/bin/env bash
-# Checks the generated code and the formatting, then builds and runs every test twice: a normal
-# build, then AddressSanitizer + UBSan; then the Windows build under wine (its unit tests, and
-# the end-to-end tests against its program).
+# Checks the generated code and the formatting, then builds and runs every test twice (a normal
+# build, then AddressSanitizer + UBSan), builds the program in Release with g++ and clang, tests
+# the Debian package, and runs the Windows build under wine (its unit tests, and the end-to-end
+# tests against its program). Warnings are errors here.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh
+scripts/setup.sh --test
 
 run_suite() {
   local dir=$1
   shift
-  cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
+  cmake -S . -B "$dir" -G Ninja -DTOLVANE_WERROR=ON "$@" >/dev/null
   cmake --build "$dir" -j2
   (cd "$dir" && ctest --output-on-failure -j2 --timeout 300)
 }
 
+release_tree() {
+  local dir=$1
+  shift
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOLVANE_TESTS=OFF -DTOLVANE_PORTAL=OFF \
+    -DTOLVANE_WERROR=ON "$@" >/dev/null
+  cmake --build "$dir" -j2
+}
+
 scripts/check-generated.sh
 scripts/check-format.sh
-run_suite build -DTOLVANE_TESTS=ON
+run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLVANE_TESTS=ON
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   run_suite build-asan -DTOLVANE_TESTS=ON -DTOLVANE_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
+# Release builds of the program alone, with each compiler: warning-free too. The g++ one is
+# the one users get, so the package is made and tested from it.
+release_tree build-release -DCMAKE_CXX_COMPILER=g++
+release_tree build-clang -DCMAKE_CXX_COMPILER=clang++
+scripts/package-test.sh build-release
 scripts/test-windows.sh
-echo "all tests passed (normal and sanitizer builds, Windows build under wine)"
+echo "all tests passed (normal and sanitizer builds, Release builds, package, Windows build under wine)"

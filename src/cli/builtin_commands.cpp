@@ -26,6 +26,13 @@ std::unique_ptr<Command> helpCommand(Command& root) {
           " help [path to command] for full details.");
   cmd->setAction([&root](Command& self, const std::vector<std::string>& args) -> Status {
     const Walk walk = walkCommands(root, args);
+    if (walk.unknownAtRoot && args.size() == 1) {
+      for (const HelpTopic& topic : root.helpTopics()) {
+        if (topic.name != args[0]) continue;
+        self.out() << topic.text;
+        return Status::success();
+      }
+    }
     if (walk.unknownAtRoot) {
       std::string topics;
       for (const auto& a : args) topics += (topics.empty() ? "" : " ") + topicWord(a);
@@ -83,27 +90,30 @@ std::unique_ptr<Command> completionCommand(Command& root) {
   return cmd;
 }
 
-std::unique_ptr<Command> queryCommand(Command& root, const char* name, bool withDescriptions) {
+std::unique_ptr<Command> queryCommand(Command& root, const char* name, bool withDescriptions,
+                                      ValueCompleter values) {
   auto cmd = std::make_unique<Command>(std::string(name) + " [words]",
                                        "Answer a completion script's query for the given words");
   cmd->setHidden(true);
   cmd->setFlagParsing(false);
-  cmd->setAction(
-      [&root, withDescriptions](Command& self, const std::vector<std::string>& words) -> Status {
-        self.out() << completionAnswer(root, words, withDescriptions);
-        return Status::success();
-      });
+  cmd->setAction([&root, withDescriptions, values = std::move(values)](
+                     Command& self, const std::vector<std::string>& words) -> Status {
+    self.out() << completionAnswer(root, words, withDescriptions, values);
+    return Status::success();
+  });
   return cmd;
 }
 
 }  // namespace
 
-void addBuiltinCommands(Command& root) {
+void addBuiltinCommands(Command& root, ValueCompleter values) {
   if (!root.findCommand("help")) root.addCommand(helpCommand(root));
   if (!root.findCommand("completion")) root.addCommand(completionCommand(root));
-  if (!root.findCommand("__complete")) root.addCommand(queryCommand(root, "__complete", true));
+  if (!root.findCommand("__complete")) {
+    root.addCommand(queryCommand(root, "__complete", true, values));
+  }
   if (!root.findCommand("__completeNoDesc")) {
-    root.addCommand(queryCommand(root, "__completeNoDesc", false));
+    root.addCommand(queryCommand(root, "__completeNoDesc", false, values));
   }
 }
 

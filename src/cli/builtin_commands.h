@@ -3,10 +3,12 @@
 #pragma once
 
 #include "cli/command.h"
+#include "cli/completion.h"
 
 namespace tolvane::cli {
 
-// Adds whichever of them `root` does not have yet.
-void addBuiltinCommands(Command& root);
+// Adds whichever of them `root` does not have yet. The completion queries ask `values` for
+// the values of flags and arguments.
+void addBuiltinCommands(Command& root, ValueCompleter values = {});
 
 }  // namespace tolvane::cli

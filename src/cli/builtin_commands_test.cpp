@@ -26,6 +26,25 @@ TEST(HelpCommand, UnknownTopicGoesToStderrWithRootUsage) {
   EXPECT_EQ(t.err.str(), "Unknown help topic [`frobnicate` \"x`y\"]\n" + t.root->usageText());
 }
 
+TEST(HelpCommand, ShowsATopicByItsExactNameAndListsItNowhere) {
+  TestTree t;
+  const std::string rootHelp = t.root->helpText();
+  t.root->addHelpTopic({"environment", "Variables", "The variables.\n"});
+  EXPECT_EQ(t.root->helpText(), rootHelp);
+  ASSERT_TRUE(t.run({"help", "environment"}));
+  EXPECT_EQ(t.out.str(), "The variables.\n");
+  EXPECT_EQ(t.err.str(), "");
+
+  for (const std::vector<std::string>& words :
+       {std::vector<std::string>{"help", "Environment"}, {"help", "environment", "x"}}) {
+    TestTree other;
+    other.root->addHelpTopic({"environment", "Variables", "The variables.\n"});
+    ASSERT_TRUE(other.run(words));
+    EXPECT_EQ(other.out.str(), "");
+    EXPECT_EQ(other.err.str().rfind("Unknown help topic [", 0), 0u) << words[1];
+  }
+}
+
 TEST(HelpCommand, HasItsOwnHelpTexts) {
   TestTree t;
   ASSERT_TRUE(t.run({"help", "help"}));
@@ -90,6 +109,37 @@ TEST(CompletionAnswer, OffersCommandsFlagsOrNothing) {
   for (const auto& c : cases) {
     TestTree t;
     EXPECT_EQ(completionAnswer(*t.root, c.words, c.descriptions), c.want)
+        << ::testing::PrintToString(c.words);
+  }
+}
+
+// A completer that names what it was asked: the flag (or "arg<n>") and the flags given.
+std::optional<std::vector<Candidate>> echoQuery(const ValueQuery& q) {
+  if (q.flag && q.flag->name() == "config") return std::nullopt;  // file names
+  std::string asked = q.flag ? q.flag->name() : "arg" + std::to_string(q.argIndex);
+  for (const auto& [name, value] : q.given) asked += "," + name + "=" + value;
+  return std::vector<Candidate>{{asked, "what"}, {"x y", ""}};
+}
+
+TEST(CompletionAnswer, AsksTheCompleterForValuesWithWhatTheLineGives) {
+  const struct {
+    std::vector<std::string> words;
+    std::string want;
+  } cases[] = {
+      {{"sites", "list", "--sort", ""}, "sort\twhat\nx y\n:4\n"},
+      {{"sites", "list", "--sort", "x"}, "x y\n:4\n"},  // what is typed narrows the answer
+      {{"sites", "list", "--sort=x"}, "--sort=x y\n:4\n"},
+      {{"sites", "list", "--page", "2", "--active", "--sort", ""},
+       "sort,active=true,page=2\twhat\nx y\n:4\n"},
+      {{"--format=table", "sites", "get", ""}, "arg0,format=table\twhat\nx y\n:4\n"},
+      {{"sites", "get", "one", "--format", "json", ""}, "arg1,format=json\twhat\nx y\n:4\n"},
+      {{"sites", "get", "--config", ""}, ":0\n"},
+      {{"sites", "list", "--active=t"}, ":0\n"},  // a boolean's value is not completed
+      {{"sites", ""}, "create\tCreate a site\nget\tGet a site\nlist\tList sites\n:4\n"},
+  };
+  for (const auto& c : cases) {
+    TestTree t;
+    EXPECT_EQ(completionAnswer(*t.root, c.words, true, echoQuery), c.want)
         << ::testing::PrintToString(c.words);
   }
 }

@@ -14,6 +14,14 @@
 
 namespace tolvane::cli {
 
+// A page of help that is no command: `help <name>` shows it. Topics are not listed in any
+// command's help, so adding one changes no existing text.
+struct HelpTopic {
+  std::string name;
+  std::string shortText;  // one line, for lists of topics (manual pages)
+  std::string text;       // shown as it is; ends with a line break
+};
+
 class Command {
  public:
   // Takes the command and its positional arguments.
@@ -68,6 +76,10 @@ class Command {
   void setExactArgs(int n) { exactArgs_ = n; }
   int exactArgs() const { return exactArgs_; }
 
+  // On the root: pages `help <name>` shows, in the order added.
+  void addHelpTopic(HelpTopic topic) { topics_.push_back(std::move(topic)); }
+  const std::vector<HelpTopic>& helpTopics() const { return topics_; }
+
   // On the root: runs before the action of whichever command runs.
   void setInitializer(Initializer init) { initializer_ = std::move(init); }
   const Initializer& initializer() const { return initializer_; }
@@ -95,6 +107,7 @@ class Command {
   Action action_;
   Initializer initializer_;
   std::vector<std::unique_ptr<Command>> children_;
+  std::vector<HelpTopic> topics_;
   FlagSet flags_;
   FlagSet persistent_;
   Command* parent_ = nullptr;

@@ -1,16 +1,12 @@
 #include "cli/completion.h"
 
 #include <algorithm>
+#include <map>
 
 #include "cli/walk.h"
 
 namespace tolvane::cli {
 namespace {
-
-struct Candidate {
-  std::string value;
-  std::string description;
-};
 
 // The first line of a help text, back quotes removed.
 std::string describe(std::string_view help) {
@@ -21,12 +17,51 @@ std::string describe(std::string_view help) {
   return out;
 }
 
-// Whether the word before the cursor is a flag still waiting for its value.
-bool awaitsValue(const Command& cmd, std::string_view word) {
-  if (word.size() < 2 || word[0] != '-' || word.find('=') != std::string_view::npos) return false;
+// The flag a word names when that flag still waits for its value in the next word.
+const Flag* awaitsValue(const Command& cmd, std::string_view word) {
+  if (word.size() < 2 || word[0] != '-' || word.find('=') != std::string_view::npos) {
+    return nullptr;
+  }
   const Flag* f =
       word[1] == '-' ? cmd.lookupFlag(word.substr(2)) : lookupShorthand(cmd, word.back());
-  return f && f->kind() != FlagKind::Bool;
+  return f && f->kind() != FlagKind::Bool ? f : nullptr;
+}
+
+struct LineFlags {
+  std::map<std::string, std::string, std::less<>> given;
+  std::size_t arguments = 0;  // positional words
+};
+
+// The flags and positional arguments among the words after the command names.
+LineFlags readLine(const Command& cmd, const std::vector<std::string>& rest) {
+  LineFlags line;
+  bool onlyArguments = false;
+  for (std::size_t i = 0; i < rest.size(); ++i) {
+    const std::string& w = rest[i];
+    if (onlyArguments || w.size() < 2 || w[0] != '-') {
+      ++line.arguments;
+    } else if (w == "--") {
+      onlyArguments = true;
+    } else if (const auto eq = w.find('='); w[1] == '-' && eq != std::string::npos) {
+      line.given[w.substr(2, eq - 2)] = w.substr(eq + 1);
+    } else if (const Flag* f = awaitsValue(cmd, w)) {
+      if (i + 1 < rest.size()) line.given[f->name()] = rest[++i];
+    } else if (w[1] == '-') {
+      line.given[w.substr(2)] = "true";
+    }
+  }
+  return line;
+}
+
+std::vector<Candidate> matching(std::vector<Candidate> all, std::string_view prefix,
+                                std::string_view lead) {
+  std::vector<Candidate> out;
+  for (auto& c : all) {
+    if (c.value.compare(0, prefix.size(), prefix) != 0) continue;
+    c.value.insert(0, lead);
+    out.push_back(std::move(c));
+  }
+  return out;
 }
 
 std::vector<Candidate> flagCandidates(Command& cmd, std::string_view prefix) {
@@ -65,25 +100,48 @@ std::vector<Candidate> commandCandidates(const Command& cmd, std::string_view pr
 }  // namespace
 
 std::string completionAnswer(Command& root, const std::vector<std::string>& words,
-                             bool withDescriptions) {
+                             bool withDescriptions, const ValueCompleter& values) {
   const std::string current = words.empty() ? std::string() : words.back();
   const std::vector<std::string> before =
       words.empty() ? words : std::vector<std::string>(words.begin(), words.end() - 1);
   const Walk walk = walkCommands(root, before);
   Command& cmd = *walk.command;
+  const LineFlags line = readLine(cmd, walk.rest);
 
   std::vector<Candidate> candidates;
   int directive = kDirectiveNoFiles;
+  // Asks for the values of a flag or an argument; `lead` goes back in front of each.
+  auto valuesOf = [&](const Flag* flag, std::string_view prefix, std::string_view lead) {
+    if (!values && !flag) return;  // arguments: nothing known, and no file names either
+    std::optional<std::vector<Candidate>> all;
+    if (values) all = values(ValueQuery{cmd, flag, line.arguments, line.given});
+    if (all) {
+      candidates = matching(std::move(*all), prefix, lead);
+    } else {
+      directive = kDirectiveDefault;  // leave it to the shell (file names, say)
+    }
+  };
   const bool afterDoubleDash = std::find(before.begin(), before.end(), "--") != before.end();
+  const Flag* pending =
+      before.empty() || afterDoubleDash ? nullptr : awaitsValue(cmd, before.back());
   if (walk.unknownAtRoot) {
     // Nothing sensible follows an unknown command.
-  } else if (!before.empty() && awaitsValue(cmd, before.back())) {
-    directive = kDirectiveDefault;  // a flag value: leave it to the shell (file names, say)
+  } else if (pending) {
+    valuesOf(pending, current, "");
   } else if (!current.empty() && current[0] == '-' && !afterDoubleDash) {
-    if (current.find('=') == std::string::npos)
+    const auto eq = current.find('=');
+    if (eq == std::string::npos) {
       candidates = flagCandidates(cmd, current);
-    else
+    } else if (const Flag* f = current.size() > 2 && current[1] == '-'
+                                   ? cmd.lookupFlag(std::string_view(current).substr(2, eq - 2))
+                                   : nullptr;
+               f && f->kind() != FlagKind::Bool) {
+      valuesOf(f, std::string_view(current).substr(eq + 1), current.substr(0, eq + 1));
+    } else {
       directive = kDirectiveDefault;
+    }
+  } else if (cmd.commands().empty()) {
+    valuesOf(nullptr, current, "");
   } else {
     candidates = commandCandidates(cmd, current);
   }

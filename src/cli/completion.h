@@ -8,6 +8,9 @@
 //   4  offer only the candidates given, never file names.
 #pragma once
 
+#include <functional>
+#include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,8 +22,26 @@ namespace tolvane::cli {
 inline constexpr int kDirectiveDefault = 0;
 inline constexpr int kDirectiveNoFiles = 4;
 
+struct Candidate {
+  std::string value;
+  std::string description;
+};
+
+// The word under the cursor is a value: of `flag`, or the positional argument `argIndex`.
+struct ValueQuery {
+  Command& command;
+  const Flag* flag = nullptr;  // nullptr: a positional argument
+  std::size_t argIndex = 0;
+  // Every flag given before the cursor, by name, with its last value ("true" for a boolean).
+  const std::map<std::string, std::string, std::less<>>& given;
+};
+
+// The candidates for a value (the answer keeps those starting with what is typed), or
+// nullopt to leave the word to the shell's file name completion.
+using ValueCompleter = std::function<std::optional<std::vector<Candidate>>(const ValueQuery&)>;
+
 std::string completionAnswer(Command& root, const std::vector<std::string>& words,
-                             bool withDescriptions);
+                             bool withDescriptions, const ValueCompleter& values = {});
 
 // Scripts that register completion for `program` in each shell. Each asks the program itself
 // through `queryCommand` ("__complete" or "__completeNoDesc").

@@ -12,16 +12,25 @@ constexpr std::string_view kBash = R"SH(# bash completion for @PROG@
 
 @FUNC@() {
     local words=() i w
-    # bash splits "--flag=value" at "="; join the pieces again.
+    # bash splits "--flag=value" at "=" and "field:bucket" at ":"; join the pieces again.
     for (( i = 1; i <= COMP_CWORD; i++ )); do
         w=${COMP_WORDS[i]}
-        if (( ${#words[@]} > 0 )) && [[ $w == "=" || ${words[-1]} == *= ]]; then
+        if (( ${#words[@]} > 0 )) && [[ $w == [=:] || ${words[-1]} == *[=:] ]]; then
             words[-1]+=$w
         else
             words+=("$w")
         fi
     done
     (( ${#words[@]} > 0 )) || words=("")
+
+    # bash replaces only the text after the last break character; candidates lose the rest.
+    local cur=${words[-1]} quoted=""
+    local lead=${cur%"${COMP_WORDS[COMP_CWORD]}"}
+    if [[ $cur == [\"\']* ]]; then
+        quoted=1
+        words[-1]=${cur:1}
+        lead=""
+    fi
 
     local out
     out=$("${COMP_WORDS[0]}" @QUERY@ "${words[@]}" 2>/dev/null) || return 0
@@ -33,7 +42,12 @@ constexpr std::string_view kBash = R"SH(# bash completion for @PROG@
     COMPREPLY=()
     local line
     while IFS= read -r line; do
-        [[ -n $line ]] && COMPREPLY+=("${line%%$'\t'*}")
+        [[ -n $line ]] || continue
+        line=${line%%$'\t'*}
+        line=${line#"$lead"}
+        # Values may hold spaces ("name asc"): escape them unless the word is quoted.
+        [[ -n $quoted ]] || printf -v line '%q' "$line"
+        COMPREPLY+=("$line")
     done <<< "$out"
 
     # Directive 4: never fall back to file names.

@@ -3,27 +3,13 @@
 #include <string_view>
 
 #include "cli/command.h"
+#include "cli/flag_help.h"
 
 namespace tolvane::cli {
-namespace {
-
-constexpr std::size_t kMinNamePadding = 11;
-// Spaces between the longest flag column entry and the help texts.
-constexpr std::size_t kHelpGap = 3;
-
-std::string_view trimRight(std::string_view s) {
-  const auto end = s.find_last_not_of(" \t\r\n\v\f");
-  return end == std::string_view::npos ? std::string_view() : s.substr(0, end + 1);
-}
 
 // The placeholder is the first back-quoted part of the help; back quotes are not shown.
-struct HelpParts {
-  std::string placeholder;
-  std::string text;
-};
-
-HelpParts splitHelp(const Flag& f) {
-  HelpParts parts;
+FlagHelp flagHelp(const Flag& f) {
+  FlagHelp parts;
   const std::string& help = f.help();
   const auto open = help.find('`');
   const auto close = open == std::string::npos ? std::string::npos : help.find('`', open + 1);
@@ -40,16 +26,27 @@ HelpParts splitHelp(const Flag& f) {
   return parts;
 }
 
+namespace {
+
+constexpr std::size_t kMinNamePadding = 11;
+// Spaces between the longest flag column entry and the help texts.
+constexpr std::size_t kHelpGap = 3;
+
+std::string_view trimRight(std::string_view s) {
+  const auto end = s.find_last_not_of(" \t\r\n\v\f");
+  return end == std::string_view::npos ? std::string_view() : s.substr(0, end + 1);
+}
+
 std::string flagBlock(std::vector<const Flag*> flags) {
   std::sort(flags.begin(), flags.end(),
             [](const Flag* a, const Flag* b) { return a->name() < b->name(); });
   std::vector<std::string> leads;
-  std::vector<HelpParts> parts;
+  std::vector<FlagHelp> parts;
   std::size_t width = 0;
   for (const Flag* f : flags) {
     std::string lead = f->shorthand() ? std::string("  -") + f->shorthand() + ", --" + f->name()
                                       : "      --" + f->name();
-    parts.push_back(splitHelp(*f));
+    parts.push_back(flagHelp(*f));
     if (!parts.back().placeholder.empty()) lead += " " + parts.back().placeholder;
     width = std::max(width, lead.size());
     leads.push_back(std::move(lead));

@@ -1,23 +1,42 @@
 #include "client/client.h"
 
-#include <chrono>
+#include <iostream>
 #include <memory>
 #include <string>
 
+#include "client/retrying_doer.h"
 #include "platform/http/http.h"
+#include "platform/http/tracing_doer.h"
+#include "platform/os/os.h"
 
 namespace tolvane::client {
 
-namespace {
-constexpr std::chrono::seconds kRequestTimeout{30};
-}  // namespace
-
 Result<api::ClientWithResponses> New(const config::Config& cfg) {
+  auto settings = transportSettings([](const std::string& name) { return os::getEnv(name); });
+  if (!settings) return settings.error();
+  return New(cfg, settings.value(), std::cerr);
+}
+
+Result<api::ClientWithResponses> New(const config::Config& cfg, const TransportSettings& settings,
+                                     std::ostream& traceOut) {
   std::string server = cfg.APIURL;
   while (!server.empty() && server.back() == '/') server.pop_back();
   http::DoerOptions options;
-  options.timeout = kRequestTimeout;
+  options.timeout = settings.timeout;
   std::shared_ptr<api::HttpRequestDoer> doer = http::newDoer(options);
+  // Tracing sits below retrying, so each attempt shows in the trace between retry lines.
+  std::shared_ptr<http::TraceLog> log;
+  if (settings.trace) {
+    log = std::make_shared<http::TraceLog>(traceOut, std::vector<std::string>{cfg.APIKey});
+    doer = std::make_shared<http::TracingDoer>(std::move(doer), log,
+                                               http::TraceOptions{cfg.APIKey, "TOLVANE_API_KEY"});
+  }
+  if (settings.retries > 0) {
+    RetryEnvironment env = systemRetryEnvironment();
+    if (log) env.note = [log](const std::string& line) { log->line(line); };
+    doer = std::make_shared<RetryingDoer>(std::move(doer), RetryPolicy{.retries = settings.retries},
+                                          std::move(env));
+  }
   return api::NewClientWithResponses(std::move(server), {api::WithHTTPClient(std::move(doer)),
                                                          api::WithRequestEditorFn(Bearer(cfg))});
 }

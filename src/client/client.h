@@ -1,15 +1,24 @@
 // The API client every command uses, built from the configuration.
 #pragma once
 
+#include <iosfwd>
+
 #include "api/client.h"
+#include "client/transport_settings.h"
 #include "config/config.h"
 #include "platform/base/result.h"
 
 namespace tolvane::client {
 
 // A client for `cfg.APIURL` with every trailing '/' removed (the client adds exactly one),
-// a 30-second limit per request, and the bearer editor.
+// a 30-second limit per request, and the bearer editor; TOLVANE_DEBUG, TOLVANE_RETRIES and
+// TOLVANE_TIMEOUT (transport_settings.h) change how requests travel, the trace going to
+// standard error. A bad value of one of them fails here, before anything is sent.
 Result<api::ClientWithResponses> New(const config::Config& cfg);
+
+// The same with the settings given and the trace written to `traceOut`.
+Result<api::ClientWithResponses> New(const config::Config& cfg, const TransportSettings& settings,
+                                     std::ostream& traceOut);
 
 // Sets (replacing any earlier value) "Authorization: Bearer <APIKey>", the key exactly as
 // configured, and "Accept: application/json".

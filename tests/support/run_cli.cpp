@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -57,7 +58,21 @@ RunResult runProgram(const std::string& path, const std::vector<std::string>& ar
   argv.push_back(nullptr);
 
   int inPipe[2], outPipe[2], errPipe[2];
-  if (pipe2(inPipe, O_CLOEXEC) || pipe2(outPipe, O_CLOEXEC) || pipe2(errPipe, O_CLOEXEC)) {
+  if (pipe2(inPipe, O_CLOEXEC) || pipe2(outPipe, O_CLOEXEC))
+    throw std::runtime_error("pipe failed");
+  if (opts.stderrTerminal) {
+    // errPipe[0] reads the terminal's master side, errPipe[1] is its slave side.
+    errPipe[0] = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (errPipe[0] < 0 || grantpt(errPipe[0]) || unlockpt(errPipe[0])) {
+      throw std::runtime_error("no pseudo-terminal");
+    }
+    errPipe[1] = open(ptsname(errPipe[0]), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    termios raw{};
+    if (errPipe[1] < 0 || tcgetattr(errPipe[1], &raw))
+      throw std::runtime_error("no pseudo-terminal");
+    cfmakeraw(&raw);
+    tcsetattr(errPipe[1], TCSANOW, &raw);
+  } else if (pipe2(errPipe, O_CLOEXEC)) {
     throw std::runtime_error("pipe failed");
   }
   posix_spawn_file_actions_t fa;
@@ -105,6 +120,7 @@ RunResult runProgram(const std::string& path, const std::vector<std::string>& ar
     for (int i = 0; i < 2; ++i) {
       if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
       char buf[65536];
+      // A terminal's master side reports EIO once the child side is closed: the end.
       const ssize_t n = read(fds[i].fd, buf, sizeof buf);
       if (n > 0) {
         sinks[i]->append(buf, static_cast<size_t>(n));

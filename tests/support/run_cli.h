@@ -21,6 +21,9 @@ struct RunOptions {
   std::optional<std::string> cwd;
   std::string stdinText;
   int timeoutSeconds = 60;
+  // Standard error on a pseudo-terminal (raw mode: bytes pass unchanged) instead of a pipe,
+  // as when a user watches the run.
+  bool stderrTerminal = false;
 };
 
 // Path of the binary under test: $TOLVANE_CLI, else build/tolvane-cli.

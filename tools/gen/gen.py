@@ -1,4 +1,5 @@
-"""Generates the API client and the resource command tree from the API description.
+"""Generates the API client, the resource command tree and the local portal's schema from the
+API description.
 
     gen.py <description.yaml> <output root>
 
@@ -13,6 +14,8 @@ import yaml
 
 import emit_client
 import emit_commands
+import emit_completion
+import emit_portal
 import model
 
 OUTPUTS = {
@@ -20,6 +23,8 @@ OUTPUTS = {
     "src/api/client.gen.cpp": lambda api, doc: emit_client.source(api),
     "src/shell/commands/commands.gen.cpp": lambda api, doc: emit_commands.source(
         api, doc["components"]["parameters"]),
+    emit_completion.HEADER: emit_completion.source,
+    "src/portal/schema.gen.cpp": lambda api, doc: emit_portal.source(api),
 }
 
 

@@ -13,12 +13,18 @@ namespace tolvane {
 struct Error {
   std::string msg;
   std::optional<int> exitCode;
+  // A network failure that may not happen again (refused, reset, timed out): trying the
+  // same request later can succeed.
+  bool transient = false;
 
-  static Error plain(std::string m) { return Error{std::move(m), std::nullopt}; }
-  static Error exit(int code, std::string m) { return Error{std::move(m), code}; }
+  static Error plain(std::string m) { return Error{std::move(m), std::nullopt, false}; }
+  static Error exit(int code, std::string m) { return Error{std::move(m), code, false}; }
+  static Error transientFailure(std::string m) { return Error{std::move(m), std::nullopt, true}; }
 
-  // "prefix" + cause text, same exit status as the cause.
-  Error wrapped(const std::string& prefix) const { return Error{prefix + msg, exitCode}; }
+  // "prefix" + cause text, same exit status and transience as the cause.
+  Error wrapped(const std::string& prefix) const {
+    return Error{prefix + msg, exitCode, transient};
+  }
 };
 
 template <typename T>

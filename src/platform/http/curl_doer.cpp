@@ -59,6 +59,22 @@ class HeaderList {
   curl_slist* list_ = nullptr;
 };
 
+// Failures where the same request may well succeed a moment later.
+bool isTransient(CURLcode rc) {
+  switch (rc) {
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_OPERATION_TIMEDOUT:
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_GOT_NOTHING:
+    case CURLE_PARTIAL_FILE:
+    case CURLE_HTTP2_STREAM:
+      return true;
+    default:
+      return false;
+  }
+}
+
 class CurlDoer final : public Doer {
  public:
   explicit CurlDoer(const DoerOptions& options) : options_(options), handle_(curl_easy_init()) {}
@@ -69,10 +85,13 @@ class CurlDoer final : public Doer {
   CurlDoer& operator=(const CurlDoer&) = delete;
 
   Result<Response> Do(const Request& request) override {
+    exchange_ = Exchange{};
     return detail::followRedirects(
-        request, options_,
+        request, options_, exchange_,
         [this](const Request& hop, detail::Deadline deadline) { return transfer(hop, deadline); });
   }
+
+  std::optional<Exchange> lastExchange() const override { return exchange_; }
 
  private:
   // One exchange, no redirects followed. Errors carry only the reason.
@@ -136,6 +155,10 @@ class CurlDoer final : public Doer {
 
     CURLcode rc = curl_easy_perform(h);
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, nullptr);  // errorText goes out of scope
+    long connects = 0;
+    if (curl_easy_getinfo(h, CURLINFO_NUM_CONNECTS, &connects) == CURLE_OK && connects > 0) {
+      exchange_.newConnection = true;
+    }
 
     if (!t.head.error().empty()) return Error::plain(t.head.error());
     if (t.tooLarge) {
@@ -143,7 +166,9 @@ class CurlDoer final : public Doer {
                           std::to_string(options_.maxBodyBytes) + " bytes");
     }
     if (rc != CURLE_OK) {
-      return Error::plain(errorText[0] != 0 ? errorText : curl_easy_strerror(rc));
+      Error e = Error::plain(errorText[0] != 0 ? errorText : curl_easy_strerror(rc));
+      e.transient = isTransient(rc);
+      return e;
     }
     if (!t.head.complete()) return Error::plain("incomplete response head");
 
@@ -157,6 +182,7 @@ class CurlDoer final : public Doer {
 
   const DoerOptions options_;
   CURL* handle_;
+  Exchange exchange_;
 };
 
 }  // namespace

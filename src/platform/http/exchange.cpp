@@ -66,14 +66,14 @@ Result<long> millisecondsLeft(Deadline deadline, const DoerOptions& options) {
   if (!deadline) return 0L;
   auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now());
   if (left.count() <= 0) {
-    return Error::plain("time limit of " + std::to_string(options.timeout.count()) +
-                        " ms exceeded");
+    return Error::transientFailure("time limit of " + std::to_string(options.timeout.count()) +
+                                   " ms exceeded");
   }
   return static_cast<long>(left.count());
 }
 
 Result<Response> followRedirects(const Request& request, const DoerOptions& options,
-                                 const Exchange& exchange) {
+                                 Doer::Exchange& record, const SendHop& send) {
   Deadline deadline;
   if (options.timeout.count() > 0) deadline = Clock::now() + options.timeout;
   // Messages name the caller's method and the URL of the hop that failed.
@@ -84,8 +84,13 @@ Result<Response> followRedirects(const Request& request, const DoerOptions& opti
 
   Request hop = request;
   for (int redirects = 0;; ++redirects) {
-    Result<Response> response = exchange(hop, deadline);
-    if (!response) return fail(hop, response.error().msg);
+    record.redirects = redirects;
+    Result<Response> response = send(hop, deadline);
+    if (!response) {
+      Error e = fail(hop, response.error().msg);
+      e.transient = response.error().transient;
+      return e;
+    }
     int status = response->status;
     std::string location = response->headers.get("Location");
     if (!isRedirect(status) || location.empty()) return response;

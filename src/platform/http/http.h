@@ -62,6 +62,13 @@ class Doer {
  public:
   virtual ~Doer() = default;
   virtual Result<Response> Do(const Request& request) = 0;
+
+  // How the last `Do` went on the wire, for a trace; none when the doer cannot tell.
+  struct Exchange {
+    bool newConnection = false;  // at least one hop opened a connection of its own
+    int redirects = 0;
+  };
+  virtual std::optional<Exchange> lastExchange() const { return std::nullopt; }
 };
 
 struct DoerOptions {
@@ -89,7 +96,8 @@ std::unique_ptr<Doer> newWinHttpDoer(const DoerOptions& options = {});
 #else
 // The program's HTTP client over libcurl. Certificates are verified; the CA bundle named
 // by $SSL_CERT_FILE is used when that variable is set. Proxies come from the usual
-// environment variables. Redirects are followed (at most 10); "Authorization" and cookies
+// environment variables. Connection refused or reset and the time limit are transient
+// errors (Error::transient). Redirects are followed (at most 10); "Authorization" and cookies
 // are not carried to another scheme, host or port. One connection pool serves every
 // request made through the same doer.
 std::unique_ptr<Doer> newCurlDoer(const DoerOptions& options = {});

@@ -83,6 +83,18 @@ std::string describe(DWORD code) {
   }
 }
 
+// Failures where the same request may well succeed a moment later.
+bool isTransient(DWORD code) {
+  switch (code) {
+    case ERROR_WINHTTP_TIMEOUT:
+    case ERROR_WINHTTP_CANNOT_CONNECT:
+    case ERROR_WINHTTP_CONNECTION_ERROR:
+      return true;
+    default:
+      return false;
+  }
+}
+
 // The request target as written: escaped path, then the query when there is one.
 std::string requestTarget(const url::Url& u) {
   std::string target = u.path.empty() ? "/" : u.path;
@@ -109,9 +121,17 @@ class WinHttpDoer final : public Doer {
   WinHttpDoer& operator=(const WinHttpDoer&) = delete;
 
   Result<Response> Do(const Request& request) override {
+    exchange_ = Exchange{};
+    connectionKnown_ = true;
     return detail::followRedirects(
-        request, options_,
+        request, options_, exchange_,
         [this](const Request& hop, detail::Deadline deadline) { return exchange(hop, deadline); });
+  }
+
+  // Whether a hop opened a connection is known only where WinHTTP keeps request statistics.
+  std::optional<Exchange> lastExchange() const override {
+    if (!connectionKnown_) return std::nullopt;
+    return exchange_;
   }
 
  private:
@@ -125,10 +145,12 @@ class WinHttpDoer final : public Doer {
 
   Error failure(DWORD code, detail::Deadline deadline) const {
     if (code == ERROR_WINHTTP_TIMEOUT && deadline) {
-      return Error::plain("time limit of " + std::to_string(options_.timeout.count()) +
-                          " ms exceeded");
+      return Error::transientFailure("time limit of " + std::to_string(options_.timeout.count()) +
+                                     " ms exceeded");
     }
-    return Error::plain(describe(code));
+    Error e = Error::plain(describe(code));
+    e.transient = isTransient(code);
+    return e;
   }
 
   Status limitWaits(HINTERNET h, detail::Deadline deadline) const {
@@ -194,12 +216,26 @@ class WinHttpDoer final : public Doer {
         !WinHttpReceiveResponse(req.get(), nullptr)) {
       return failure(GetLastError(), deadline);
     }
+    noteConnection(req.get());
 
     Result<Response> response = readHead(req.get());
     if (!response) return response;
     if (method == "HEAD") return response;
     if (Status s = readBody(req.get(), deadline, response->body); !s) return s.error();
     return response;
+  }
+
+  void noteConnection(HINTERNET req) {
+    WINHTTP_REQUEST_STATS stats{};
+    stats.ulIndex = 0;
+    DWORD size = sizeof stats;
+    if (!WinHttpQueryOption(req, WINHTTP_OPTION_REQUEST_STATS, &stats, &size)) {
+      connectionKnown_ = false;
+      return;
+    }
+    if ((stats.ullFlags & WINHTTP_REQUEST_STAT_FLAG_FIRST_REQUEST) != 0) {
+      exchange_.newConnection = true;
+    }
   }
 
   Result<Response> readHead(HINTERNET req) const {
@@ -252,6 +288,8 @@ class WinHttpDoer final : public Doer {
 
   const DoerOptions options_;
   HINTERNET session_ = nullptr;
+  Exchange exchange_;
+  bool connectionKnown_ = true;
 };
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include "client/client.h"
 #include "config/config.h"
+#include "platform/os/os.h"
+#include "shell/paging/progress_line.h"
 #include "shell/runtime/render.h"
 
 namespace tolvane::shell {
@@ -23,6 +25,13 @@ Result<Prepared> prepare(const RunContext& run, const LeafState& leaf) {
   auto client = client::New(config.value());
   if (!client) return client.error();
   return Prepared{std::move(client.value()), passthrough(leaf.raw)};
+}
+
+// The trace writes whole lines to standard error; a progress line would break into them.
+bool tracing() {
+  auto settings =
+      client::transportSettings([](const std::string& name) { return os::getEnv(name); });
+  return settings && settings->trace;
 }
 
 Status respondTo(const RunContext& run, Result<http::Response> response) {
@@ -45,7 +54,18 @@ Status runList(const RunContext& run, const LeafState& leaf, const PageCall& cal
   const api::Context ctx;
   api::ClientInterface& api = *prepared->client.ClientInterface;
   if (!wantAll(leaf.raw)) return respondTo(run, call(api, ctx, std::nullopt, {prepared->editor}));
-  auto list = allPages([&](int32_t page) { return call(api, ctx, page, {passthrough(leaf.raw)}); });
+  const PageFetcher fetch = [&](int32_t page) {
+    return call(api, ctx, page, {passthrough(leaf.raw)});
+  };
+  Result<CombinedList> list = CombinedList{};
+  if (!progressWanted() || tracing()) {
+    list = allPages(fetch);
+  } else {
+    // Gone before the listing or the error is printed.
+    ProgressLine progress(run.err);
+    list =
+        allPages(fetch, [&](int32_t page, std::size_t records) { progress.update(page, records); });
+  }
   if (!list) return list.error();
   return render(list->takeArray(), run.output, run.out);
 }

@@ -1,26 +1,10 @@
 #include "shell/output/object_members.h"
 
-#include "platform/json/scan.h"
-
 namespace tolvane::shell {
 
 void ObjectMembers::clear() {
   members_.clear();
   scratch_.clear();
-}
-
-std::size_t ObjectMembers::read(std::size_t pos) {
-  bool plain = false;
-  const std::size_t nameEnd = json::skipStringPlain(body_, pos, plain);
-  ObjectMember m{pos + 1, static_cast<uint32_t>(nameEnd - pos - 2), plain, 0};
-  if (!plain) {
-    m.nameStart = scratch_.size();
-    json::decodeString(body_, pos, scratch_);
-    m.nameLength = static_cast<uint32_t>(scratch_.size() - m.nameStart);
-  }
-  m.value = json::skipSpace(body_, json::skipSpace(body_, nameEnd) + 1);
-  members_.push_back(m);
-  return m.value;
 }
 
 const std::vector<ObjectMember>& ObjectMembers::readAll(std::size_t pos) {

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/json/scan.h"
+
 namespace tolvane::shell {
 
 // One member: its decoded name (in the body when written there as it stands, else in the
@@ -26,8 +28,21 @@ class ObjectMembers {
   // Starts a new object: forgets the members and names read so far.
   void clear();
   // Reads the member whose name starts at `pos` (its opening quote) and returns where its
-  // value starts. The value itself is left to the caller.
-  std::size_t read(std::size_t pos);
+  // value starts. The value itself is left to the caller. Always inlined: it runs once per
+  // member, and a call per member costs the indented writer a few per cent.
+  [[gnu::always_inline]] std::size_t read(std::size_t pos) {
+    bool plain = false;
+    const std::size_t nameEnd = json::skipStringPlain(body_, pos, plain);
+    ObjectMember m{pos + 1, static_cast<uint32_t>(nameEnd - pos - 2), plain, 0};
+    if (!plain) {
+      m.nameStart = scratch_.size();
+      json::decodeString(body_, pos, scratch_);
+      m.nameLength = static_cast<uint32_t>(scratch_.size() - m.nameStart);
+    }
+    m.value = json::skipSpace(body_, json::skipSpace(body_, nameEnd) + 1);
+    members_.push_back(m);
+    return m.value;
+  }
   // Every member of the object at `pos` (its '{'), in document order.
   const std::vector<ObjectMember>& readAll(std::size_t pos);
 

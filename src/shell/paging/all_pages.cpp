@@ -90,10 +90,11 @@ bool truncated(const Headers& headers) {
   return equalsIgnoringCase(trimmed(headers.get("X-Search-Truncated")), "true");
 }
 
-Result<CombinedList> allPages(const PageFetcher& fetch) {
+Result<CombinedList> allPages(const PageFetcher& fetch, const PageObserver& onPage) {
   CombinedList list;
   int32_t page = 1;
   for (;;) {
+    if (onPage) onPage(page, list.size());
     auto response = fetch(page);
     if (!response) return response.error();
     auto drained = drain(std::move(response.value()));

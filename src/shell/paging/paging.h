@@ -65,9 +65,12 @@ bool truncated(const Headers& headers);
 // Returns the response for one page, or a transport error.
 using PageFetcher = std::function<Result<http::Response>(int32_t page)>;
 
+// Told before each page is fetched: its number and the records fetched so far.
+using PageObserver = std::function<void(int32_t page, std::size_t records)>;
+
 // Fetches pages from 1 on, following X-Next-Page, and returns every page's elements. A page
 // that fails ends the walk with its error and the pages so far are dropped.
-Result<CombinedList> allPages(const PageFetcher& fetch);
+Result<CombinedList> allPages(const PageFetcher& fetch, const PageObserver& onPage = {});
 
 // The per-call editor adding --filter values as q[<field>_<predicate>] and --sort as q[s].
 // It copies the values now; without --filter and --sort it leaves every request untouched.

@@ -5,8 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "cli/builtin_commands.h"
 #include "config/config.h"
 #include "shell/commands/commands.h"
+#include "shell/completion/value_completer.h"
+#include "shell/root/environment_topic.h"
 #include "shell/root/startup_guard.h"
 #include "shell/update/update.h"
 #include "shell/version/version_command.h"
@@ -53,11 +56,13 @@ std::unique_ptr<cli::Command> newRootCommand(RunContext& run) {
 
   addUpdateCommand(*root);
   root->addCommand(newVersionCommand());
+  root->addHelpTopic(environmentTopic());
   return root;
 }
 
 int Execute(RunContext& run, const std::vector<std::string>& args) {
   auto root = newRootCommand(run);
+  cli::addBuiltinCommands(*root, valueCompleter());
   const Status st = cli::execute(*root, args);
   if (st) return 0;
   if (!run.stoppedBeforeCommand) root->err() << st.error().msg << "\n";

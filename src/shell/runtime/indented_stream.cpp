@@ -98,13 +98,13 @@ class Emitter {
   }
 
   // A plain name is written as it stands in the body, quotes around it.
-  void writeName(const Level& l, uint32_t i) {
-    if (l.members.members()[i].plain) {
+  void writeName(const Level& l, const ObjectMember& m) {
+    if (m.plain) {
       buf_.push_back('"');
-      buf_ += name(l, i);
+      buf_.append(t_.data() + m.nameStart, m.nameLength);
       buf_ += "\": ";
     } else {
-      json::appendQuoted(name(l, i), buf_);
+      json::appendQuoted(l.members.name(m), buf_);
       buf_ += ": ";
     }
   }
@@ -146,7 +146,7 @@ class Emitter {
       indent(depth + 1);
       pos = l.members.read(pos);
       const std::size_t start = buf_.size();
-      writeName(l, i);
+      writeName(l, l.members.members().back());
       value(pos, depth + 1);
       l.spans.push_back({start, buf_.size()});
       pos = json::skipSpace(t_, pos);
@@ -192,8 +192,9 @@ class Emitter {
       if (!first) buf_.push_back(',');
       first = false;
       indent(1);
-      writeName(l, i);
-      std::size_t at = l.members.members()[i].value;
+      const ObjectMember& m = l.members.members()[i];
+      writeName(l, m);
+      std::size_t at = m.value;
       value(at, 1);
       flushIfAllowed();
     }

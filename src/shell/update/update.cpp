@@ -6,6 +6,7 @@
 
 #include "platform/http/http.h"
 #include "platform/os/os.h"
+#include "shell/update/package_owner.h"
 #include "shell/update/platform_key.h"
 #include "shell/update/self_update.h"
 #include "shell/version/version.h"
@@ -15,6 +16,16 @@ namespace tolvane::shell {
 void addUpdateCommand(cli::Command& root) {
   auto cmd = std::make_unique<cli::Command>("update", "Update tolvane-cli to the latest version");
   cmd->setAction([](cli::Command& self, const std::vector<std::string>&) -> Status {
+    // Replacing a file the package database lists would leave dpkg with a wrong record and
+    // the next package upgrade would silently undo it: the package manager updates it.
+    if (const auto path = os::executablePath();
+        path.ok() && packageOwns("tolvane-cli", path.value())) {
+      std::string msg = path.value();
+      msg +=
+          " belongs to the tolvane-cli package; update it with apt\n"
+          "Run: sudo apt update && sudo apt install --only-upgrade tolvane-cli";
+      return Error::plain(std::move(msg));
+    }
     // No overall time limit: a release download may be slow but must finish.
     const auto doer = http::newDoer({.timeout = {}, .httpsOnly = true});
     UpdateServices services{*doer, realFileOps(), os::executablePath, self.out()};

@@ -1,0 +1,178 @@
+#include "portal/portal.h"
+
+#include <chrono>
+#include <exception>
+
+#include "portal/operations.h"
+#include "portal/seed.h"
+#include "portal/values.h"
+
+namespace tolvane::portal {
+namespace {
+
+std::vector<std::string> segments(std::string_view path) {
+  std::vector<std::string> out;
+  std::size_t start = 1;
+  if (path.empty() || path[0] != '/') return out;
+  while (true) {
+    const auto end = path.find('/', start);
+    out.push_back(
+        percentDecode(path.substr(start, end == path.npos ? path.npos : end - start), false));
+    if (end == path.npos) break;
+    start = end + 1;
+  }
+  return out;
+}
+
+struct Match {
+  const Route* route = nullptr;
+  std::string siteId, id;
+  bool pathKnown = false;  // some route has this path, perhaps with another method
+};
+
+Match match(const std::string& method, const std::string& path) {
+  // Every route's path split once.
+  static const auto split = [] {
+    std::vector<std::vector<std::string>> all;
+    for (const auto& r : routes()) all.push_back(segments(r.path));
+    return all;
+  }();
+  const auto parts = segments(path);
+  Match m;
+  for (std::size_t i = 0; i < routes().size(); ++i) {
+    const auto& pattern = split[i];
+    if (pattern.size() != parts.size()) continue;
+    std::string siteId, id;
+    bool fits = true;
+    for (std::size_t j = 0; j < parts.size() && fits; ++j) {
+      if (pattern[j] == "{site_id}") {
+        siteId = parts[j];
+      } else if (pattern[j] == "{id}") {
+        id = parts[j];
+      } else {
+        fits = pattern[j] == parts[j];
+      }
+    }
+    // A literal segment wins over {id}: /areas/aggregate is the aggregate, not a record.
+    if (!fits) continue;
+    m.pathKnown = true;
+    if (routes()[i].method != method) continue;
+    if (m.route != nullptr && pattern.back() == "{id}") continue;
+    m.route = &routes()[i];
+    m.siteId = siteId;
+    m.id = id;
+  }
+  return m;
+}
+
+std::string nowText() {
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
+                           std::chrono::system_clock::now().time_since_epoch())
+                           .count();
+  return formatEpoch(seconds);
+}
+
+std::string readMeta(Db& db, const std::string& key) {
+  auto s = db.prepare("SELECT value FROM portal_meta WHERE key = ?");
+  s->bind({key});
+  std::string value;
+  if (s->step()) value = s->text(0);
+  while (s->step()) {
+  }
+  return value;
+}
+
+void writeMeta(Db& db, const std::string& key, const std::string& value) {
+  auto s = db.prepare("INSERT OR REPLACE INTO portal_meta (key, value) VALUES (?, ?)");
+  s->bind({key, value});
+  s->step();
+}
+
+}  // namespace
+
+Portal::Portal(std::unique_ptr<Db> db, PortalOptions options)
+    : cursors_(std::make_unique<PageCursors>()), db_(std::move(db)), options_(std::move(options)) {}
+
+Portal::~Portal() = default;
+
+Result<std::unique_ptr<Portal>> Portal::open(const PortalOptions& options) {
+  auto db = Db::open(options.db);
+  if (!db) return db.error();
+  std::unique_ptr<Portal> p(new Portal(std::move(db).value(), options));
+  try {
+    const bool fresh = createTables(*p->db_);
+    if (fresh && options.seedEstate) seedEstate(*p->db_, options);
+    p->key_ = options.apiKey;
+    if (p->key_.empty()) p->key_ = readMeta(*p->db_, "api_key");
+    if (p->key_.empty()) {
+      p->key_ = randomHex(32);
+      writeMeta(*p->db_, "api_key", p->key_);
+    }
+  } catch (const SqlFailure& f) {
+    return Error::plain("preparing database " + options.db + ": " + f.message);
+  }
+  return p;
+}
+
+Response Portal::error(int status, const std::string& reason, const std::string& message) {
+  json::Object body{{"error_code", status}, {"message", message}};
+  if (!reason.empty()) body.set("reason", reason);
+  return jsonAnswer(status, json::Value(std::move(body)));
+}
+
+Response Portal::handle(const Request& request) {
+  std::lock_guard<std::mutex> lock(mu_);
+  try {
+    return route(request);
+  } catch (const SqlFailure& f) {
+    return error(500, "internal", "The portal's database failed: " + f.message);
+  } catch (const std::exception& e) {
+    return error(500, "internal", std::string("The portal failed: ") + e.what());
+  }
+}
+
+Response Portal::route(const Request& request) {
+  if (request.authorization.empty()) {
+    return error(401, "unauthenticated", "Missing API key: send Authorization: Bearer <key>");
+  }
+  if (request.authorization != "Bearer " + key_) {
+    return error(401, "unauthenticated", "Invalid API key");
+  }
+  const Match m = match(request.method, request.path);
+  if (m.route == nullptr) {
+    if (m.pathKnown)
+      return error(405, "method_not_allowed", request.method + " is not allowed here");
+    return error(404, "route_not_found", "No such endpoint: " + percentDecode(request.path, false));
+  }
+  const Route& r = *m.route;
+  // Any change may move rows between pages.
+  if (request.method != "GET") cursors_->lastRow.clear();
+  const Call c{*db_,
+               *cursors_,
+               options_,
+               request,
+               r,
+               kinds()[static_cast<std::size_t>(r.kind)],
+               r.path.find("{site_id}") != std::string_view::npos ? &m.siteId : nullptr,
+               m.id,
+               nowText()};
+  switch (r.command) {
+    case Command::kList:
+      return listRecords(c);
+    case Command::kAggregate:
+      return aggregateRecords(c);
+    case Command::kGet:
+      return getRecord(c);
+    case Command::kCreate:
+      return createRecord(c);
+    case Command::kUpdate:
+      return updateRecordAnswer(c);
+    case Command::kDelete:
+      return deleteRecordAnswer(c);
+    case Command::kAction:
+      return runAction(c);
+  }
+  return error(500, "internal", "unknown route");
+}
+
+}  // namespace tolvane::portal
