@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 
+#include "tests/support/portal_stub.h"
 #include "tests/support/run_cli.h"
 
 namespace tolvane::testing {
@@ -62,6 +63,31 @@ TEST_F(WindowsProgramE2E, SearchesTheUserProfileFolderNotHome) {
   EXPECT_EQ(r.err, std::string("Using config file: C:\\users\\") + user->pw_name +
                        "\\.tolvane-cli.yaml\n");
   EXPECT_EQ(r.status, 0);
+}
+
+// The shells' scripts cannot start a Windows program from Linux, so completion is asked the
+// way they ask it: the hidden command, whose ID answers come over WinHTTP.
+TEST_F(WindowsProgramE2E, IdCompletionAsksThePortalWithinItsLimit) {
+  PortalStub stub;
+  stub.on("GET", "/rest/v1/sites",
+          {.body = R"([{"id":"s1","name":"Main street"},{"id":"s2","name":"Ann\u00e9x"}])"});
+  stub.on("GET", "/rest/v1/floors",
+          {.body = R"([{"id":"f1"}])", .delayBeforeHeaders = std::chrono::seconds(30)});
+  RunOptions opts;
+  opts.env["TOLVANE_API_URL"] = stub.baseUrl();
+  opts.env["TOLVANE_API_KEY"] = "secret";
+  const auto ids = runCli({"__complete", "sites", "get", "s"}, opts);
+  EXPECT_EQ(ids.out, "s1\tMain street\ns2\tAnn\u00e9x\n:4\n");
+  EXPECT_EQ(ids.status, 0);
+  ASSERT_EQ(stub.requests().size(), 1u);
+  EXPECT_EQ(stub.requests()[0].target, "/rest/v1/sites?per_page=100");
+  EXPECT_EQ(stub.requests()[0].header("Authorization"), "Bearer secret");
+
+  const auto start = std::chrono::steady_clock::now();
+  const auto slow = runCli({"__complete", "entrances", "list", "--floor-id-eq", ""}, opts);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  EXPECT_EQ(slow.out, ":4\n");
+  EXPECT_EQ(slow.err, "");
 }
 
 }  // namespace

@@ -61,6 +61,8 @@ std::string describe(DWORD code) {
     case ERROR_WINHTTP_CANNOT_CONNECT:
       return "cannot connect to the server";
     case ERROR_WINHTTP_CONNECTION_ERROR:
+    case WSAECONNRESET:
+    case WSAECONNABORTED:
       return "the connection was reset or closed";
     case ERROR_WINHTTP_INVALID_SERVER_RESPONSE:
       return "invalid response from the server";
@@ -89,6 +91,8 @@ bool isTransient(DWORD code) {
     case ERROR_WINHTTP_TIMEOUT:
     case ERROR_WINHTTP_CANNOT_CONNECT:
     case ERROR_WINHTTP_CONNECTION_ERROR:
+    case WSAECONNRESET:
+    case WSAECONNABORTED:
       return true;
     default:
       return false;
@@ -144,6 +148,8 @@ class WinHttpDoer final : public Doer {
   }
 
   Error failure(DWORD code, detail::Deadline deadline) const {
+    // Some WinHTTP implementations pass the socket's own time-out code through.
+    if (code == WSAETIMEDOUT) code = ERROR_WINHTTP_TIMEOUT;
     if (code == ERROR_WINHTTP_TIMEOUT && deadline) {
       return Error::transientFailure("time limit of " + std::to_string(options_.timeout.count()) +
                                      " ms exceeded");
@@ -157,6 +163,11 @@ class WinHttpDoer final : public Doer {
     Result<int> wait = waitLimit(deadline);
     if (!wait) return wait.error();
     if (!WinHttpSetTimeouts(h, *wait, *wait, *wait, *wait)) {
+      return failure(GetLastError(), deadline);
+    }
+    // The wait for the response head has a limit of its own, unlimited unless set.
+    DWORD headWait = *wait < 0 ? INFINITE : static_cast<DWORD>(*wait);
+    if (!WinHttpSetOption(h, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &headWait, sizeof headWait)) {
       return failure(GetLastError(), deadline);
     }
     return Status::success();

@@ -81,6 +81,10 @@ HANDLE consoleOf(DWORD which) {
 
 }  // namespace
 
+bool standardErrorIsTerminal() {
+  return consoleOf(STD_ERROR_HANDLE) != nullptr;
+}
+
 void setUpStandardStreams() {
   // Text mode would turn every "\n" into "\r\n" and stop reading input at a Ctrl-Z byte.
   _setmode(_fileno(stdin), _O_BINARY);

@@ -55,4 +55,8 @@ std::vector<std::string> commandLine(int argc, char** argv) {
 
 void setUpStandardStreams() {}
 
+bool standardErrorIsTerminal() {
+  return ::isatty(2) != 0;
+}
+
 }  // namespace tolvane::os

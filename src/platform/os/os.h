@@ -35,4 +35,8 @@ std::vector<std::string> commandLine(int argc, char** argv);
 // Elsewhere nothing needs doing.
 void setUpStandardStreams();
 
+// Whether standard error shows on a terminal a user watches: a tty, or on Windows a console
+// (not the NUL device, which counts as a character device too).
+bool standardErrorIsTerminal();
+
 }  // namespace tolvane::os
