@@ -124,15 +124,28 @@ constexpr std::string_view kExitStatus =
     ".TP\n4\nThe record was not found (HTTP 404).\n"
     ".TP\n1\nAny other failure.\n";
 
-constexpr std::string_view kEnvironment =
-    ".SH ENVIRONMENT\n"
-    ".TP\nTOLVANE_API_URL\nThe portal's API base URL, unless \\fB\\-\\-api\\-url\\fR is given.\n"
-    ".TP\nTOLVANE_API_KEY\nThe API key, unless \\fB\\-\\-api\\-key\\fR is given.\n"
-    ".TP\nHOME\nThe folder searched for the configuration file.\n"
-    ".TP\nSSL_CERT_FILE\nA CA bundle to verify the portal's certificate with, instead of the "
-    "system's.\n"
-    ".TP\nhttps_proxy, http_proxy, no_proxy\nThe proxy to reach the portal through, and the "
-    "hosts reached directly.\n";
+// The root page carries the program's own `help environment` topic, so the manual and the
+// program can never list different variables; the other pages point there.
+std::string environment(cli::Command& cmd) {
+  const std::string program(cmd.root().name());
+  if (cmd.parent()) {
+    // Unhyphenated, so the command stays whole for copying.
+    return cat({".SH ENVIRONMENT\n.nh\nThe variables listed in ", bold(program), "(1) and by ",
+                bold(cat({program, " help environment"})), ".\n.hy\n"});
+  }
+  for (const cli::HelpTopic& topic : cmd.helpTopics()) {
+    if (topic.name != "environment") continue;
+    std::string out = ".SH ENVIRONMENT\n.nf\n";
+    std::string_view text = topic.text;
+    while (!text.empty()) {
+      const auto end = text.find('\n');
+      out += cat({escape(text.substr(0, end)), "\n"});
+      text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    }
+    return out + ".fi\n";
+  }
+  return "";
+}
 
 std::string files() {
   std::string out = ".SH FILES\n.TP\n";
@@ -182,7 +195,7 @@ ManPage page(cli::Command& cmd, std::string_view version) {
   if (!local.empty()) t += cat({".SH OPTIONS\n", flagList(std::move(local))});
   if (!inherited.empty()) t += cat({".SH GLOBAL OPTIONS\n", flagList(std::move(inherited))});
   t += kExitStatus;
-  t += kEnvironment;
+  t += environment(cmd);
   t += files();
 
   std::vector<std::string> related;

@@ -117,5 +117,26 @@ TEST(ManPages, RenderWithoutWarningsAndKeepExamplesAndPlaceholders) {
   }
 }
 
+// The manual's variables are the program's own topic, line for line, whatever is added to it;
+// the other pages point there.
+TEST(ManPages, RootPageShowsTheEnvironmentTopic) {
+  Tree tree;
+  std::string topic;
+  for (const cli::HelpTopic& t : tree.root->helpTopics()) {
+    if (t.name == "environment") topic = t.text;
+  }
+  ASSERT_NE(topic, "");
+  const auto page = runProgram(
+      "/usr/bin/groff", {"-man", "-Tascii", "-P-cbou", (manFolder() / "tolvane-cli.1").string()});
+  std::istringstream lines(topic);
+  for (std::string line; std::getline(lines, line);) {
+    const auto text = line.find_first_not_of(' ');
+    if (text == std::string::npos) continue;
+    EXPECT_NE(page.out.find(line.substr(text) + "\n"), std::string::npos) << line;
+  }
+  EXPECT_NE(read(manFolder() / "tolvane-cli-sites-list.1").find("tolvane\\-cli help environment"),
+            std::string::npos);
+}
+
 }  // namespace
 }  // namespace tolvane::docs
