@@ -30,26 +30,6 @@ class Handle {
   HINTERNET h_;
 };
 
-// Header bytes travel through WinHTTP's wide API in the ANSI code page, which WinHTTP
-// itself uses to put them on the wire and to read them back.
-std::wstring headerText(std::string_view bytes) {
-  if (bytes.empty() || bytes.size() > INT_MAX) return {};
-  const int size = static_cast<int>(bytes.size());
-  const int n = MultiByteToWideChar(CP_ACP, 0, bytes.data(), size, nullptr, 0);
-  std::wstring out(static_cast<std::size_t>(n), L'\0');
-  MultiByteToWideChar(CP_ACP, 0, bytes.data(), size, out.data(), n);
-  return out;
-}
-
-std::string headerBytes(std::wstring_view text) {
-  if (text.empty() || text.size() > INT_MAX) return {};
-  const int size = static_cast<int>(text.size());
-  const int n = WideCharToMultiByte(CP_ACP, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<std::size_t>(n), '\0');
-  WideCharToMultiByte(CP_ACP, 0, text.data(), size, out.data(), n, nullptr, nullptr);
-  return out;
-}
-
 // The failure in words of its own: the same words on every Windows version and under any
 // display language.
 std::string describe(DWORD code) {
@@ -191,7 +171,7 @@ class WinHttpDoer final : public Doer {
     const std::string method = hop.method.empty() ? "GET" : hop.method;
     // Escaping disabled: the target goes out exactly as written, like on Linux.
     Handle req(WinHttpOpenRequest(connection.get(), os::widen(method).c_str(),
-                                  headerText(requestTarget(*u)).c_str(), nullptr,
+                                  os::widenAnsi(requestTarget(*u)).c_str(), nullptr,
                                   WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
                                   (secure ? WINHTTP_FLAG_SECURE : 0) | WINHTTP_FLAG_ESCAPE_DISABLE |
                                       WINHTTP_FLAG_ESCAPE_DISABLE_QUERY));
@@ -208,7 +188,9 @@ class WinHttpDoer final : public Doer {
     std::string lines;
     for (const auto& [name, value] : hop.headers.all()) lines += name + ": " + value + "\r\n";
     if (!lines.empty()) {
-      const std::wstring wide = headerText(lines);
+      // Header bytes travel through WinHTTP's wide API in the ANSI code page, which WinHTTP
+      // itself uses to put them on the wire and to read them back.
+      const std::wstring wide = os::widenAnsi(lines);
       if (!WinHttpAddRequestHeaders(req.get(), wide.c_str(), static_cast<DWORD>(wide.size()),
                                     WINHTTP_ADDREQ_FLAG_ADD)) {
         return failure(GetLastError(), deadline);
@@ -260,7 +242,7 @@ class WinHttpDoer final : public Doer {
       return failure(GetLastError(), std::nullopt);
     }
     raw.resize(size / sizeof(wchar_t));
-    const std::string head = headerBytes(raw);
+    const std::string head = os::narrowAnsi(raw);
 
     detail::ResponseHead parsed;
     std::size_t start = 0;
