@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks the generated code and the formatting, then builds and runs every test twice (a normal
-# build, then AddressSanitizer + UBSan), builds the program in Release with g++ and clang, and
-# tests the Debian package. Warnings are errors here.
+# build, then AddressSanitizer + UBSan), builds the program in Release with g++ and clang, tests
+# the Debian package, and runs the Windows build under wine (its unit tests, and the end-to-end
+# tests against its program). Warnings are errors here.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh --test
@@ -32,4 +33,5 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
 release_tree build-release -DCMAKE_CXX_COMPILER=g++
 release_tree build-clang -DCMAKE_CXX_COMPILER=clang++
 scripts/package-test.sh build-release
-echo "all tests passed (normal and sanitizer builds, Release builds, package)"
+scripts/test-windows.sh
+echo "all tests passed (normal and sanitizer builds, Release builds, package, Windows build under wine)"

@@ -11,7 +11,7 @@ Result<Client> NewClient(std::string server, const std::vector<ClientSetupFn>& o
     if (Status s = option(client); !s.ok()) return s.error();
   }
   if (client.Server.empty() || client.Server.back() != '/') client.Server += '/';
-  if (!client.Client) client.Client = http::newCurlDoer();
+  if (!client.Client) client.Client = http::newDoer();
   return client;
 }
 

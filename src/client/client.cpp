@@ -27,7 +27,7 @@ Result<api::ClientWithResponses> New(const config::Config& cfg, const TransportS
   http::DoerOptions options;
   options.timeout = settings.timeout;
   options.maxBodyBytes = *maxBody;
-  std::shared_ptr<api::HttpRequestDoer> doer = http::newCurlDoer(options);
+  std::shared_ptr<api::HttpRequestDoer> doer = http::newDoer(options);
   // Tracing sits below retrying, so each attempt shows in the trace between retry lines.
   std::shared_ptr<http::TraceLog> log;
   if (settings.trace) {

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "platform/files/files.h"
+#include "platform/files/fs_path.h"
 
 namespace tolvane::config {
 
@@ -18,10 +19,10 @@ std::string extensionOf(std::string_view path) {
 
 std::optional<std::string> searchConfigFile(const std::string& folder) {
   std::error_code ec;
-  auto base = std::filesystem::absolute(folder, ec);
-  if (ec) base = folder;
+  auto base = std::filesystem::absolute(files::fsPath(folder), ec);
+  if (ec) base = files::fsPath(folder);
   auto candidate = [&](const std::string& name) -> std::optional<std::string> {
-    const auto path = (base / name).lexically_normal().string();
+    const auto path = files::utf8Path((base / name).lexically_normal());
     if (files::isFileNotFolder(path)) return path;
     return std::nullopt;
   };

@@ -11,7 +11,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <stdexcept>
 
 extern char** environ;
@@ -28,6 +27,18 @@ RunResult runProgram(const std::string& path, const std::vector<std::string>& ar
   std::optional<TempDir> home;
   std::map<std::string, std::string> env;
   if (const char* p = std::getenv("PATH")) env["PATH"] = p;
+  // A Windows program starts through the launcher (wine), which gets the variables that tell
+  // it where its prefix is, and a UTF-8 locale to turn the arguments into UTF-16 as Windows
+  // would hand them over.
+  const char* launcher = std::getenv("TOLVANE_CLI_LAUNCHER");
+  const bool windowsProgram = path.size() > 4 && path.compare(path.size() - 4, 4, ".exe") == 0;
+  if (launcher == nullptr || *launcher == 0 || !windowsProgram) launcher = nullptr;
+  if (launcher != nullptr) {
+    for (const char* name : {"WINEPREFIX", "WINEDEBUG", "WINESERVER", "WINEDLLOVERRIDES"}) {
+      if (const char* v = std::getenv(name)) env[name] = v;
+    }
+    env["LC_ALL"] = "C.UTF-8";
+  }
   if (!opts.env.count("HOME")) {
     home.emplace();
     env["HOME"] = home->path();
@@ -40,8 +51,9 @@ RunResult runProgram(const std::string& path, const std::vector<std::string>& ar
   for (auto& s : envStrings) envp.push_back(s.data());
   envp.push_back(nullptr);
   std::vector<std::string> argStrings{path};
+  if (launcher != nullptr) argStrings.insert(argStrings.begin(), launcher);
   argStrings.insert(argStrings.end(), args.begin(), args.end());
-  std::string program = path;
+  std::string program = argStrings.front();
   if (opts.addressSpaceLimit != 0) {
     // The limit has to be set in the child before the program starts: a shell does that.
     program = "/bin/sh";
@@ -154,30 +166,6 @@ RunResult runProgram(const std::string& path, const std::vector<std::string>& ar
 
 RunResult runCli(const std::vector<std::string>& args, const RunOptions& opts) {
   return runProgram(cliPath(), args, opts);
-}
-
-TempDir::TempDir() {
-  std::string tmpl = (std::filesystem::temp_directory_path() / "tolvane-test-XXXXXX").string();
-  if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
-  path_ = tmpl;
-}
-
-TempDir::~TempDir() {
-  std::error_code ec;
-  std::filesystem::remove_all(path_, ec);
-}
-
-std::string TempDir::write(const std::string& name, const std::string& content) const {
-  const auto p = std::filesystem::path(path_) / name;
-  std::filesystem::create_directories(p.parent_path());
-  {
-    std::ofstream f(p, std::ios::binary);
-    f << content;
-  }
-  // Private, as a file holding a key should be; a test that wants others to read it says so.
-  std::filesystem::permissions(
-      p, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
-  return p.string();
 }
 
 }  // namespace tolvane::testing

@@ -36,6 +36,10 @@ struct RunOptions {
 // Path of the binary under test: $TOLVANE_CLI, else build/tolvane-cli.
 std::string cliPath();
 
+// runProgram starts a Windows program (a path ending in ".exe") through
+// $TOLVANE_CLI_LAUNCHER when that is set ("wine64 tolvane-cli.exe ..."), passing on wine's
+// own variables.
+
 RunResult runProgram(const std::string& path, const std::vector<std::string>& args,
                      const RunOptions& opts = {});
 RunResult runCli(const std::vector<std::string>& args, const RunOptions& opts = {});

@@ -5,20 +5,24 @@
 #include <iterator>
 #include <system_error>
 
+#include "platform/files/fs_path.h"
+
 namespace tolvane::files {
 
 Result<std::string> readFile(const std::string& path, std::uintmax_t maxBytes) {
   std::error_code ec;
-  const auto st = std::filesystem::status(path, ec);
+  const std::filesystem::path native = fsPath(path);
+  const auto st = std::filesystem::status(native, ec);
   if (ec || !std::filesystem::exists(st)) return Error::plain("cannot open " + path);
+  if (std::filesystem::is_directory(st)) return Error::plain(path + " is a folder");
   if (!std::filesystem::is_regular_file(st)) return Error::plain(path + " is not a regular file");
-  const auto size = std::filesystem::file_size(path, ec);
+  const auto size = std::filesystem::file_size(native, ec);
   if (ec) return Error::plain("cannot open " + path);
   const auto tooLarge = [&] {
     return Error::plain(path + " is larger than " + std::to_string(maxBytes) + " bytes");
   };
   if (size > maxBytes) return tooLarge();
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(native, std::ios::binary);
   if (!in) return Error::plain("cannot open " + path);
   // The file may grow after it was measured: read no more than the limit allows.
   std::string content(static_cast<std::size_t>(maxBytes < size + 1 ? maxBytes + 1 : size + 1),
@@ -32,13 +36,13 @@ Result<std::string> readFile(const std::string& path, std::uintmax_t maxBytes) {
 
 bool isFileNotFolder(const std::string& path) {
   std::error_code ec;
-  const auto st = std::filesystem::status(path, ec);
+  const auto st = std::filesystem::status(fsPath(path), ec);
   return !ec && std::filesystem::exists(st) && !std::filesystem::is_directory(st);
 }
 
 bool readableByOthers(const std::string& path) {
   std::error_code ec;
-  const auto mode = std::filesystem::status(path, ec).permissions();
+  const auto mode = std::filesystem::status(fsPath(path), ec).permissions();
   if (ec) return false;
   using std::filesystem::perms;
   return (mode & (perms::group_read | perms::others_read)) != perms::none;

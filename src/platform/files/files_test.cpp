@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "tests/support/run_cli.h"
 
@@ -33,13 +34,16 @@ TEST(ReadFile, EmptyFileIsEmptyText) {
 
 TEST(ReadFile, FailsOnAnythingButARegularFileWithinTheLimit) {
   TempDir dir;
+  std::vector<std::string> refused = {dir.path() + "/missing", dir.path(),
+                                      dir.write("big", std::string(11, 'x'))};
+#ifndef _WIN32
+  // A FIFO without a writer would block the read forever, /dev/zero never ends.
   const std::string fifo = dir.path() + "/fifo";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   std::filesystem::create_symlink("/dev/zero", dir.path() + "/zero");
-  const std::string big = dir.write("big", std::string(11, 'x'));
-  // A FIFO without a writer would block the read forever, /dev/zero never ends.
-  for (const std::string& path :
-       {dir.path() + "/missing", dir.path(), fifo, dir.path() + "/zero", big}) {
+  refused.insert(refused.end(), {fifo, dir.path() + "/zero"});
+#endif
+  for (const std::string& path : refused) {
     SCOPED_TRACE(path);
     EXPECT_FALSE(readFile(path, 10).ok());
   }
@@ -52,13 +56,15 @@ TEST(IsFileNotFolder, DistinguishesFilesFoldersAndNothing) {
   TempDir dir;
   const auto file = dir.write("f", "x");
   std::filesystem::create_directory(dir.path() + "/sub");
-  std::filesystem::create_symlink(file, dir.path() + "/link");
-  std::filesystem::create_symlink(dir.path() + "/gone", dir.path() + "/dangling");
   EXPECT_TRUE(isFileNotFolder(file));
-  EXPECT_TRUE(isFileNotFolder(dir.path() + "/link"));
   EXPECT_FALSE(isFileNotFolder(dir.path() + "/sub"));
   EXPECT_FALSE(isFileNotFolder(dir.path() + "/missing"));
+#ifndef _WIN32  // symbolic links are a privilege on Windows, and the Windows build has none
+  std::filesystem::create_symlink(file, dir.path() + "/link");
+  std::filesystem::create_symlink(dir.path() + "/gone", dir.path() + "/dangling");
+  EXPECT_TRUE(isFileNotFolder(dir.path() + "/link"));
   EXPECT_FALSE(isFileNotFolder(dir.path() + "/dangling"));
+#endif
 }
 
 }  // namespace

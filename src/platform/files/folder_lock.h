@@ -1,7 +1,8 @@
 // An exclusive advisory lock on a folder, so that only one process at a time changes the
-// files in it. The folder itself is locked: nothing is created beside the files it holds.
-// Each platform implements it in its own file (folder_lock_posix.cpp); the handle is the
-// platform's open folder (a descriptor, or a Windows HANDLE as an integer).
+// files in it. On POSIX the folder itself is locked and nothing is created beside the files
+// it holds; Windows uses a hidden `.update.lock` file in it that goes away with the lock.
+// Each platform implements it in its own file (folder_lock_posix.cpp,
+// folder_lock_windows.cpp); the handle is a descriptor or a Windows HANDLE as an integer.
 #pragma once
 
 #include <chrono>

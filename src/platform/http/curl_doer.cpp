@@ -1,39 +1,24 @@
 #include <curl/curl.h>
 
-#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <mutex>
 #include <optional>
 
-#include "platform/base/quote.h"
 #include "platform/http/body_buffer.h"
+#include "platform/http/exchange.h"
 #include "platform/http/http.h"
-#include "platform/http/redirect.h"
 #include "platform/http/response_head.h"
-#include "platform/url/url.h"
 
 namespace tolvane::http {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-constexpr int kMaxRedirects = 10;
+using detail::Clock;
 
 void initCurlOnce() {
   static std::once_flag once;
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-// "Get" for GET: how messages name the operation.
-std::string operationName(std::string_view method) {
-  if (method.empty()) return "Get";
-  std::string out(method);
-  for (std::size_t i = 1; i < out.size(); ++i) {
-    out[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(out[i])));
-  }
-  return out;
 }
 
 struct Transfer {
@@ -119,24 +104,6 @@ class HeaderList {
   curl_slist* list_ = nullptr;
 };
 
-// What `url::parse` says after its `parse "<text>": ` prefix (the text shown without user-info).
-std::string parseReason(const Error& error, std::string_view text) {
-  std::string prefix = "parse " + quote(url::redact(text)) + ": ";
-  if (error.msg.compare(0, prefix.size(), prefix) == 0) return error.msg.substr(prefix.size());
-  return "malformed URL";
-}
-
-Status checkHeaders(const Headers& headers) {
-  for (const auto& [name, value] : headers.all()) {
-    if (!detail::isToken(name)) return Error::plain("invalid header field name " + quote(name));
-    // A line break would let a value smuggle in header lines of its own.
-    if (value.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos) {
-      return Error::plain("invalid header field value for " + quote(name));
-    }
-  }
-  return Status::success();
-}
-
 // Failures where the same request may well succeed a moment later.
 bool isTransient(CURLcode rc) {
   switch (rc) {
@@ -163,68 +130,21 @@ class CurlDoer final : public Doer {
   CurlDoer& operator=(const CurlDoer&) = delete;
 
   Result<Response> Do(const Request& request) override {
-    std::optional<Clock::time_point> deadline;
-    if (options_.timeout.count() > 0) deadline = Clock::now() + options_.timeout;
-    // Messages name the caller's method and the URL of the hop that failed.
-    auto fail = [&](const Request& hop, const std::string& detail) {
-      return Error::plain(operationName(request.method) + " " + quote(url::redact(hop.url)) + ": " +
-                          detail);
-    };
-
     exchange_ = Exchange{};
-    Request hop = request;
-    for (int redirects = 0;; ++redirects) {
-      exchange_.redirects = redirects;
-      Result<Response> response = transfer(hop, deadline);
-      if (!response) {
-        Error e = fail(hop, response.error().msg);
-        e.transient = response.error().transient;
-        return e;
-      }
-      int status = response->status;
-      std::string location = response->headers.get("Location");
-      if (!detail::isRedirect(status) || location.empty()) return response;
-      if (redirects == kMaxRedirects) {
-        return fail(hop, "stopped after " + std::to_string(kMaxRedirects) + " redirects");
-      }
-      Result<Request> next = detail::redirectedRequest(hop, status, location);
-      if (!next) return fail(hop, next.error().msg);
-      hop = std::move(next.value());
-    }
+    return detail::followRedirects(
+        request, options_, exchange_,
+        [this](const Request& hop, detail::Deadline deadline) { return transfer(hop, deadline); });
   }
 
   std::optional<Exchange> lastExchange() const override { return exchange_; }
 
  private:
-  Status checkUrl(const std::string& text) const {
-    Result<url::Url> u = url::parse(text);
-    if (!u) return Error::plain("invalid URL: " + parseReason(u.error(), text));
-    const std::string& scheme = u->scheme;
-    if (scheme != "http" && scheme != "https") {
-      return Error::plain("unsupported protocol scheme " + quote(scheme));
-    }
-    if (options_.httpsOnly && scheme != "https") {
-      return Error::plain("refusing a URL that is not https");
-    }
-    if (u->hostname().empty()) return Error::plain("no Host in request URL");
-    return Status::success();
-  }
-
   // One exchange, no redirects followed. Errors carry only the reason.
-  Result<Response> transfer(const Request& hop, std::optional<Clock::time_point> deadline) {
+  Result<Response> transfer(const Request& hop, detail::Deadline deadline) {
     if (handle_ == nullptr) return Error::plain("libcurl could not be initialised");
-    if (Status s = checkUrl(hop.url); !s) return s.error();
-    if (Status s = checkHeaders(hop.headers); !s) return s.error();
-
-    long timeoutMs = 0;
-    if (deadline) {
-      auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now());
-      if (left.count() <= 0) {
-        return Error::transientFailure("time limit of " + std::to_string(options_.timeout.count()) +
-                                       " ms exceeded");
-      }
-      timeoutMs = static_cast<long>(left.count());
-    }
+    if (Status s = detail::checkRequest(hop, options_); !s) return s.error();
+    Result<long> timeoutMs = detail::millisecondsLeft(deadline, options_);
+    if (!timeoutMs) return timeoutMs.error();
 
     CURL* h = handle_;
     curl_easy_reset(h);  // keeps the connection pool, forgets the previous request
@@ -240,7 +160,7 @@ class CurlDoer final : public Doer {
     if (const char* caFile = std::getenv("SSL_CERT_FILE"); caFile != nullptr && *caFile != 0) {
       curl_easy_setopt(h, CURLOPT_CAINFO, caFile);
     }
-    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, timeoutMs);
+    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, *timeoutMs);
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS,
                      static_cast<long>(options_.connectTimeout.count()));
     if (options_.idleTimeout.count() > 0) {
@@ -297,7 +217,7 @@ class CurlDoer final : public Doer {
       return Error::plain("the server sent nothing for " + durationText(options_.idleTimeout));
     }
     if (t.bodyError) return *t.bodyError;
-    if (rc == CURLE_OPERATION_TIMEDOUT && timeoutMs == 0 && options_.connectTimeout.count() > 0) {
+    if (rc == CURLE_OPERATION_TIMEDOUT && *timeoutMs == 0 && options_.connectTimeout.count() > 0) {
       curl_off_t connected = 0;
       curl_off_t secured = 0;
       curl_easy_getinfo(h, CURLINFO_CONNECT_TIME_T, &connected);
@@ -335,6 +255,10 @@ class CurlDoer final : public Doer {
 std::unique_ptr<Doer> newCurlDoer(const DoerOptions& options) {
   initCurlOnce();
   return std::make_unique<CurlDoer>(options);
+}
+
+std::unique_ptr<Doer> newDoer(const DoerOptions& options) {
+  return newCurlDoer(options);
 }
 
 }  // namespace tolvane::http

@@ -87,6 +87,19 @@ struct DoerOptions {
   std::uint64_t maxBodyBytes = std::uint64_t{1} << 30;
 };
 
+// The platform's HTTP client: libcurl (below) on Linux, WinHTTP on Windows. Both verify
+// certificates, follow redirects the same way (at most 10, through the program's own code)
+// and keep the same time limit.
+std::unique_ptr<Doer> newDoer(const DoerOptions& options = {});
+
+#ifdef _WIN32
+// The program's HTTP client over WinHTTP. Certificates are verified against the Windows
+// certificate store; proxies are the system's (as configured for the user, automatic
+// discovery included). Redirects are followed by the program, not by WinHTTP, with the
+// same rules as below; no cookies and no automatic logon are ever sent. One WinHTTP
+// session serves every request made through the same doer.
+std::unique_ptr<Doer> newWinHttpDoer(const DoerOptions& options = {});
+#else
 // The program's HTTP client over libcurl. Certificates are verified; the CA bundle named
 // by $SSL_CERT_FILE is used when that variable is set. Proxies come from the usual
 // environment variables. Connection refused or reset and the time limit are transient
@@ -94,6 +107,7 @@ struct DoerOptions {
 // are not carried to another scheme, host or port. One connection pool serves every
 // request made through the same doer.
 std::unique_ptr<Doer> newCurlDoer(const DoerOptions& options = {});
+#endif
 
 // "Not Found" for 404; "" for a code with no standard text.
 std::string_view standardStatusText(int status);

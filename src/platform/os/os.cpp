@@ -73,4 +73,18 @@ Result<std::string> executablePath() {
   return std::filesystem::path(target).lexically_normal().string();
 }
 
+Result<std::string> parentProcessName() {
+  return Error::plain("the parent process is only looked up on Windows");
+}
+
+std::vector<std::string> commandLine(int argc, char** argv) {
+  return std::vector<std::string>(argv, argv + argc);
+}
+
+void setUpStandardStreams() {}
+
+bool standardErrorIsTerminal() {
+  return ::isatty(2) != 0;
+}
+
 }  // namespace tolvane::os

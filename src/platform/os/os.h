@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/base/result.h"
 
@@ -12,16 +13,37 @@ namespace tolvane::os {
 std::optional<std::string> getEnv(const std::string& name);
 
 // $HOME when set and not empty, else the password database entry of the current user.
-// Fails with "$HOME is not defined" when neither gives a folder.
+// Fails with "$HOME is not defined" when neither gives a folder. On Windows the user
+// profile folder: %USERPROFILE% when set and not empty, else the profile the system names;
+// fails with "%USERPROFILE% is not defined".
 Result<std::string> homeDir();
 
 // Gives descriptors 0, 1 and 2 a file when the program was started with one closed, so
 // nothing the program opens later (a socket, a file) takes their place and receives what
 // is meant for the terminal. A closed 1 or 2 becomes /dev/null opened for reading only,
 // so writing to it still fails as writing to a closed descriptor did. Call first in main.
+// Windows hands out no descriptor numbers that could collide: nothing to do there.
 void openMissingStandardDescriptors();
 
-// Absolute, normalised path of the running program's own file (symbolic links resolved).
+// Absolute, normalised path of the running program's own file (symbolic links resolved;
+// on Windows the module file name of the process).
 Result<std::string> executablePath();
+
+// The executable file name of the parent process ("explorer.exe"), without its folder.
+// Windows only; elsewhere an error.
+Result<std::string> parentProcessName();
+
+// The command line as UTF-8 texts, program path first. On Windows it is read through the
+// wide API, so arguments survive whatever the console code page; elsewhere it is argv.
+std::vector<std::string> commandLine(int argc, char** argv);
+
+// Makes the standard streams carry the program's bytes unchanged: no CRLF translation of
+// output to pipes and files, and on a Windows console UTF-8 shown whatever the code page.
+// Elsewhere nothing needs doing.
+void setUpStandardStreams();
+
+// Whether standard error shows on a terminal a user watches: a tty, or on Windows a console
+// (not the NUL device, which counts as a character device too).
+bool standardErrorIsTerminal();
 
 }  // namespace tolvane::os

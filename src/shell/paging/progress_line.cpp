@@ -5,9 +5,7 @@
 #include <cstring>
 #include <ostream>
 
-#ifdef _WIN32
-#include <io.h>
-#else
+#ifndef _WIN32
 #include <unistd.h>
 #endif
 
@@ -60,11 +58,7 @@ std::string progressText(std::int32_t page, std::size_t records,
 }
 
 bool progressWanted() {
-#ifdef _WIN32
-  if (!::_isatty(2)) return false;
-#else
-  if (!::isatty(2)) return false;
-#endif
+  if (!os::standardErrorIsTerminal()) return false;
   return os::getEnv("TERM").value_or("") != "dumb";
 }
 

@@ -1,27 +1,17 @@
 #include "shell/update/download_check.h"
 
-#include <openssl/evp.h>
-
 #include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <system_error>
 
 #include "platform/base/quote.h"
+#include "platform/digest/sha256.h"
 
 namespace tolvane::shell {
 
 std::string sha256Hex(std::string_view bytes) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string hex;
-  for (unsigned int i = 0; i < length; ++i) {
-    hex += kHex[digest[i] >> 4];
-    hex += kHex[digest[i] & 0xf];
-  }
-  return hex;
+  return digest::sha256Hex(bytes);
 }
 
 Status checkLength(std::uint64_t received, std::string_view contentLength) {

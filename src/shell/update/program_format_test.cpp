@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/files/fs_path.h"
+#include "platform/os/os.h"
+
 namespace tolvane::shell {
 namespace {
 
@@ -71,8 +74,9 @@ std::string macho(std::uint64_t cpu, std::size_t size, std::uint64_t segment = 0
   return b;
 }
 
-std::string ownBinary() {
-  std::ifstream in("/proc/self/exe", std::ios::binary);
+// This test program's own file: a real program of the platform it was built for.
+[[maybe_unused]] std::string ownBinary() {
+  std::ifstream in(files::fsPath(os::executablePath().value()), std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
@@ -93,7 +97,9 @@ TEST(CheckProgramFormat, AcceptsWholeProgramsForThePlatform) {
     const Status st = checkProgramFormat(c.bytes, c.platform);
     EXPECT_TRUE(st.ok()) << st.error().msg;
   }
-#if defined(__linux__) && defined(__x86_64__)
+#if defined(__x86_64__) && defined(_WIN32)
+  EXPECT_TRUE(checkProgramFormat(ownBinary(), "windows/amd64").ok());
+#elif defined(__x86_64__) && defined(__linux__)
   EXPECT_TRUE(checkProgramFormat(ownBinary(), "linux/amd64").ok());
 #endif
 }

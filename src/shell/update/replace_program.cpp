@@ -3,22 +3,27 @@
 #include <chrono>
 #include <filesystem>
 
+#include "platform/files/fs_path.h"
 #include "platform/files/replace.h"
 
 namespace tolvane::shell {
 namespace {
 
+// Paths are UTF-8 text; joined through std::filesystem so Windows separators and
+// non-ASCII names come out right.
 struct Names {
   std::string folder;
   std::string name;  // the program file's name
-  std::string path(const std::string& entry) const { return folder + "/" + entry; }
+  std::string path(const std::string& entry) const {
+    return files::utf8Path(files::fsPath(folder) / files::fsPath(entry));
+  }
   std::string newPrefix() const { return "." + name + ".new"; }
   std::string old() const { return "." + name + ".old"; }
 };
 
 Names namesOf(const std::string& target) {
-  const std::filesystem::path path(target);
-  return Names{path.parent_path().string(), path.filename().string()};
+  const std::filesystem::path path = files::fsPath(target);
+  return Names{files::utf8Path(path.parent_path()), files::utf8Path(path.filename())};
 }
 
 // Removes what an interrupted update may have left: `.NAME.new`, `.NAME.new<anything>`

@@ -41,7 +41,7 @@ Status checkReceived(const http::Response& download, const LatestRelease& releas
 }  // namespace
 
 std::unique_ptr<http::Doer> newReleaseDoer(const ReleaseLimits& limits) {
-  return http::newCurlDoer({.timeout = {},
+  return http::newDoer({.timeout = {},
                             .connectTimeout = limits.connect,
                             .idleTimeout = limits.idle,
                             .httpsOnly = true,

@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Builds the Windows program and its unit tests with mingw-w64 and runs them under wine:
+# the unit tests, then the end-to-end tests of the Linux build (build/, made first by
+# scripts/test.sh) against the Windows program, served by the same Linux-side stand-ins.
+# One wineserver stays up for the whole run, so each start of the program costs
+# milliseconds rather than seconds.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+
+scripts/build-windows.sh --tests >/dev/null
+
+export WINEPREFIX=$root/build-win/wineprefix
+export WINEDEBUG=-all
+# No Mono or Gecko installer prompts when the prefix is first made.
+export WINEDLLOVERRIDES="mscoree,mshtml="
+wine=/usr/lib/wine/wine64
+[ -d "$WINEPREFIX/drive_c" ] || "$wine" wineboot -i >/dev/null 2>&1
+# Fails when a server for this prefix is already up, which serves just as well.
+wineserver -p || true
+# The first program of a session starts wine's background services, which inherit its
+# standard streams and outlive it: started here, they hold no pipe a test reads to the end.
+"$wine" wineboot </dev/null >/dev/null 2>&1
+trap 'wineserver -k || true' EXIT
+
+echo "== Windows unit tests under wine"
+(cd build-win && ctest --output-on-failure -j2 --timeout 300)
+
+# Left out here: tests that put a configuration file in the Unix home folder (the Windows
+# program searches the user profile folder, tested by WindowsProgramE2E instead); the update
+# tests, whose release stand-in serves HTTPS under a throw-away certificate authority that
+# only the Linux program can be told to trust (WinHTTP trusts the Windows store alone); the
+# completion tests that drive bash, zsh and fish, which cannot start a Windows program by
+# name (WindowsProgramE2E asks the program's completion directly); the progress line, which
+# needs a console and gets a Unix pseudo-terminal; and the trace tests, which compare the
+# request with the one curl replays: WinHTTP adds "Connection: Keep-Alive" and puts Host
+# last, and wine keeps no request statistics to tell a new connection from a reused one.
+e2e_skip=(
+  'ConfigFileE2E.*'
+  'ConfigPrecedenceE2E.*'
+  'ShellRootE2E.InitializerRunsForActionsOnly'
+  'UpdateE2E.*'
+  'BashCompletion.*'
+  'ShellCompletion.*'
+  'IdCompletion.*'
+  'ProgressE2E.*'
+  'TraceE2E.*'
+)
+filter="-$(IFS=:; echo "${e2e_skip[*]}")"
+echo "== end-to-end tests against tolvane-cli.exe under wine"
+# The local portal is the Linux one: the Windows program talks to it over loopback.
+TOLVANE_CLI=$root/build-win/tolvane-cli.exe TOLVANE_CLI_LAUNCHER=$wine \
+  TOLVANE_PORTAL=$root/build/tolvane-portal \
+  TOLVANE_FILE_MANAGER=$root/build-win/file-manager/explorer.exe \
+  build/tests/e2e/e2e_test --gtest_filter="$filter" --gtest_brief=1

@@ -1,0 +1,332 @@
+#include <windows.h>
+// windows.h first: winhttp.h relies on its types.
+#include <winhttp.h>
+
+#include <chrono>
+#include <climits>
+#include <string>
+
+#include "platform/http/body_buffer.h"
+#include "platform/http/exchange.h"
+#include "platform/http/http.h"
+#include "platform/http/response_head.h"
+#include "platform/os/wide_text.h"
+#include "platform/url/url.h"
+
+namespace tolvane::http {
+
+namespace {
+
+class Handle {
+ public:
+  explicit Handle(HINTERNET h = nullptr) : h_(h) {}
+  ~Handle() {
+    if (h_ != nullptr) WinHttpCloseHandle(h_);
+  }
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  HINTERNET get() const { return h_; }
+  explicit operator bool() const { return h_ != nullptr; }
+
+ private:
+  HINTERNET h_;
+};
+
+// The failure in words of its own: the same words on every Windows version and under any
+// display language.
+std::string describe(DWORD code) {
+  switch (code) {
+    case ERROR_WINHTTP_TIMEOUT:
+      return "timed out";
+    case ERROR_WINHTTP_NAME_NOT_RESOLVED:
+      return "cannot resolve the host name";
+    case ERROR_WINHTTP_CANNOT_CONNECT:
+      return "cannot connect to the server";
+    case ERROR_WINHTTP_CONNECTION_ERROR:
+    case WSAECONNRESET:
+    case WSAECONNABORTED:
+      return "the connection was reset or closed";
+    case ERROR_WINHTTP_INVALID_SERVER_RESPONSE:
+      return "invalid response from the server";
+    case ERROR_WINHTTP_SECURE_FAILURE:
+    case ERROR_WINHTTP_SECURE_INVALID_CA:
+    case ERROR_WINHTTP_SECURE_CERT_CN_INVALID:
+    case ERROR_WINHTTP_SECURE_CERT_DATE_INVALID:
+    case ERROR_WINHTTP_SECURE_CERT_REV_FAILED:
+    case ERROR_WINHTTP_SECURE_INVALID_CERT:
+    case ERROR_WINHTTP_SECURE_CERT_REVOKED:
+      return "TLS handshake or certificate verification failed";
+    case ERROR_WINHTTP_INVALID_URL:
+    case ERROR_WINHTTP_UNRECOGNIZED_SCHEME:
+      return "invalid URL";
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_WINHTTP_OUT_OF_HANDLES:
+      return "out of memory";
+    default:
+      return "WinHTTP error " + std::to_string(code);
+  }
+}
+
+// Failures where the same request may well succeed a moment later.
+bool isTransient(DWORD code) {
+  switch (code) {
+    case ERROR_WINHTTP_TIMEOUT:
+    case ERROR_WINHTTP_CANNOT_CONNECT:
+    case ERROR_WINHTTP_CONNECTION_ERROR:
+    case WSAECONNRESET:
+    case WSAECONNABORTED:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// "60 s" for whole seconds, else "1500 ms", as the Linux client words its limits.
+std::string durationText(std::chrono::milliseconds d) {
+  if (d.count() % 1000 == 0) return std::to_string(d.count() / 1000) + " s";
+  return std::to_string(d.count()) + " ms";
+}
+
+// The request target as written: escaped path, then the query when there is one.
+std::string requestTarget(const url::Url& u) {
+  std::string target = u.path.empty() ? "/" : u.path;
+  if (u.hasQuery()) target += "?" + u.rawQuery;
+  return target;
+}
+
+class WinHttpDoer final : public Doer {
+ public:
+  explicit WinHttpDoer(const DoerOptions& options) : options_(options) {
+    // No agent name: like the Linux client, the program sends no User-Agent of its own.
+    session_ = WinHttpOpen(nullptr, WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY, WINHTTP_NO_PROXY_NAME,
+                           WINHTTP_NO_PROXY_BYPASS, 0);
+    // Windows before 8.1 knows no automatic proxy; the configured one is what users expect.
+    if (session_ == nullptr) {
+      session_ = WinHttpOpen(nullptr, WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME,
+                             WINHTTP_NO_PROXY_BYPASS, 0);
+    }
+  }
+  ~WinHttpDoer() override {
+    if (session_ != nullptr) WinHttpCloseHandle(session_);
+  }
+  WinHttpDoer(const WinHttpDoer&) = delete;
+  WinHttpDoer& operator=(const WinHttpDoer&) = delete;
+
+  Result<Response> Do(const Request& request) override {
+    exchange_ = Exchange{};
+    connectionKnown_ = true;
+    return detail::followRedirects(
+        request, options_, exchange_,
+        [this](const Request& hop, detail::Deadline deadline) { return exchange(hop, deadline); });
+  }
+
+  // Whether a hop opened a connection is known only where WinHTTP keeps request statistics.
+  std::optional<Exchange> lastExchange() const override {
+    if (!connectionKnown_) return std::nullopt;
+    return exchange_;
+  }
+
+ private:
+  // What a wait was for: connecting, or the server's next bytes once connected.
+  enum class Phase { connect, exchange };
+
+  // The shorter of the time left and `limit` (0: none), for a WinHTTP wait; -1 waits as
+  // long as it takes.
+  static int waitFor(long left, std::chrono::milliseconds limit) {
+    long wait = left;
+    if (limit.count() > 0 && (wait == 0 || limit.count() < wait)) {
+      wait = static_cast<long>(limit.count());
+    }
+    if (wait == 0) return -1;
+    return wait > INT_MAX ? INT_MAX : static_cast<int>(wait);
+  }
+
+  Error failure(DWORD code, detail::Deadline deadline, Phase phase = Phase::exchange) const {
+    // Some WinHTTP implementations pass the socket's own time-out code through.
+    if (code == WSAETIMEDOUT) code = ERROR_WINHTTP_TIMEOUT;
+    if (code == ERROR_WINHTTP_TIMEOUT) {
+      // Which limit ended the wait: the whole exchange's, or the one for this phase.
+      if (deadline && detail::Clock::now() + std::chrono::milliseconds(20) >= *deadline) {
+        return Error::transientFailure("time limit of " + std::to_string(options_.timeout.count()) +
+                                       " ms exceeded");
+      }
+      if (phase == Phase::connect && options_.connectTimeout.count() > 0) {
+        return Error::plain("no connection to the server within " +
+                            durationText(options_.connectTimeout));
+      }
+      if (options_.idleTimeout.count() > 0) {
+        return Error::plain("the server sent nothing for " + durationText(options_.idleTimeout));
+      }
+    }
+    Error e = Error::plain(describe(code));
+    e.transient = isTransient(code);
+    return e;
+  }
+
+  // Connecting waits at most the connect limit, every later wait the idle limit, and none
+  // beyond the time left.
+  Status limitWaits(HINTERNET h, detail::Deadline deadline) const {
+    Result<long> left = detail::millisecondsLeft(deadline, options_);
+    if (!left) return left.error();
+    const int connect = waitFor(*left, options_.connectTimeout);
+    const int idle = waitFor(*left, options_.idleTimeout);
+    if (!WinHttpSetTimeouts(h, connect, connect, idle, idle)) {
+      return failure(GetLastError(), deadline);
+    }
+    // The wait for the response head has a limit of its own, unlimited unless set.
+    DWORD headWait = idle < 0 ? INFINITE : static_cast<DWORD>(idle);
+    if (!WinHttpSetOption(h, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &headWait, sizeof headWait)) {
+      return failure(GetLastError(), deadline);
+    }
+    return Status::success();
+  }
+
+  Result<Response> exchange(const Request& hop, detail::Deadline deadline) {
+    if (session_ == nullptr) return Error::plain("WinHTTP could not be initialised");
+    if (Status s = detail::checkRequest(hop, options_); !s) return s.error();
+    Result<url::Url> u = url::parse(hop.url);
+    if (!u) return Error::plain("invalid URL");
+    const bool secure = u->scheme == "https";
+    const std::string portText = u->port();
+    INTERNET_PORT port = secure ? INTERNET_DEFAULT_HTTPS_PORT : INTERNET_DEFAULT_HTTP_PORT;
+    if (!portText.empty()) {
+      if (portText.size() > 5 || std::stoul(portText) > 65535) return Error::plain("invalid port");
+      port = static_cast<INTERNET_PORT>(std::stoul(portText));
+    }
+
+    Handle connection(WinHttpConnect(session_, os::widen(u->hostname()).c_str(), port, 0));
+    if (!connection) return failure(GetLastError(), deadline);
+    const std::string method = hop.method.empty() ? "GET" : hop.method;
+    // Escaping disabled: the target goes out exactly as written, like on Linux.
+    Handle req(WinHttpOpenRequest(connection.get(), os::widen(method).c_str(),
+                                  os::widenAnsi(requestTarget(*u)).c_str(), nullptr,
+                                  WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
+                                  (secure ? WINHTTP_FLAG_SECURE : 0) | WINHTTP_FLAG_ESCAPE_DISABLE |
+                                      WINHTTP_FLAG_ESCAPE_DISABLE_QUERY));
+    if (!req) return failure(GetLastError(), deadline);
+
+    // Redirects are followed by `Do`, which keeps credentials on their origin; cookies and
+    // the user's Windows logon are never sent.
+    DWORD features =
+        WINHTTP_DISABLE_REDIRECTS | WINHTTP_DISABLE_COOKIES | WINHTTP_DISABLE_AUTHENTICATION;
+    WinHttpSetOption(req.get(), WINHTTP_OPTION_DISABLE_FEATURE, &features, sizeof features);
+    DWORD logon = WINHTTP_AUTOLOGON_SECURITY_LEVEL_HIGH;
+    WinHttpSetOption(req.get(), WINHTTP_OPTION_AUTOLOGON_POLICY, &logon, sizeof logon);
+
+    std::string lines;
+    for (const auto& [name, value] : hop.headers.all()) lines += name + ": " + value + "\r\n";
+    if (!lines.empty()) {
+      // Header bytes travel through WinHTTP's wide API in the ANSI code page, which WinHTTP
+      // itself uses to put them on the wire and to read them back.
+      const std::wstring wide = os::widenAnsi(lines);
+      if (!WinHttpAddRequestHeaders(req.get(), wide.c_str(), static_cast<DWORD>(wide.size()),
+                                    WINHTTP_ADDREQ_FLAG_ADD)) {
+        return failure(GetLastError(), deadline);
+      }
+    }
+
+    if (Status s = limitWaits(req.get(), deadline); !s) return s.error();
+    const std::string empty;
+    const std::string& body = hop.body ? *hop.body : empty;
+    if (body.size() > ULONG_MAX) return Error::plain("request body too large");
+    const auto bodySize = static_cast<DWORD>(body.size());
+    if (!WinHttpSendRequest(
+            req.get(), WINHTTP_NO_ADDITIONAL_HEADERS, 0,
+            bodySize == 0 ? WINHTTP_NO_REQUEST_DATA : const_cast<char*>(body.data()), bodySize,
+            bodySize, 0)) {
+      return failure(GetLastError(), deadline, Phase::connect);
+    }
+    if (!WinHttpReceiveResponse(req.get(), nullptr)) return failure(GetLastError(), deadline);
+    noteConnection(req.get());
+
+    Result<Response> response = readHead(req.get());
+    if (!response) return response;
+    if (method == "HEAD") return response;
+    Result<std::string> received = readBody(req.get(), deadline, response->headers);
+    if (!received) return received.error();
+    response->body = std::move(received.value());
+    return response;
+  }
+
+  void noteConnection(HINTERNET req) {
+    WINHTTP_REQUEST_STATS stats{};
+    stats.ulIndex = 0;
+    DWORD size = sizeof stats;
+    if (!WinHttpQueryOption(req, WINHTTP_OPTION_REQUEST_STATS, &stats, &size)) {
+      connectionKnown_ = false;
+      return;
+    }
+    if ((stats.ullFlags & WINHTTP_REQUEST_STAT_FLAG_FIRST_REQUEST) != 0) {
+      exchange_.newConnection = true;
+    }
+  }
+
+  Result<Response> readHead(HINTERNET req) const {
+    DWORD size = 0;
+    WinHttpQueryHeaders(req, WINHTTP_QUERY_RAW_HEADERS_CRLF, WINHTTP_HEADER_NAME_BY_INDEX,
+                        WINHTTP_NO_OUTPUT_BUFFER, &size, WINHTTP_NO_HEADER_INDEX);
+    if (GetLastError() != ERROR_INSUFFICIENT_BUFFER) return Error::plain("no response head");
+    std::wstring raw(size / sizeof(wchar_t) + 1, L'\0');
+    if (!WinHttpQueryHeaders(req, WINHTTP_QUERY_RAW_HEADERS_CRLF, WINHTTP_HEADER_NAME_BY_INDEX,
+                             raw.data(), &size, WINHTTP_NO_HEADER_INDEX)) {
+      return failure(GetLastError(), std::nullopt);
+    }
+    raw.resize(size / sizeof(wchar_t));
+    const std::string head = os::narrowAnsi(raw);
+
+    detail::ResponseHead parsed;
+    std::size_t start = 0;
+    while (start < head.size() && !parsed.complete()) {
+      std::size_t end = head.find('\n', start);
+      end = end == std::string::npos ? head.size() : end + 1;
+      if (!parsed.feed(std::string_view(head).substr(start, end - start))) {
+        return Error::plain(parsed.error());
+      }
+      start = end;
+    }
+    if (!parsed.complete()) return Error::plain("incomplete response head");
+    Response response;
+    response.status = parsed.status();
+    response.statusText = parsed.statusText();
+    response.headers = parsed.headers();
+    return response;
+  }
+
+  Result<std::string> readBody(HINTERNET req, detail::Deadline deadline,
+                               const Headers& head) const {
+    BodyBuffer body(options_.maxBodyBytes);
+    // An announced length sizes the body at once, and one beyond the limit ends it unread.
+    const std::string length = head.get("Content-Length");
+    if (!length.empty() && length.size() <= 19 &&
+        length.find_first_not_of("0123456789") == std::string::npos) {
+      if (Status s = body.expect(std::stoull(length)); !s) return s.error();
+    }
+    std::string buffer(65536, '\0');
+    for (;;) {
+      if (Status s = limitWaits(req, deadline); !s) return s.error();
+      DWORD got = 0;
+      if (!WinHttpReadData(req, buffer.data(), static_cast<DWORD>(buffer.size()), &got)) {
+        return failure(GetLastError(), deadline);
+      }
+      if (got == 0) return body.take();
+      if (Status s = body.append(std::string_view(buffer.data(), got)); !s) return s.error();
+    }
+  }
+
+  const DoerOptions options_;
+  HINTERNET session_ = nullptr;
+  Exchange exchange_;
+  bool connectionKnown_ = true;
+};
+
+}  // namespace
+
+std::unique_ptr<Doer> newWinHttpDoer(const DoerOptions& options) {
+  return std::make_unique<WinHttpDoer>(options);
+}
+
+std::unique_ptr<Doer> newDoer(const DoerOptions& options) {
+  return newWinHttpDoer(options);
+}
+
+}  // namespace tolvane::http
