@@ -42,10 +42,10 @@ Status checkReceived(const http::Response& download, const LatestRelease& releas
 
 std::unique_ptr<http::Doer> newReleaseDoer(const ReleaseLimits& limits) {
   return http::newDoer({.timeout = {},
-                            .connectTimeout = limits.connect,
-                            .idleTimeout = limits.idle,
-                            .httpsOnly = true,
-                            .maxBodyBytes = limits.maxBytes});
+                        .connectTimeout = limits.connect,
+                        .idleTimeout = limits.idle,
+                        .httpsOnly = true,
+                        .maxBodyBytes = limits.maxBytes});
 }
 
 Status runUpdate(const UpdateSettings& settings, UpdateServices& services) {
