@@ -35,6 +35,9 @@ echo "== Windows unit tests under wine"
 # needs a console and gets a Unix pseudo-terminal; and the trace tests, which compare the
 # request with the one curl replays: WinHTTP adds "Connection: Keep-Alive" and puts Host
 # last, and wine keeps no request statistics to tell a new connection from a reused one.
+# Also the memory tests that start the program under an address-space limit (the limit binds
+# wine's own loader, which cannot start under it) and the lost-output tests, which expect the
+# C library's reasons for /dev/full and a closed descriptor (Windows words them its own way).
 e2e_skip=(
   'ConfigFileE2E.*'
   'ConfigPrecedenceE2E.*'
@@ -45,6 +48,9 @@ e2e_skip=(
   'IdCompletion.*'
   'ProgressE2E.*'
   'TraceE2E.*'
+  'MemoryLimitE2E.EndlessAnswerEndsWithAClearError'
+  'MemoryLimitE2E.AnswerDeclaringGigabytesIsRefusedBeforeItArrives'
+  'OutputFailureE2E.*'
 )
 filter="-$(IFS=:; echo "${e2e_skip[*]}")"
 echo "== end-to-end tests against tolvane-cli.exe under wine"

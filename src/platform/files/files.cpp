@@ -41,11 +41,18 @@ bool isFileNotFolder(const std::string& path) {
 }
 
 bool readableByOthers(const std::string& path) {
+#ifdef _WIN32
+  // Access on Windows is the folder's ACL, not mode bits (which the library fakes as
+  // readable by all); the profile folder is private to its user already.
+  (void)path;
+  return false;
+#else
   std::error_code ec;
   const auto mode = std::filesystem::status(fsPath(path), ec).permissions();
   if (ec) return false;
   using std::filesystem::perms;
   return (mode & (perms::group_read | perms::others_read)) != perms::none;
+#endif
 }
 
 }  // namespace tolvane::files
