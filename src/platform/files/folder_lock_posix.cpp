@@ -4,7 +4,6 @@
 
 #include <cerrno>
 #include <thread>
-#include <utility>
 
 #include "platform/files/errno_text.h"
 #include "platform/files/folder_lock.h"
@@ -15,21 +14,6 @@ void FolderLock::release() {
   // Closing the last descriptor releases the lock.
   if (handle_ != kNone) ::close(static_cast<int>(handle_));
   handle_ = kNone;
-}
-
-FolderLock::~FolderLock() {
-  release();
-}
-
-FolderLock::FolderLock(FolderLock&& other) noexcept
-    : handle_(std::exchange(other.handle_, kNone)) {}
-
-FolderLock& FolderLock::operator=(FolderLock&& other) noexcept {
-  if (this != &other) {
-    release();
-    handle_ = std::exchange(other.handle_, kNone);
-  }
-  return *this;
 }
 
 Result<FolderLock> lockFolder(const std::string& folder, std::chrono::milliseconds wait) {

@@ -1,7 +1,6 @@
 #include <windows.h>
 
 #include <thread>
-#include <utility>
 
 #include "platform/files/folder_lock.h"
 #include "platform/os/wide_text.h"
@@ -17,21 +16,6 @@ constexpr wchar_t kLockName[] = L"\\.update.lock";
 void FolderLock::release() {
   if (handle_ != kNone) CloseHandle(reinterpret_cast<HANDLE>(handle_));
   handle_ = kNone;
-}
-
-FolderLock::~FolderLock() {
-  release();
-}
-
-FolderLock::FolderLock(FolderLock&& other) noexcept
-    : handle_(std::exchange(other.handle_, kNone)) {}
-
-FolderLock& FolderLock::operator=(FolderLock&& other) noexcept {
-  if (this != &other) {
-    release();
-    handle_ = std::exchange(other.handle_, kNone);
-  }
-  return *this;
 }
 
 Result<FolderLock> lockFolder(const std::string& folder, std::chrono::milliseconds wait) {

@@ -57,12 +57,6 @@ int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t sent) 
   return 0;
 }
 
-// "60 s" for whole seconds, else "1500 ms".
-std::string durationText(std::chrono::milliseconds d) {
-  if (d.count() % 1000 == 0) return std::to_string(d.count() / 1000) + " s";
-  return std::to_string(d.count()) + " ms";
-}
-
 std::size_t onBodyData(char* data, std::size_t size, std::size_t count, void* user) {
   auto* t = static_cast<Transfer*>(user);
   std::size_t length = size * count;
@@ -214,7 +208,8 @@ class CurlDoer final : public Doer {
 
     if (!t.head.error().empty()) return Error::plain(t.head.error());
     if (t.idled) {
-      return Error::plain("the server sent nothing for " + durationText(options_.idleTimeout));
+      return Error::plain("the server sent nothing for " +
+                          detail::durationText(options_.idleTimeout));
     }
     if (t.bodyError) return *t.bodyError;
     if (rc == CURLE_OPERATION_TIMEDOUT && *timeoutMs == 0 && options_.connectTimeout.count() > 0) {
@@ -225,7 +220,7 @@ class CurlDoer final : public Doer {
       const bool https = hop.url.compare(0, 6, "https:") == 0;
       if (connected == 0 || (https && secured == 0)) {
         return Error::plain("no connection to the server within " +
-                            durationText(options_.connectTimeout));
+                            detail::durationText(options_.connectTimeout));
       }
     }
     if (rc != CURLE_OK) {

@@ -103,4 +103,9 @@ Result<Response> followRedirects(const Request& request, const DoerOptions& opti
   }
 }
 
+std::string durationText(std::chrono::milliseconds d) {
+  if (d.count() % 1000 == 0) return std::to_string(d.count() / 1000) + " s";
+  return std::to_string(d.count()) + " ms";
+}
+
 }  // namespace tolvane::http::detail

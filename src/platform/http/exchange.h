@@ -34,4 +34,7 @@ Status checkRequest(const Request& hop, const DoerOptions& options);
 // (transient: a slow moment may pass).
 Result<long> millisecondsLeft(Deadline deadline, const DoerOptions& options);
 
+// A limit as messages word it: "60 s" for whole seconds, else "1500 ms".
+std::string durationText(std::chrono::milliseconds d);
+
 }  // namespace tolvane::http::detail

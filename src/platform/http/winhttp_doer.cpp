@@ -81,12 +81,6 @@ bool isTransient(DWORD code) {
   }
 }
 
-// "60 s" for whole seconds, else "1500 ms", as the Linux client words its limits.
-std::string durationText(std::chrono::milliseconds d) {
-  if (d.count() % 1000 == 0) return std::to_string(d.count() / 1000) + " s";
-  return std::to_string(d.count()) + " ms";
-}
-
 // The request target as written: escaped path, then the query when there is one.
 std::string requestTarget(const url::Url& u) {
   std::string target = u.path.empty() ? "/" : u.path;
@@ -152,10 +146,11 @@ class WinHttpDoer final : public Doer {
       }
       if (phase == Phase::connect && options_.connectTimeout.count() > 0) {
         return Error::plain("no connection to the server within " +
-                            durationText(options_.connectTimeout));
+                            detail::durationText(options_.connectTimeout));
       }
       if (options_.idleTimeout.count() > 0) {
-        return Error::plain("the server sent nothing for " + durationText(options_.idleTimeout));
+        return Error::plain("the server sent nothing for " +
+                            detail::durationText(options_.idleTimeout));
       }
     }
     Error e = Error::plain(describe(code));
