@@ -12,21 +12,31 @@ build_packages=(
   libcpp-httplib-dev libsqlite3-dev
 )
 # Testing: the second compiler and sanitizer runtime, test libraries and servers, the code
-# generator's interpreter, the shells whose completion is driven for real, manual page and
-# Debian package tools, and the benchmark tools.
+# generator's interpreter, the JSON Schema validator the portal's answers are checked with, the
+# shells whose completion is driven for real, manual page and Debian package tools (lintian
+# checks the packages), and the benchmark tools.
 test_packages=(
   clang clang-format-14 libclang-rt-14-dev
   libgtest-dev libgmock-dev
-  python3 python3-yaml
+  python3 python3-yaml python3-jsonschema
   bash bash-completion zsh fish
-  man-db groff-base dpkg-dev file
+  man-db groff-base dpkg-dev file lintian
   jq curl hyperfine openssl
 )
 
+# The OpenAPI linter the API description must pass (scripts/lint-api.sh), from the npm registry
+# at this version, into a folder of the work tree that git ignores.
+redocly_version=2.77.0
+redocly_dir=.cache/redocly
+
 packages=("${build_packages[@]}")
+test_tools=0
 case "${1:-}" in
   "") ;;
-  --test) packages+=("${test_packages[@]}") ;;
+  --test)
+    packages+=("${test_packages[@]}")
+    test_tools=1
+    ;;
   *)
     echo "usage: $0 [--test]" >&2
     exit 2
@@ -43,4 +53,17 @@ if [ ${#missing[@]} -gt 0 ]; then
   echo "installing: ${missing[*]}" >&2
   $sudo apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >/dev/null
+fi
+
+if [ "$test_tools" = 1 ]; then
+  cd "$(dirname "$0")/.."
+  if [ "$("$redocly_dir/node_modules/.bin/redocly" --version 2>/dev/null)" != "$redocly_version" ]; then
+    command -v npm >/dev/null || {
+      echo "setup: npm is needed to install the OpenAPI linter" >&2
+      exit 1
+    }
+    echo "installing: @redocly/cli@$redocly_version (npm, into $redocly_dir)" >&2
+    npm install --prefix "$redocly_dir" --no-audit --no-fund --no-save --loglevel=error \
+      "@redocly/cli@$redocly_version" >/dev/null
+  fi
 fi
