@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Checks the generated code and the formatting, then builds and runs every test twice (a normal
-# build, then AddressSanitizer + UBSan), builds the program in Release with g++ and clang, tests
-# the Debian package, and runs the Windows build under wine (its unit tests, and the end-to-end
+# Checks the generated code, the formatting and the API description's lint, then builds and
+# runs every test twice (a normal build, then AddressSanitizer + UBSan), builds the program in
+# Release with g++ and clang, tests the Debian packages, and runs the Windows build under wine (its unit tests, and the end-to-end
 # tests against its program). Warnings are errors here.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -25,12 +25,13 @@ release_tree() {
 
 scripts/check-generated.sh
 scripts/check-format.sh
+scripts/lint-api.sh
 run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLVANE_TESTS=ON
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   run_suite build-asan -DTOLVANE_TESTS=ON -DTOLVANE_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
 # Release builds of the program alone, with each compiler: warning-free too. The g++ one is
-# the one users get, so the package is made and tested from it.
-release_tree build-release -DCMAKE_CXX_COMPILER=g++
+# the one users get, so the packages (with tolvane-portal) are made and tested from it.
+release_tree build-release -DCMAKE_CXX_COMPILER=g++ -DTOLVANE_PORTAL=ON
 release_tree build-clang -DCMAKE_CXX_COMPILER=clang++
 scripts/package-test.sh build-release
 scripts/test-windows.sh

@@ -16,14 +16,11 @@ REQUIRED_BODY_KINDS = {"text": "reqString", "int32": "reqInt32", "time": "reqTim
 
 
 def use_and_short(op):
-    plural = naming.plural_words(op.group, op.site_scoped)
-    singular = naming.singular_words(op.group, op.site_scoped)
+    short = naming.command_short(op.command, op.group, op.site_scoped, op.action)
     if op.command == "action":
-        return op.action.replace("_", "-") + " <id>", naming.action_short(op.action)
+        return op.action.replace("_", "-") + " <id>", short
     use = {"aggregate": "aggregate", "list": "list", "create": "create", "get": "get <id>",
            "update": "update <id>", "delete": "delete <id>"}[op.command]
-    short = {"aggregate": f"Aggregate {plural}", "list": f"List {plural}"}.get(
-        op.command, f"{op.command.capitalize()} a {singular}")
     return use, short
 
 
@@ -183,7 +180,7 @@ def source(api, shared_params):
 
     scoped_fns = []
     for g in sorted(scoped):
-        fn, lines = group_function("sites " + g, "Manage " + g.replace("-", " "), scoped[g],
+        fn, lines = group_function("sites " + g, naming.group_short(g), scoped[g],
                                    site_scoped=True)
         scoped_fns.append(fn)
         out += lines
@@ -192,7 +189,7 @@ def source(api, shared_params):
     top_fns = []
     for g in sorted(top):
         subs = scoped_fns if g == "sites" else ()
-        fn, lines = group_function(g, "Manage " + g.replace("-", " "), top[g], subs)
+        fn, lines = group_function(g, naming.group_short(g), top[g], subs)
         top_fns.append(fn)
         out += lines
 

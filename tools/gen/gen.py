@@ -12,6 +12,7 @@ import sys
 
 import yaml
 
+import check_description
 import emit_client
 import emit_commands
 import emit_completion
@@ -36,6 +37,7 @@ def main(argv):
         doc = yaml.safe_load(f)
     try:
         api = model.load(doc)
+        check_description.check(api, doc)
     except model.DescriptionError as e:
         sys.stderr.write(f"{argv[1]}: {e}\n")
         return 1

@@ -66,6 +66,7 @@ class Record:
 class Api:
     operations: list  # in document order
     schemas: list  # standalone records from components/schemas
+    shapes: dict  # group -> the record shape of that kind (a schema with x-kind)
 
 
 def _fail(where, message):
@@ -286,6 +287,14 @@ def load(doc):
             ops.append(op)
     check_invariants(ops)
     schemas = []
+    shapes = {}
     for name, schema in doc.get("components", {}).get("schemas", {}).items():
-        schemas.append(Record(name, reader.body_members(schema, name, f"schema {name}")))
-    return Api(operations=ops, schemas=schemas)
+        # Answer shapes document what the portal sends; the client renders answers unmodelled.
+        if "x-kind" in schema:
+            if name != naming.record_schema(schema["x-kind"]):
+                _fail(f"schema {name}", f"the record shape of {schema['x-kind']} is named "
+                      f"{naming.record_schema(schema['x-kind'])}")
+            shapes[schema["x-kind"]] = (name, schema)
+        elif not schema.get("x-answer"):
+            schemas.append(Record(name, reader.body_members(schema, name, f"schema {name}")))
+    return Api(operations=ops, schemas=schemas, shapes=shapes)

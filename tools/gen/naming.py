@@ -80,3 +80,22 @@ def action_short(action):
     """rotate_secret -> "Rotate secret"."""
     words = action.replace("_", " ")
     return words[:1].upper() + words[1:]
+
+
+def command_short(command, group, site_scoped, action):
+    """A leaf's Short text: "List areas", "Get a ble connector", "Rotate secret"."""
+    if command == "action":
+        return action_short(action)
+    if command in ("aggregate", "list"):
+        return f"{command.capitalize()} {plural_words(group, site_scoped)}"
+    return f"{command.capitalize()} a {singular_words(group, site_scoped)}"
+
+
+def group_short(group):
+    """A group's Short text: "Manage ble connectors"."""
+    return "Manage " + group.replace("-", " ")
+
+
+def record_schema(group):
+    """The name of a kind's record shape: ble-connectors -> BleConnector."""
+    return pascal(singular_words(group, True).replace("-", "_"))
