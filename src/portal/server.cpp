@@ -9,6 +9,7 @@
 #include <memory>
 #include <thread>
 
+#include "portal/api_description.h"
 #include "portal/values.h"
 
 namespace tolvane::portal {
@@ -103,6 +104,7 @@ Status serve(Portal& portal, const ServeOptions& options,
     r.body = req.body;
     answer(portal.handle(r), res);
   };
+  addDescriptionRoute(*server);
   server->Get(".*", handler);
   server->Post(".*", handler);
   server->Put(".*", handler);
