@@ -71,6 +71,11 @@ man -w tolvane-cli | grep -qx '/usr/share/man/man1/tolvane-cli.1.*' || fail "no 
 man -w tolvane-cli-sites-list >/dev/null || fail "no manual page for sites list"
 man -w tolvane-portal | grep -qx '/usr/share/man/man1/tolvane-portal.1.gz' ||
   fail "no manual page for tolvane-portal"
+# The portal's page is written by hand: it must name every option its --help lists.
+page=$(LC_ALL=C MANWIDTH=200 man tolvane-portal 2>/dev/null)
+for option in $(tolvane-portal --help | grep -o '^  --[a-z-]*'); do
+  grep -q -- "$option" <<<"$page" || fail "man tolvane-portal does not name $option"
+done
 
 # The package manager owns the program: update must leave it alone and point at apt.
 if out=$(tolvane-cli update 2>&1); then fail "update ran on a packaged program"; fi
