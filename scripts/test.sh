@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Checks the generated code, the formatting and the API description's lint, then builds and
 # runs every test twice (a normal build, then AddressSanitizer + UBSan), builds the program in
-# Release with g++ and clang, tests the Debian packages, and runs the Windows build under wine (its unit tests, and the end-to-end
-# tests against its program). Warnings are errors here.
+# Release with g++ and clang, tests the Debian packages, and runs the Windows build under wine
+# (its unit tests, and the end-to-end tests against its program). Warnings are errors here.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh --test

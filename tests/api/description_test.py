@@ -70,9 +70,11 @@ class GeneratorChecks(unittest.TestCase):
             "no 4XX": lambda d: first(d, "units", "delete")["responses"].pop("4XX"),
             "wrong answer": lambda d: first(d, "units", "get")["responses"].update(
                 {"200": {"$ref": "#/components/responses/UnitList"}}),
-            "create status": lambda d: first(d, "tenants", "create")["responses"].update(
-                {"201": {"$ref": "#/components/responses/Tenant"}}) or first(
-                    d, "tenants", "create")["responses"].pop("201") and None,
+            "create status": lambda d: first(d, "tenants", "create").update(responses={
+                "200": {"$ref": "#/components/responses/Tenant"},
+                "4XX": {"$ref": "#/components/responses/Error"}}),
+            "action answer": lambda d: first(d, "webhook-endpoints", "action")[
+                "responses"].update({"200": {"$ref": "#/components/responses/Site"}}),
             "no security": lambda d: d.pop("security"),
             "column missing": lambda d: props(d, "Site").pop("time_zone"),
             "column added": lambda d: props(d, "Site").update(floor_count={"type": "integer"}),

@@ -47,7 +47,7 @@ def check_top(doc):
         _fail("components/responses/Error", f"its schema is {ERROR_SCHEMA}")
 
 
-def check_operation(op, op_doc, responses):
+def check_operation(op, op_doc, components):
     where = f"{op.method} {op.path}"
     if op_doc.get("operationId") != op.name:
         _fail(where, f"operationId is {op.name}")
@@ -58,6 +58,7 @@ def check_operation(op, op_doc, responses):
         _fail(where, f"tags is [{op.group}]")
     if "security" in op_doc:
         _fail(where, "the document's security applies; an operation does not set its own")
+    responses = components.get("responses", {})
     answers = op_doc.get("responses", {})
     if list(answers) != [next(iter(answers), None), "4XX"] or _ref(
             answers["4XX"]) != ERROR_RESPONSE:
@@ -67,17 +68,21 @@ def check_operation(op, op_doc, responses):
     prefix = "#/components/responses/"
     ref = _ref(success) or ""
     if op.command == "action":
-        name = ref[len(prefix):]
-        shape = responses.get(name, {}).get("content", {}).get("application/json", {})
-        target = _ref(shape.get("schema")) or ""
-        if status != "200" or not ref.startswith(prefix) or not (
-                name == kind or target.endswith("/" + name) and
-                target.startswith("#/components/schemas/")):
+        if status != "200" or ref != prefix + kind and not _answer_of_its_own(ref, components):
             _fail(where, f"an action answers \"200\": {prefix}{kind} or an answer of its own")
         return
     want_status, want = SUCCESS[op.command]
     if status != want_status or ref != prefix + want.format(kind):
         _fail(where, f"a {op.command} answers \"{want_status}\": {prefix}{want.format(kind)}")
+
+
+def _answer_of_its_own(ref, components):
+    """#/components/responses/X, whose schema is the x-answer schema of the same name."""
+    name = ref.rsplit("/", 1)[-1]
+    response = components.get("responses", {}).get(name, {})
+    schema = response.get("content", {}).get("application/json", {}).get("schema")
+    return (_ref(schema) == f"#/components/schemas/{name}" and
+            components.get("schemas", {}).get(name, {}).get("x-answer") is True)
 
 
 def check_kind_responses(group, responses):
@@ -114,7 +119,7 @@ def check(api, doc):
     check_top(doc)
     responses = doc["components"].get("responses", {})
     for op in api.operations:
-        check_operation(op, doc["paths"][op.path][op.method.lower()], responses)
+        check_operation(op, doc["paths"][op.path][op.method.lower()], doc["components"])
     groups = sorted({op.group for op in api.operations})
     tags = [{"name": g, "description": naming.group_short(g)} for g in groups]
     if doc.get("tags") != tags:
