@@ -100,8 +100,7 @@ class PortalAnswers(unittest.TestCase):
     def setUpClass(cls):
         cls.doc = load_description()
         cls.portal = subprocess.Popen([PORTAL, "--port", "0", "--quiet"],
-                                      stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
-                                      text=True)
+                                      stdout=subprocess.PIPE, text=True)
         exports = dict(re.findall(r"export (\w+)='([^']*)'",
                                   cls.portal.stdout.readline() + cls.portal.stdout.readline()))
         cls.url, cls.key = exports["TOLVANE_API_URL"], exports["TOLVANE_API_KEY"]
@@ -114,7 +113,9 @@ class PortalAnswers(unittest.TestCase):
     @classmethod
     def tearDownClass(cls):
         cls.portal.terminate()
-        cls.portal.wait(10)
+        status = cls.portal.wait(10)
+        if status != 0:  # a sanitizer build reports its findings with the exit status
+            raise AssertionError(f"tolvane-portal exited with status {status}")
 
     def request(self, method, path, body=None, key=True):
         req = urllib.request.Request(self.url + path, method=method,
