@@ -431,12 +431,25 @@ class Front final : public httplib::Server {
         }
         conn.shutdown();
       }
+      if (conn.closing() && !overflowing) linger(sock);
       current = nullptr;
     }
     if (ssl != nullptr) SSL_free(ssl);
     ::shutdown(sock, SHUT_RDWR);
     close(sock);
     return ok;
+  }
+
+  static void linger(int sock) {
+    ::shutdown(sock, SHUT_WR);
+    const auto deadline = Clock::now() + limits::kLingerTime;
+    std::size_t dropped = 0;
+    char buf[16384];
+    while (dropped < limits::kLingerBytes && pollFor(sock, POLLIN, deadline) > 0) {
+      const ssize_t n = recv(sock, buf, sizeof buf, 0);
+      if (n <= 0) break;
+      dropped += static_cast<std::size_t>(n);
+    }
   }
 
   SSL_CTX* tls_;
@@ -510,6 +523,19 @@ Status serve(Portal& portal, const ServeOptions& options,
       return httplib::Server::HandlerResponse::Handled;
     }
     return httplib::Server::HandlerResponse::Unhandled;
+  });
+  // A client that asks before sending its body is refused before it sends it.
+  server->set_expect_100_continue_handler([&portal, maxBody](const httplib::Request& req,
+                                                             httplib::Response& res) {
+    if (auto refused = portal.refusal(req.get_header_value("Authorization"))) {
+      answer(*refused, res);
+    } else if (contentLength(req).value_or(0) > maxBody) {
+      answer(Portal::error(413, "body_too_large", "The body is larger than the portal takes"), res);
+    } else {
+      return 100;
+    }
+    closeAfter(res);
+    return res.status;
   });
   auto handle = [&portal](const httplib::Request& req, std::string body, httplib::Response& res) {
     Request r;

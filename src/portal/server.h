@@ -39,6 +39,11 @@ inline constexpr std::size_t kKeepAliveRequests = 5;
 inline constexpr std::size_t kWorkers = 32;
 // Accepted connections waiting for a worker; one more is answered 503 at once.
 inline constexpr std::size_t kWaiting = 64;
+// After a refusal the client may still be sending: up to this much time and these many
+// bytes are read and dropped before closing, since closing with bytes unread resets the
+// connection and can destroy the answer before the client reads it.
+inline constexpr std::chrono::milliseconds kLingerTime{500};
+inline constexpr std::size_t kLingerBytes = 1 << 20;
 // Connections the system holds until the portal accepts them (the library listens with 5):
 // a burst of clients is not turned away, or delayed by seconds of SYN retries.
 inline constexpr int kBacklog = 128;

@@ -197,7 +197,9 @@ TEST(PortalHardeningE2E, TwoPortalsOnOneFileRaceWritesAndDeletes) {
   EXPECT_EQ(deleter.stop(), 0) << deleter.log();
 }
 
-// Keys come from the system's random source: runs with the same estate and clock differ.
+// Keys come from the system's random source: with the estate and the clock fixed, nothing
+// else tells runs apart. (Where std::random_device draws from hardware, the former 32-bit
+// seed passes this too: its width shows only after some 2^16 runs.)
 TEST(PortalHardeningE2E, KeysDifferAcrossRunsWithAFixedClock) {
   std::set<std::string> keys;
   for (int run = 0; run < 3; ++run) {
