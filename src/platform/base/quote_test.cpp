@@ -43,4 +43,8 @@ TEST(Visible, ShowsTerminalControlsAsEscapesAndKeepsTheRest) {
   for (const auto& c : cases) EXPECT_EQ(visible(c.in), c.want) << quote(c.in);
 }
 
+TEST(Visible, OnOneLineShowsLineBreaksAsEscapesToo) {
+  EXPECT_EQ(visible("a\tb\r\nc\nd\x1b", false), "a\tb\\x0d\\x0ac\\x0ad\\x1b");
+}
+
 }  // namespace tolvane

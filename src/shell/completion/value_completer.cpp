@@ -90,10 +90,11 @@ std::vector<Candidate> aggregateValues(const CommandFields* f) {
   return out;
 }
 
-// A description on one line: control characters would break the shells' answer format.
+// A label's tabs and line breaks read as spaces beside an ID; the answer shows any other
+// control character as an escape.
 std::string oneLine(std::string_view text) {
   std::string out;
-  for (char c : text) out += static_cast<unsigned char>(c) < 0x20 ? ' ' : c;
+  for (char c : text) out += c == '\t' || c == '\n' || c == '\r' ? ' ' : c;
   return out;
 }
 
@@ -140,7 +141,7 @@ std::vector<Candidate> ids(const IdSource& source, const cli::ValueQuery& q) {
     const json::Value* id = record.object().find("id");
     if (!id || !(id->isString() || id->isNumber())) continue;
     Candidate c{id->isString() ? id->string() : json::formatNumber(id->number()), {}};
-    if (c.value.empty() || c.value.find_first_of("\t\n\r") != std::string::npos) continue;
+    if (c.value.empty()) continue;
     if (!source.label.empty()) {
       const json::Value* label = record.object().find(source.label);
       if (label && label->isString()) c.description = oneLine(label->string());
