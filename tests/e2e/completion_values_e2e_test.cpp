@@ -348,6 +348,22 @@ std::string percentDecoded(std::string_view s) {
   return out;
 }
 
+TEST_F(IdCompletion, OffersTheFirstThousandRecordsAtMost) {
+  std::string body = "[";
+  for (int i = 0; i < 1500; ++i)
+    body += (i ? "," : "") + std::string(R"({"id":"r)") + std::to_string(i) + "\"}";
+  stub_.on("GET", "/rest/v1/sites", {.body = body + "]"});
+  RunOptions opts = opts_;
+  opts.cwd.reset();  // the program is found from the source tree
+  const auto r = runCli({"__completeNoDesc", "sites", "get", ""}, opts);
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto got = lines(r.out);
+  ASSERT_EQ(got.size(), 1001u);
+  EXPECT_EQ(got[0], "r0");
+  EXPECT_EQ(got[999], "r999");
+  EXPECT_EQ(got[1000], ":4");
+}
+
 // Lines typed into a real interactive bash (readline in a pseudo-terminal, driven from zsh's
 // zpty) with Tab and then Enter: what readline inserted is what runs. The program then asks
 // the stand-in for the record it was given, so the stand-in sees the argument bash made.

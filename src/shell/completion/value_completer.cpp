@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <sstream>
 
 #include "client/client.h"
@@ -14,8 +15,11 @@ namespace {
 
 using cli::Candidate;
 
-// An ID completion must never keep the shell waiting long.
+// An ID completion must never keep the shell waiting long, nor fill memory or the shell's
+// line with a portal's answer: it reads at most this much, and offers at most this many.
 constexpr std::chrono::milliseconds kIdTimeout{2000};
+constexpr std::uint64_t kIdListBytes = std::uint64_t{4} << 20;
+constexpr std::size_t kIdRecords = 1000;
 
 std::vector<std::string_view> split(std::string_view list) {
   std::vector<std::string_view> out;
@@ -128,7 +132,9 @@ std::vector<Candidate> ids(const IdSource& source, const cli::ValueQuery& q) {
   if (!cfg.ok()) return {};
   // A Tab never traces or retries: one quick request, and silence on any failure.
   std::ostringstream noTrace;
-  auto client = client::New(cfg.value(), client::TransportSettings{.timeout = kIdTimeout}, noTrace);
+  auto client = client::New(
+      cfg.value(), client::TransportSettings{.timeout = kIdTimeout, .maxBodyBytes = kIdListBytes},
+      noTrace);
   if (!client.ok()) return {};
   const auto response = lister->list(*client.value().ClientInterface, siteId);
   if (!response.ok() || response.value().status >= 400) return {};
@@ -137,6 +143,7 @@ std::vector<Candidate> ids(const IdSource& source, const cli::ValueQuery& q) {
 
   std::vector<Candidate> out;
   for (const json::Value& record : body.value().array()) {
+    if (out.size() == kIdRecords) break;
     if (!record.isObject()) continue;
     const json::Value* id = record.object().find("id");
     if (!id || !(id->isString() || id->isNumber())) continue;
