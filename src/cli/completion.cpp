@@ -99,22 +99,6 @@ std::vector<Candidate> commandCandidates(const Command& cmd, std::string_view pr
   return out;
 }
 
-// C0, DEL, C1 and the Unicode line and paragraph separators: in a candidate they would
-// reach the shell's line or the terminal as they are.
-bool holdsControl(std::string_view s) {
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    const auto next = [&](std::size_t k) {
-      return i + k < s.size() ? static_cast<unsigned char>(s[i + k]) : 0;
-    };
-    if (c < 0x20 || c == 0x7F || (c == 0xC2 && next(1) >= 0x80 && next(1) < 0xA0) ||
-        (c == 0xE2 && next(1) == 0x80 && (next(2) == 0xA8 || next(2) == 0xA9))) {
-      return true;
-    }
-  }
-  return false;
-}
-
 // A description on one line of the answer, its control characters shown as escapes.
 std::string shownDescription(std::string_view s) {
   std::string out = visible(s, false);
@@ -185,7 +169,7 @@ std::string completionAnswer(Command& root, const std::vector<std::string>& word
 
   std::string out;
   for (const auto& c : candidates) {
-    if (holdsControl(c.value)) continue;
+    if (holdsControl(c.value)) continue;  // it would reach the shell's line as it is
     if (syntax == WordSyntax::kBash) {
       const auto written = bashWritten(c.value, typed.openQuote);
       if (!written) continue;

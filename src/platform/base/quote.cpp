@@ -141,4 +141,18 @@ std::string visible(std::string_view s, bool keepLineBreaks) {
   return out;
 }
 
+bool holdsControl(std::string_view s) {
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    const auto next = [&](std::size_t k) {
+      return i + k < s.size() ? static_cast<unsigned char>(s[i + k]) : 0;
+    };
+    if (c < 0x20 || c == 0x7F || (c == 0xC2 && next(1) >= 0x80 && next(1) < 0xA0) ||
+        (c == 0xE2 && next(1) == 0x80 && (next(2) == 0xA8 || next(2) == 0xA9))) {
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace tolvane

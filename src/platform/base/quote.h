@@ -16,4 +16,8 @@ std::string quote(std::string_view s);
 // breaks are shown as escapes too, for text that must stay on one line.
 std::string visible(std::string_view s, bool keepLineBreaks = true);
 
+// Whether `s` holds a control character: C0 (tab and line breaks included), DEL, C1, or the
+// Unicode line and paragraph separators (U+2028, U+2029).
+bool holdsControl(std::string_view s);
+
 }  // namespace tolvane
