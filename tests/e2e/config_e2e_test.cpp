@@ -294,6 +294,34 @@ TEST_F(ConfigPrecedenceE2E, KeyReadFromAFileOthersCanReadIsWarnedAboutOnce) {
   EXPECT_EQ(runCli({"version"}, opts).err, homeFileLine());
 }
 
+// Others cannot reach a file inside a folder they may not search (a new home on Debian is
+// 0700): the file's own mode exposes nothing there.
+TEST_F(ConfigPrecedenceE2E, NoKeyWarningInsideAFolderOthersCannotEnter) {
+  using std::filesystem::perms;
+  writeHomeFile();
+  const std::string file = home.path() + "/.tolvane-cli.yaml";
+  std::filesystem::permissions(
+      file, perms::owner_read | perms::owner_write | perms::group_read | perms::others_read);
+  const std::string warning = "Warning: " + file + " is readable by others; chmod 600 it\n";
+  const struct {
+    perms folder;
+    bool warned;
+  } cases[] = {
+      {perms::owner_all, false},
+      {perms::owner_all | perms::group_read | perms::others_read, false},  // listed, not entered
+      {perms::owner_all | perms::group_exec, true},
+      {perms::owner_all | perms::others_exec, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.folder));
+    std::filesystem::permissions(home.path(), c.folder);
+    EXPECT_EQ(runCli({"sites", "list"}, opts).err, homeFileLine() + (c.warned ? warning : ""));
+  }
+  std::filesystem::permissions(home.path(), perms::owner_all | perms::group_read |
+                                                perms::group_exec | perms::others_read |
+                                                perms::others_exec);
+}
+
 TEST_F(ConfigPrecedenceE2E, ExplicitJsonDotenvAndTomlFilesAreReadByTheirFormat) {
   TempDir work;
   opts.cwd = work.path();

@@ -16,7 +16,9 @@ Result<std::string> readFile(const std::string& path, std::uintmax_t maxBytes);
 // True when something that is not a folder exists at `path` (symbolic links followed).
 bool isFileNotFolder(const std::string& path);
 
-// Whether the file's group or anyone else may read it (false when it cannot be examined).
+// Whether the file's group or anyone else can read it: its mode lets them, and they may
+// search every folder on the way to it (symbolic links resolved). False when the file cannot
+// be examined; a folder that cannot be examined is taken as open.
 bool readableByOthers(const std::string& path);
 
 }  // namespace tolvane::files
