@@ -408,7 +408,10 @@ zpty -d b
       cases.push_back(std::string(state.name) + ", " + std::string(id.name));
     }
   }
-  const auto r = runProgram("/usr/bin/zsh", args, opts_);
+  // A line that injected a command may leave bash waiting where no prompt comes back.
+  RunOptions opts = opts_;
+  opts.timeoutSeconds = 60;
+  const auto r = runProgram("/usr/bin/zsh", args, opts);
   ASSERT_EQ(r.status, 0) << r.err << r.out;
   EXPECT_FALSE(std::filesystem::exists(dir_.path() + "/pwned"));
 
