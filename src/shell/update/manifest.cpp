@@ -95,6 +95,19 @@ Result<std::optional<std::map<std::string, std::string>>> readTextObject(std::st
   return std::optional(std::move(texts));
 }
 
+// A version is a short line of text: anything else would flood the update's report or
+// forge lines of it.
+Status checkVersionText(const std::string& version) {
+  if (version.size() > kMaxVersionBytes) {
+    return Error::plain("version is " + std::to_string(version.size()) +
+                        " bytes long; a version has at most " + std::to_string(kMaxVersionBytes));
+  }
+  if (holdsControl(version)) {
+    return Error::plain("version " + quote(version) + " holds a control character or line break");
+  }
+  return Status::success();
+}
+
 }  // namespace
 
 Result<LatestRelease> parseManifest(std::string_view body) {
@@ -111,6 +124,7 @@ Result<LatestRelease> parseManifest(std::string_view body) {
     if (json::nameMatchesField(m.name, "version")) {
       auto text = readText("version", m.value);
       if (!text) return text.error();
+      if (Status st = checkVersionText(*text); !st) return st.error();
       release.version = std::move(*text);
     } else if (json::nameMatchesField(m.name, "assets")) {
       auto assets = readTextObject("assets", m.value);
