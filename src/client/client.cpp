@@ -6,28 +6,23 @@
 #include <string>
 
 #include "client/retrying_doer.h"
-#include "platform/http/body_limit.h"
 #include "platform/http/http.h"
 #include "platform/http/tracing_doer.h"
-#include "platform/os/os.h"
 
 namespace tolvane::client {
 
 Result<api::ClientWithResponses> New(const config::Config& cfg) {
-  auto settings = transportSettings([](const std::string& name) { return os::getEnv(name); });
-  if (!settings) return settings.error();
-  return New(cfg, settings.value(), std::cerr);
+  return New(cfg, TransportSettings{}, std::cerr);
 }
 
 Result<api::ClientWithResponses> New(const config::Config& cfg, const TransportSettings& settings,
                                      std::ostream& traceOut) {
   std::string server = cfg.APIURL;
   while (!server.empty() && server.back() == '/') server.pop_back();
-  auto maxBody = http::maxBodyBytesSetting();
-  if (!maxBody) return maxBody.error();
+  const std::uint64_t userLimit = settings.maxBodyBytesSetting;
   http::DoerOptions options;
   options.timeout = settings.timeout;
-  options.maxBodyBytes = std::min(*maxBody, settings.maxBodyBytes.value_or(*maxBody));
+  options.maxBodyBytes = std::min(userLimit, settings.maxBodyBytes.value_or(userLimit));
   std::shared_ptr<api::HttpRequestDoer> doer = http::newDoer(options);
   // Tracing sits below retrying, so each attempt shows in the trace between retry lines.
   std::shared_ptr<http::TraceLog> log;

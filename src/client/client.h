@@ -11,12 +11,12 @@
 namespace tolvane::client {
 
 // A client for `cfg.APIURL` with every trailing '/' removed (the client adds exactly one),
-// a 30-second limit per request, and the bearer editor; TOLVANE_DEBUG, TOLVANE_RETRIES and
-// TOLVANE_TIMEOUT (transport_settings.h) change how requests travel, the trace going to
-// standard error. A bad value of one of them fails here, before anything is sent.
+// a 30-second limit per request, and the bearer editor; requests travel with the default
+// TransportSettings.
 Result<api::ClientWithResponses> New(const config::Config& cfg);
 
-// The same with the settings given and the trace written to `traceOut`.
+// The same with the settings the run read from the environment (transport_settings.h),
+// the trace written to `traceOut`.
 Result<api::ClientWithResponses> New(const config::Config& cfg, const TransportSettings& settings,
                                      std::ostream& traceOut);
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/base/result.h"
+#include "platform/http/body_limit.h"
 
 namespace tolvane::client {
 
@@ -17,6 +18,8 @@ struct TransportSettings {
   bool trace = false;                        // TOLVANE_DEBUG
   int retries = 0;                           // TOLVANE_RETRIES
   std::chrono::milliseconds timeout{30000};  // TOLVANE_TIMEOUT; 0 means none
+  // TOLVANE_MAX_BODY_BYTES, which the caller reads (body_limit.h).
+  std::uint64_t maxBodyBytesSetting = http::kDefaultMaxBodyBytes;
   // A ceiling of the program's own for one answer, below TOLVANE_MAX_BODY_BYTES when that is
   // higher; none: TOLVANE_MAX_BODY_BYTES alone.
   std::optional<std::uint64_t> maxBodyBytes;
@@ -24,8 +27,8 @@ struct TransportSettings {
 
 using EnvLookup = std::function<std::optional<std::string>(const std::string& name)>;
 
-// Reads TOLVANE_DEBUG, TOLVANE_RETRIES and TOLVANE_TIMEOUT; an empty variable counts as
-// unset. A value that cannot be read is an error that names the variable.
+// Reads TOLVANE_DEBUG, TOLVANE_RETRIES and TOLVANE_TIMEOUT through `env`; an empty variable
+// counts as unset. A value that cannot be read is an error that names the variable.
 Result<TransportSettings> transportSettings(const EnvLookup& env);
 
 }  // namespace tolvane::client

@@ -1,7 +1,6 @@
 #include "platform/http/body_limit.h"
 
 #include <charconv>
-#include <cstdlib>
 #include <string>
 #include <system_error>
 
@@ -9,10 +8,9 @@
 
 namespace tolvane::http {
 
-Result<std::uint64_t> maxBodyBytesSetting() {
-  const char* text = std::getenv(std::string(kMaxBodyBytesVariable).c_str());
-  if (text == nullptr || *text == '\0') return kDefaultMaxBodyBytes;
-  const std::string_view value(text);
+Result<std::uint64_t> maxBodyBytesSetting(const std::optional<std::string>& text) {
+  if (!text || text->empty()) return kDefaultMaxBodyBytes;
+  const std::string_view value(*text);
   std::uint64_t bytes = 0;
   const auto [rest, err] = std::from_chars(value.data(), value.data() + value.size(), bytes);
   if (err != std::errc() || rest != value.data() + value.size() || bytes == 0) {

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "platform/base/result.h"
@@ -12,8 +14,9 @@ namespace tolvane::http {
 inline constexpr std::string_view kMaxBodyBytesVariable = "TOLVANE_MAX_BODY_BYTES";
 inline constexpr std::uint64_t kDefaultMaxBodyBytes = std::uint64_t{1} << 30;  // 1 GiB
 
-// $TOLVANE_MAX_BODY_BYTES when set and not empty (a positive whole number of bytes), else
-// kDefaultMaxBodyBytes. Any other value is an error naming the variable.
-Result<std::uint64_t> maxBodyBytesSetting();
+// The value of $TOLVANE_MAX_BODY_BYTES as the caller read it: when set and not empty, a
+// positive whole number of bytes; else kDefaultMaxBodyBytes. Any other value is an error
+// naming the variable.
+Result<std::uint64_t> maxBodyBytesSetting(const std::optional<std::string>& value);
 
 }  // namespace tolvane::http

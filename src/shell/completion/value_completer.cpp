@@ -111,15 +111,16 @@ std::string given(const cli::ValueQuery& q, std::string_view flag) {
 // count as they would for the command itself.
 Result<config::Config> configurationOf(const cli::ValueQuery& q) {
   config::FlagValues flags;
-  if (const auto it = q.given.find("api-url"); it != q.given.end()) flags.apiURL = it->second;
-  if (const auto it = q.given.find("api-key"); it != q.given.end()) flags.apiKey = it->second;
+  if (const auto it = q.given.find(kApiUrlFlag); it != q.given.end()) flags.apiURL = it->second;
+  if (const auto it = q.given.find(kApiKeyFlag); it != q.given.end()) flags.apiKey = it->second;
   std::ostringstream discarded;  // "Using config file:" has no place in a completion
-  auto sources = config::initConfig(given(q, "config"), std::move(flags), discarded);
+  auto sources = config::initConfig(given(q, kConfigFlag), std::move(flags), discarded);
   if (!sources.ok()) return sources.error();
   return config::Load(sources.value());
 }
 
-std::vector<Candidate> ids(const IdSource& source, const cli::ValueQuery& q) {
+std::vector<Candidate> ids(const RunContext& run, const IdSource& source,
+                           const cli::ValueQuery& q) {
   const std::string siteId = given(q, "site-id");
   if (source.listPath.find("{site_id}") != std::string_view::npos && siteId.empty()) return {};
   const auto listers = idListers();
@@ -130,11 +131,14 @@ std::vector<Candidate> ids(const IdSource& source, const cli::ValueQuery& q) {
 
   const auto cfg = configurationOf(q);
   if (!cfg.ok()) return {};
+  if (!run.settings.transport) return {};
   // A Tab never traces or retries: one quick request, and silence on any failure.
+  client::TransportSettings quick;
+  quick.timeout = kIdTimeout;
+  quick.maxBodyBytesSetting = run.settings.transport->maxBodyBytesSetting;
+  quick.maxBodyBytes = kIdListBytes;
   std::ostringstream noTrace;
-  auto client = client::New(
-      cfg.value(), client::TransportSettings{.timeout = kIdTimeout, .maxBodyBytes = kIdListBytes},
-      noTrace);
+  auto client = client::New(cfg.value(), quick, noTrace);
   if (!client.ok()) return {};
   const auto response = lister->list(*client.value().ClientInterface, siteId);
   if (!response.ok() || response.value().status >= 400) return {};
@@ -158,26 +162,26 @@ std::vector<Candidate> ids(const IdSource& source, const cli::ValueQuery& q) {
   return out;
 }
 
-std::optional<std::vector<Candidate>> complete(const cli::ValueQuery& q) {
+std::optional<std::vector<Candidate>> complete(const RunContext& run, const cli::ValueQuery& q) {
   const std::string command = pathBelowRoot(q.command);
   if (!q.flag) {
     const IdSource* source = q.argIndex == 0 ? idSourceOf(command, "") : nullptr;
-    return source ? ids(*source, q) : std::vector<Candidate>{};
+    return source ? ids(run, *source, q) : std::vector<Candidate>{};
   }
   const std::string& name = q.flag->name();
-  if (name == "config") return std::nullopt;  // a file
-  if (name == "format") return std::vector<Candidate>{{"json", {}}, {"table", {}}};
+  if (name == kConfigFlag) return std::nullopt;  // a file
+  if (name == kFormatFlag) return std::vector<Candidate>{{"json", {}}, {"table", {}}};
   if (name == "s" || name == "sort") return sortValues(fieldsOf(command));
   if (name == "group-by") return groupByValues(fieldsOf(command));
   if (name == "aggregate") return aggregateValues(fieldsOf(command));
-  if (const IdSource* source = idSourceOf(command, name)) return ids(*source, q);
+  if (const IdSource* source = idSourceOf(command, name)) return ids(run, *source, q);
   return std::vector<Candidate>{};  // free text, numbers, times: nothing to offer
 }
 
 }  // namespace
 
-cli::ValueCompleter valueCompleter() {
-  return complete;
+cli::ValueCompleter valueCompleter(const RunContext& run) {
+  return [&run](const cli::ValueQuery& q) { return complete(run, q); };
 }
 
 }  // namespace tolvane::shell

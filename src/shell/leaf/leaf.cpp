@@ -1,11 +1,10 @@
 #include "shell/leaf/leaf.h"
 
+#include <iostream>
 #include <utility>
 
 #include "client/client.h"
 #include "config/config.h"
-#include "platform/http/body_limit.h"
-#include "platform/os/os.h"
 #include "shell/paging/progress_line.h"
 #include "shell/runtime/render.h"
 
@@ -23,16 +22,10 @@ Result<Prepared> prepare(const RunContext& run, const LeafState& leaf) {
   if (Status bound = runBindings(leaf.bindings); !bound) return bound.error();
   auto config = config::Load(run.config);
   if (!config) return config.error();
-  auto client = client::New(config.value());
+  if (!run.settings.transport) return run.settings.transport.error();
+  auto client = client::New(config.value(), run.settings.transport.value(), std::cerr);
   if (!client) return client.error();
   return Prepared{std::move(client.value()), passthrough(leaf.raw)};
-}
-
-// The trace writes whole lines to standard error; a progress line would break into them.
-bool tracing() {
-  auto settings =
-      client::transportSettings([](const std::string& name) { return os::getEnv(name); });
-  return settings && settings->trace;
 }
 
 Status respondTo(const RunContext& run, Result<http::Response> response) {
@@ -58,13 +51,16 @@ Status runList(const RunContext& run, const LeafState& leaf, const PageCall& cal
   const PageFetcher fetch = [&](int32_t page) {
     return call(api, ctx, page, {passthrough(leaf.raw)});
   };
-  // Read (and checked) when the client was made.
-  const std::uint64_t maxBytes = http::maxBodyBytesSetting().value();
+  // The client was made, so the transport settings are good; the combined list keeps to the
+  // same ceiling as one answer.
+  const client::TransportSettings& transport = run.settings.transport.value();
+  const std::uint64_t maxBytes = transport.maxBodyBytesSetting;
   Result<CombinedList> list = CombinedList{};
-  if (!progressWanted() || tracing()) {
+  // The trace writes whole lines to standard error; a progress line would break into them.
+  if (!progressWanted(run.settings.term) || transport.trace) {
     list = allPages(fetch, {}, maxBytes);
   } else {
-    // Gone before the listing or the error is printed.
+    // Erases itself when it goes out of scope, before the listing or the error is printed.
     ProgressLine progress(run.err);
     list = allPages(
         fetch, [&](int32_t page, std::size_t records) { progress.update(page, records); },

@@ -57,9 +57,9 @@ std::string progressText(std::int32_t page, std::size_t records,
          grouped(records) + (records == 1 ? " record" : " records") + " \u00b7 " + seconds;
 }
 
-bool progressWanted() {
+bool progressWanted(std::string_view term) {
   if (!os::standardErrorIsTerminal()) return false;
-  return os::getEnv("TERM").value_or("") != "dumb";
+  return term != "dumb";
 }
 
 ProgressLine::ProgressLine(std::ostream& out, std::function<Clock::time_point()> now,

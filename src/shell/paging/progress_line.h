@@ -9,6 +9,7 @@
 #include <functional>
 #include <iosfwd>
 #include <string>
+#include <string_view>
 
 namespace tolvane::shell {
 
@@ -43,7 +44,7 @@ class ProgressLine {
 // "page 12 · 1,150 records · 3.2 s"
 std::string progressText(std::int32_t page, std::size_t records, std::chrono::milliseconds elapsed);
 
-// Standard error is a terminal and TERM is not "dumb".
-bool progressWanted();
+// Standard error is a terminal and `term` (the run's TERM) is not "dumb".
+bool progressWanted(std::string_view term);
 
 }  // namespace tolvane::shell

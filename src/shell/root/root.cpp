@@ -7,6 +7,7 @@
 
 #include "cli/builtin_commands.h"
 #include "config/config.h"
+#include "platform/os/os.h"
 #include "shell/commands/commands.h"
 #include "shell/completion/value_completer.h"
 #include "shell/output/output_writer.h"
@@ -34,13 +35,13 @@ std::unique_ptr<cli::Command> newRootCommand(RunContext& run) {
   addResourceCommands(*root, run);
 
   cli::FlagSet& flags = root->persistentFlags();
-  flags.addString("config", &run.configFile, "", "config file (default: ~/.tolvane-cli.yaml)");
+  flags.addString(kConfigFlag, &run.configFile, "", "config file (default: ~/.tolvane-cli.yaml)");
   const cli::Flag& apiURL = flags.addString(
-      "api-url", &run.apiURL, "", "Tolvane API base URL (overrides config / TOLVANE_API_URL)");
-  const cli::Flag& apiKey = flags.addString("api-key", &run.apiKey, "",
+      kApiUrlFlag, &run.apiURL, "", "Tolvane API base URL (overrides config / TOLVANE_API_URL)");
+  const cli::Flag& apiKey = flags.addString(kApiKeyFlag, &run.apiKey, "",
                                             "Tolvane API key (overrides config / TOLVANE_API_KEY)");
-  flags.addString("format", &run.output.format, "json", "Output format: json or table");
-  flags.addString("columns", &run.output.columns, "",
+  flags.addString(kFormatFlag, &run.output.format, "json", "Output format: json or table");
+  flags.addString(kColumnsFlag, &run.output.columns, "",
                   "Columns for --format table, comma separated, in order");
   root->setInitializer([&run, &apiURL, &apiKey](cli::Command& cmd) -> Status {
     auto sources = config::initConfig(run.configFile, {given(apiURL), given(apiKey)}, cmd.err());
@@ -55,15 +56,16 @@ std::unique_ptr<cli::Command> newRootCommand(RunContext& run) {
     return Status::success();
   });
 
-  addUpdateCommand(*root);
+  addUpdateCommand(*root, run);
   root->addCommand(newVersionCommand());
   root->addHelpTopic(environmentTopic());
   return root;
 }
 
 int Execute(RunContext& run, const std::vector<std::string>& args) {
+  run.settings = readSettings([](const std::string& name) { return os::getEnv(name); });
   auto root = newRootCommand(run);
-  cli::addBuiltinCommands(*root, valueCompleter());
+  cli::addBuiltinCommands(*root, valueCompleter(run));
   const Status st = cli::execute(*root, args);
   if (st) {
     // Help, version and completion write with plain stream output: a full disk or a closed

@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/http/body_limit.h"
 #include "platform/http/http.h"
 #include "platform/os/os.h"
 #include "shell/update/package_owner.h"
@@ -14,9 +13,9 @@
 
 namespace tolvane::shell {
 
-void addUpdateCommand(cli::Command& root) {
+void addUpdateCommand(cli::Command& root, const RunContext& run) {
   auto cmd = std::make_unique<cli::Command>("update", "Update tolvane-cli to the latest version");
-  cmd->setAction([](cli::Command& self, const std::vector<std::string>&) -> Status {
+  cmd->setAction([&run](cli::Command& self, const std::vector<std::string>&) -> Status {
     // Replacing a file the package database lists would leave dpkg with a wrong record and
     // the next package upgrade would silently undo it: the package manager updates it.
     if (const auto path = os::executablePath();
@@ -27,9 +26,9 @@ void addUpdateCommand(cli::Command& root) {
           "Run: sudo apt update && sudo apt install --only-upgrade tolvane-cli";
       return Error::plain(std::move(msg));
     }
-    auto maxBytes = http::maxBodyBytesSetting();
+    const Result<std::uint64_t>& maxBytes = run.settings.maxBodyBytes;
     if (!maxBytes) return maxBytes.error();
-    const auto doer = newReleaseDoer({.maxBytes = *maxBytes});
+    const auto doer = newReleaseDoer({.maxBytes = maxBytes.value()});
     UpdateServices services{*doer, realFileOps(), os::executablePath, self.out()};
     const UpdateSettings settings{std::string(kUpdateBaseURL), std::string(kVersion),
                                   platformKey()};

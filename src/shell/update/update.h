@@ -2,10 +2,11 @@
 #pragma once
 
 #include "cli/command.h"
+#include "shell/run/run.h"
 
 namespace tolvane::shell {
 
 // Adds `update` to `root`. It ignores positional arguments and needs no API configuration.
-void addUpdateCommand(cli::Command& root);
+void addUpdateCommand(cli::Command& root, const RunContext& run);
 
 }  // namespace tolvane::shell
