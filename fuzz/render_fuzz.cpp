@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "shell/output/column_aligner.h"
+#include "shell/output/column_list.h"
 #include "shell/output/table.h"
 #include "shell/output/table_reference.h"
 #include "shell/runtime/render.h"

@@ -8,8 +8,6 @@
 namespace tolvane::shell {
 namespace {
 
-constexpr uint32_t kPadding = 2;
-
 // Length of the valid UTF-8 character at p (*p >= 0x80), or 1 for a byte that does not
 // start one: an invalid byte counts as one column of its own.
 std::size_t charLength(const unsigned char* p, const unsigned char* end) {
@@ -84,7 +82,8 @@ void ColumnAligner::measureLine(const uint32_t* widths, std::size_t cells) {
   }
   if (blockWidths_.size() < columns) blockWidths_.resize(columns);
   open_.resize(std::max(open_.size(), columns), 0);
-  for (std::size_t j = 0; j < columns; ++j) open_[j] = std::max(open_[j], widths[j] + kPadding);
+  for (std::size_t j = 0; j < columns; ++j)
+    open_[j] = std::max(open_[j], widths[j] + kColumnPadding);
 }
 
 const uint32_t* ColumnAligner::beginLine(std::size_t cells) {
@@ -112,7 +111,7 @@ void ColumnAligner::write(std::string_view chunk, OutputWriter& out) {
     const uint32_t* widths = beginLine(cells.size());
     for (std::size_t j = 0; j < cells.size(); ++j) {
       buf.append(chunk.data() + cells[j].start, cells[j].end - cells[j].start);
-      if (j + 1 < cells.size()) buf.append(widths[j] - cells[j].width, ' ');
+      if (j + 1 < cells.size()) pad(buf, widths[j], cells[j].width);
     }
     if (terminated) buf.push_back('\n');
     out.flushIfFull();

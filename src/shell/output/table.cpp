@@ -72,7 +72,6 @@ bool isScalarStart(char c) {
   return c != '{' && c != '[';
 }
 
-// scalarColumns over the body's rows without building them.
 // The objects of the listing (or the one object), found again on each pass rather than
 // kept as a list of positions, which for a body of many small records costs a good part of
 // the body's own size.
@@ -107,6 +106,7 @@ class Rows {
   bool single_;
 };
 
+// scalarColumns over the body's rows without building them.
 std::vector<std::string> scalarColumnsOf(std::string_view body, const Rows& rows) {
   NameMap<std::size_t> ids;
   std::vector<std::string_view> names;  // by id, pointing into `ids` keys
@@ -164,67 +164,100 @@ Status writeUnchanged(std::string_view body, std::ostream& out) {
   return w.finish();
 }
 
-bool isSpace(unsigned char c, std::string_view s, std::size_t i, std::size_t& len) {
-  // White space as the column list is trimmed: ASCII spaces and the Unicode space
-  // characters (NEL, NBSP, U+1680, U+2000-U+200A, U+2028, U+2029, U+202F, U+205F, U+3000).
-  len = 1;
-  if (c == ' ' || (c >= '\t' && c <= '\r')) return true;
-  const auto at = [&](std::size_t k) { return static_cast<unsigned char>(s[i + k]); };
-  if (c == 0xC2 && i + 1 < s.size() && (at(1) == 0x85 || at(1) == 0xA0)) {
-    len = 2;
-    return true;
+// The table's lines, made row by row, twice: once to measure the columns and once to
+// write them, so that the table never has to be held whole.
+class TableLines {
+ public:
+  TableLines(std::string_view body, const Rows& rows, const std::vector<std::string>& cols)
+      : body_(body), rows_(rows), ncols_(cols.size()), valueAt_(ncols_), reader_(body) {
+    for (std::size_t c = 0; c < ncols_; ++c) columnsByName_[cols[c]].push_back(c);
+    for (std::size_t c = 0; c < ncols_; ++c) {
+      if (c > 0) header_.push_back('\t');
+      appendShown(cols[c], header_);
+    }
+    header_.push_back('\n');
   }
-  if (i + 2 >= s.size()) return false;
-  len = 3;
-  if (c == 0xE1 && at(1) == 0x9A && at(2) == 0x80) return true;
-  if (c == 0xE2 && at(1) == 0x80 &&
-      (at(2) <= 0x8A || at(2) == 0xA8 || at(2) == 0xA9 || at(2) == 0xAF)) {
-    return true;
-  }
-  if (c == 0xE2 && at(1) == 0x81 && at(2) == 0x9F) return true;
-  if (c == 0xE3 && at(1) == 0x80 && at(2) == 0x80) return true;
-  len = 1;
-  return false;
-}
 
-std::string_view trimSpace(std::string_view s) {
-  std::size_t len = 0;
-  std::size_t start = 0;
-  while (start < s.size() && isSpace(static_cast<unsigned char>(s[start]), s, start, len)) {
-    start += len;
-  }
-  s.remove_prefix(start);
-  // From the end: find the last character that is not a space.
-  std::size_t end = 0;
-  for (std::size_t i = 0; i < s.size();) {
-    if (isSpace(static_cast<unsigned char>(s[i]), s, i, len)) {
-      i += len;
-    } else {
-      i += 1;
-      while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) ++i;
-      end = i;
+  // A row whose cells hold no tab or line break is one line of the table's cells, measured
+  // and later written without making its text first.
+  void measure(ColumnAligner& aligner) {
+    aligner.measure(header_);
+    std::vector<uint32_t> widths(ncols_);
+    for (std::size_t at = rows_.first(); at != Rows::kEnd; at = rows_.next(reader_)) {
+      readRow(at);
+      bool simple = true;
+      for (std::size_t c = 0; c < ncols_ && simple; ++c) {
+        simple = cellWidth(body_, valueAt_[c], line_, widths[c]);
+      }
+      simpleRow_.push_back(simple);
+      if (simple) {
+        aligner.measureLine(widths.data(), ncols_);
+      } else {
+        aligner.measure(rowText());
+      }
     }
   }
-  return s.substr(0, end);
-}
+
+  Status write(ColumnAligner& aligner, std::ostream& stream) {
+    OutputWriter out(&stream);
+    aligner.write(header_, out);
+    const auto appendCell = [&](std::size_t c, std::string& buf) {
+      if (valueAt_[c] != kAbsent) appendCellFromRaw(body_, valueAt_[c], buf);
+    };
+    std::size_t r = 0;
+    for (std::size_t at = rows_.first(); at != Rows::kEnd; at = rows_.next(reader_), ++r) {
+      readRow(at);
+      if (simpleRow_[r]) {
+        aligner.writeLine(ncols_, appendCell, out);
+      } else {
+        aligner.write(rowText(), out);
+      }
+    }
+    return out.finish();
+  }
+
+ private:
+  // Finds where the row's cells' values start, kAbsent for a member the row lacks.
+  void readRow(std::size_t at) {
+    static const std::vector<std::size_t> kNoColumns;
+    const auto& members = reader_.readAll(at);
+    if (!reader_.sameNamesAsLast()) {
+      memberColumns_.clear();
+      for (const ObjectMember& m : members) {
+        auto it = columnsByName_.find(reader_.name(m));
+        memberColumns_.push_back(it == columnsByName_.end() ? &kNoColumns : &it->second);
+      }
+    }
+    std::fill(valueAt_.begin(), valueAt_.end(), kAbsent);
+    for (std::size_t k = 0; k < members.size(); ++k) {
+      for (std::size_t c : *memberColumns_[k]) valueAt_[c] = members[k].value;  // last repeat wins
+    }
+  }
+
+  // The row's text: its cells joined by tabs, ended by a line break.
+  std::string_view rowText() {
+    line_.clear();
+    for (std::size_t c = 0; c < ncols_; ++c) {
+      if (c > 0) line_.push_back('\t');
+      if (valueAt_[c] != kAbsent) appendCellFromRaw(body_, valueAt_[c], line_);
+    }
+    line_.push_back('\n');
+    return line_;
+  }
+
+  std::string_view body_;
+  const Rows& rows_;
+  std::size_t ncols_;
+  NameMap<std::vector<std::size_t>> columnsByName_;  // a name may be asked for twice
+  std::string header_;
+  std::vector<const std::vector<std::size_t>*> memberColumns_;  // by member position
+  std::vector<std::size_t> valueAt_;
+  ObjectMembers reader_;
+  std::string line_;
+  std::vector<bool> simpleRow_;
+};
 
 }  // namespace
-
-std::optional<std::vector<std::string>> splitColumns(std::string_view text) {
-  if (trimSpace(text).empty()) return std::nullopt;
-  std::vector<std::string> names;
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t comma = text.find(',', start);
-    const std::string_view piece = trimSpace(text.substr(
-        start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
-    if (!piece.empty()) names.emplace_back(piece);
-    if (comma == std::string_view::npos) break;
-    start = comma + 1;
-  }
-  if (names.empty()) return std::nullopt;
-  return names;
-}
 
 std::vector<std::string> scalarColumns(const std::vector<const json::Object*>& rows) {
   std::vector<std::string> out;
@@ -251,92 +284,10 @@ Status renderTable(std::string_view body, const std::optional<std::vector<std::s
   const std::vector<std::string> cols = columns ? *columns : scalarColumnsOf(body, rows);
   if (cols.empty()) return Error::plain(kNoScalarColumns);
 
-  // The table's text is made row by row, twice: once to measure the columns and once
-  // to write them, so that it never has to be held whole.
-  const std::size_t ncols = cols.size();
-  NameMap<std::vector<std::size_t>> columnsByName;  // a name may be asked for twice
-  for (std::size_t c = 0; c < ncols; ++c) columnsByName[cols[c]].push_back(c);
-  std::string header;
-  for (std::size_t c = 0; c < ncols; ++c) {
-    if (c > 0) header.push_back('\t');
-    appendShown(cols[c], header);
-  }
-  header.push_back('\n');
-
-  static const std::vector<std::size_t> kNoColumns;
-  std::vector<const std::vector<std::size_t>*> memberColumns;  // by member position
-  std::vector<std::size_t> valueAt(ncols);
-  ObjectMembers reader(body);
-  // Finds where row r's cells' values start, kAbsent for a member the row lacks.
-  const auto readRow = [&](std::size_t at) {
-    const auto& members = reader.readAll(at);
-    if (!reader.sameNamesAsLast()) {
-      memberColumns.clear();
-      for (const ObjectMember& m : members) {
-        auto it = columnsByName.find(reader.name(m));
-        memberColumns.push_back(it == columnsByName.end() ? &kNoColumns : &it->second);
-      }
-    }
-    std::fill(valueAt.begin(), valueAt.end(), kAbsent);
-    for (std::size_t k = 0; k < members.size(); ++k) {
-      for (std::size_t c : *memberColumns[k]) valueAt[c] = members[k].value;  // last repeat wins
-    }
-  };
-  // The row's text: its cells joined by tabs, ended by a line break.
-  std::string line;
-  const auto rowText = [&]() -> std::string_view {
-    line.clear();
-    for (std::size_t c = 0; c < ncols; ++c) {
-      if (c > 0) line.push_back('\t');
-      if (valueAt[c] != kAbsent) appendCellFromRaw(body, valueAt[c], line);
-    }
-    line.push_back('\n');
-    return line;
-  };
-
-  // Measure. A row whose cells hold no tab or line break is one line of the table's
-  // cells, measured and later written without making its text first.
+  TableLines table(body, rows, cols);
   ColumnAligner aligner;
-  aligner.measure(header);
-  std::vector<bool> simpleRow;
-  std::vector<uint32_t> widths(ncols);
-  for (std::size_t at = rows.first(); at != Rows::kEnd; at = rows.next(reader)) {
-    readRow(at);
-    bool simple = true;
-    for (std::size_t c = 0; c < ncols && simple; ++c) {
-      simple = cellWidth(body, valueAt[c], line, widths[c]);
-    }
-    simpleRow.push_back(simple);
-    if (simple) {
-      aligner.measureLine(widths.data(), ncols);
-    } else {
-      aligner.measure(rowText());
-    }
-  }
-
-  OutputWriter out(&stream);
-  aligner.write(header, out);
-  std::string& buf = out.buffer();
-  std::size_t r = 0;
-  for (std::size_t at = rows.first(); at != Rows::kEnd; at = rows.next(reader), ++r) {
-    readRow(at);
-    if (!simpleRow[r]) {
-      aligner.write(rowText(), out);
-      continue;
-    }
-    const uint32_t* padded = aligner.beginLine(ncols);
-    for (std::size_t c = 0; c < ncols; ++c) {
-      const std::size_t start = buf.size();
-      if (valueAt[c] != kAbsent) appendCellFromRaw(body, valueAt[c], buf);
-      if (c + 1 < ncols) {
-        const std::size_t w = displayWidth(std::string_view(buf).substr(start));
-        buf.append(padded[c] - w, ' ');
-      }
-    }
-    buf.push_back('\n');
-    out.flushIfFull();
-  }
-  return out.finish();
+  table.measure(aligner);
+  return table.write(aligner, stream);
 }
 
 }  // namespace tolvane::shell

@@ -18,10 +18,6 @@ namespace tolvane::shell {
 Status renderTable(std::string_view body, const std::optional<std::vector<std::string>>& columns,
                    std::ostream& out);
 
-// The --columns text as names: split at ",", trimmed, empty pieces dropped; none when
-// nothing is left.
-std::optional<std::vector<std::string>> splitColumns(std::string_view text);
-
 // Names whose value is not an object or array in at least one row, in ascending byte
 // order, "id" first when present.
 std::vector<std::string> scalarColumns(const std::vector<const json::Object*>& rows);

@@ -74,7 +74,7 @@ class Aligner {
         std::size_t width = 0;
         for (; end < f.line1; ++end) {
           if (column + 1 >= lines_[end].size()) break;
-          width = std::max(width, lines_[end][column].width + 2);
+          width = std::max(width, lines_[end][column].width + kColumnPadding);
         }
         widths_.push_back(width);
         f.next = end;

@@ -115,24 +115,6 @@ TEST_F(TableTest, FailedWriteIsReported) {
   EXPECT_NE(st.error().msg.find("write output"), std::string::npos);
 }
 
-TEST(SplitColumns, TrimsSplitsAndDropsEmptyPieces) {
-  const std::pair<const char*, Columns> cases[] = {
-      {"", std::nullopt},
-      {"  \t", std::nullopt},
-      {" , ", std::nullopt},
-      {",,,", std::nullopt},
-      {"name, id,,", Columns({{"name", "id"}})},
-      {"a,a", Columns({{"a", "a"}})},
-      {" x y ,z", Columns({{"x y", "z"}})},
-      {"\xC2\xA0"
-       "a\xE3\x80\x80,\xE2\x80\x83"
-       "b",
-       Columns({{"a", "b"}})},
-      {"\xC3\xA9", Columns({{"\xC3\xA9"}})},
-  };
-  for (const auto& [text, want] : cases) EXPECT_EQ(splitColumns(text), want) << text;
-}
-
 TEST(ScalarColumns, SortedWithIdFirst) {
   auto v = json::parse(R"([{"z":1,"id":2,"obj":{}},{"b":null,"arr":[],"Z":"x"},{"obj":3}])");
   ASSERT_TRUE(v.ok());

@@ -1,6 +1,7 @@
 #include "shell/runtime/render.h"
 
 #include "platform/json/scan.h"
+#include "shell/output/column_list.h"
 #include "shell/output/output_writer.h"
 #include "shell/output/table.h"
 #include "shell/runtime/indented_stream.h"
