@@ -123,8 +123,14 @@ Response jsonAnswer(int status, const json::Value& body) {
   return r;
 }
 
+Response errorAnswer(int status, const std::string& reason, const std::string& message) {
+  json::Object body{{"error_code", status}, {"message", message}};
+  if (!reason.empty()) body.set("reason", reason);
+  return jsonAnswer(status, json::Value(std::move(body)));
+}
+
 Response errorAnswer(const ApiError& e) {
-  return Portal::error(e.status, e.reason, e.message);
+  return errorAnswer(e.status, e.reason, e.message);
 }
 
 Response listRecords(const Call& c) {

@@ -6,7 +6,7 @@
 
 #include "platform/json/json.h"
 #include "portal/api_error.h"
-#include "portal/portal.h"
+#include "portal/exchange.h"
 #include "portal/records.h"
 #include "portal/schema.h"
 
@@ -33,6 +33,8 @@ struct Call {
 
 Response jsonAnswer(int status, const json::Value& body);
 Response errorAnswer(const ApiError& e);
+// An answer in the API's error shape; no "reason" member when `reason` is empty.
+Response errorAnswer(int status, const std::string& reason, const std::string& message);
 
 Response listRecords(const Call& c);
 Response aggregateRecords(const Call& c);

@@ -190,9 +190,7 @@ std::optional<Response> Portal::refusal(const std::string& authorization) const 
 }
 
 Response Portal::error(int status, const std::string& reason, const std::string& message) {
-  json::Object body{{"error_code", status}, {"message", message}};
-  if (!reason.empty()) body.set("reason", reason);
-  return jsonAnswer(status, json::Value(std::move(body)));
+  return errorAnswer(status, reason, message);
 }
 
 Response Portal::handle(const Request& request) {

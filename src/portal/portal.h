@@ -12,35 +12,11 @@
 
 #include "platform/base/result.h"
 #include "portal/db.h"
-#include "portal/query.h"
+#include "portal/exchange.h"
 
 namespace tolvane::portal {
 
 struct PageCursors;
-
-struct Request {
-  std::string method;
-  std::string path;  // as sent: segments are decoded one by one, so an id may hold '/'
-  QueryPairs query;  // decoded, in order
-  std::string authorization;
-  std::string body;
-};
-
-struct Response {
-  int status = 200;
-  std::string body;
-  std::vector<std::pair<std::string, std::string>> headers;
-};
-
-struct PortalOptions {
-  std::string db = ":memory:";
-  std::string apiKey;  // empty: the database's key, or a new random one
-  std::uint64_t seed = 1;
-  bool seedEstate = true;
-  std::int64_t accounts = 250;
-  std::int64_t searchLimit = 10000;     // candidates a search collects before it stops
-  std::optional<std::int64_t> seedNow;  // the demo estate's "now", in Unix seconds
-};
 
 class Portal {
  public:

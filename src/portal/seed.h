@@ -3,7 +3,7 @@
 #pragma once
 
 #include "portal/db.h"
-#include "portal/portal.h"
+#include "portal/exchange.h"
 
 namespace tolvane::portal {
 

@@ -72,4 +72,30 @@ inline void appendCodePoint(uint32_t cp, std::string& out) {
   }
 }
 
+// What an invalid UTF-8 sequence becomes: U+FFFD as its UTF-8 bytes (re-quoting text that
+// came as JSON) or as the escape "\ufffd" (writing a string the program holds).
+enum class Invalid { kRawReplacement, kEscapedReplacement };
+
+// Appends the character at p, a byte kPlain rejects, as the writer spells it: an ASCII byte
+// escaped, U+2028 and U+2029 escaped, other valid UTF-8 as it stands, an invalid sequence as
+// `invalid` says. Returns the bytes read.
+inline std::size_t appendNotPlain(const unsigned char* p, const unsigned char* end, Invalid invalid,
+                                  std::string& out) {
+  const unsigned char c = *p;
+  if (c < 0x80) {
+    appendAscii(c, out);
+    return 1;
+  }
+  bool valid = false;
+  const std::size_t len = utf8::sequence(p, end, valid);
+  if (!valid) {
+    out += invalid == Invalid::kRawReplacement ? utf8::kReplacement : "\\ufffd";
+  } else if (c == 0xE2 && p[1] == 0x80 && (p[2] == 0xA8 || p[2] == 0xA9)) {
+    out += p[2] == 0xA8 ? "\\u2028" : "\\u2029";
+  } else {
+    out.append(reinterpret_cast<const char*>(p), len);
+  }
+  return len;
+}
+
 }  // namespace tolvane::json::escape

@@ -103,6 +103,11 @@ inline bool Object::empty() const {
   return members_.empty();
 }
 
+// The kind as messages name it: "null", "boolean", "number", "string", "array", "object".
+std::string_view kindName(Value::Kind kind);
+// The same with its article, as in "found an object"; null has none.
+std::string_view kindWithArticle(Value::Kind kind);
+
 // Deepest nesting of arrays and objects the reader accepts. Deeper input is an error
 // rather than a stack overflow in the recursive reading and writing code, with a wide
 // margin for the larger stack frames of sanitizer builds; real answers nest a few levels.

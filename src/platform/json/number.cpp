@@ -5,6 +5,7 @@
 #include <string>
 #include <system_error>
 
+#include "platform/json/decimal.h"
 #include "platform/json/json.h"
 #include "platform/json/number_literal.h"
 #include "platform/json/scan.h"
@@ -60,72 +61,15 @@ long long decimalMagnitude(std::string_view lit) {
   return magnitude + exp;
 }
 
-// Lays out shortest digits (no point) with the value d.ddd x 10^exp10 in plain notation.
-void appendPlain(std::string_view digits, int exp10, std::string& out) {
-  const int point = exp10 + 1;  // digits before the decimal point
-  const int n = static_cast<int>(digits.size());
-  if (point <= 0) {
-    out += "0.";
-    out.append(static_cast<std::size_t>(-point), '0');
-    out += digits;
-  } else if (point >= n) {
-    out += digits;
-    out.append(static_cast<std::size_t>(point - n), '0');
-  } else {
-    out.append(digits.substr(0, static_cast<std::size_t>(point)));
-    out.push_back('.');
-    out.append(digits.substr(static_cast<std::size_t>(point)));
-  }
-}
-
-// Shortest scientific text ("-1.5e-07") split into sign, digits and exponent.
-struct Shortest {
-  bool negative = false;
-  char digits[32];
-  int ndigits = 0;
-  int exp10 = 0;
-};
-
-template <typename F>
-Shortest shortest(F v) {
-  char buf[64];
-  auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
-  Shortest s;
-  const char* p = buf;
-  if (*p == '-') {
-    s.negative = true;
-    ++p;
-  }
-  for (; p < res.ptr && *p != 'e'; ++p) {
-    if (*p != '.') s.digits[s.ndigits++] = *p;
-  }
-  ++p;  // 'e'
-  int sign = 1;
-  if (*p == '-') sign = -1;
-  ++p;
-  int e = 0;
-  for (; p < res.ptr; ++p) e = e * 10 + (*p - '0');
-  s.exp10 = sign * e;
-  return s;
-}
-
 template <typename F>
 void appendShortestJson(F v, bool exponentForm, std::string& out) {
-  const Shortest s = shortest(v);
+  const ShortestDigits s = shortestDigits(v);
   if (s.negative) out.push_back('-');
-  const std::string_view digits(s.digits, static_cast<std::size_t>(s.ndigits));
-  if (!exponentForm) {
-    appendPlain(digits, s.exp10, out);
-    return;
+  if (exponentForm) {
+    appendExponentDecimal(s.view(), s.exp10, 1, out);
+  } else {
+    appendPlainDecimal(s.view(), s.exp10, out);
   }
-  out.push_back(digits[0]);
-  if (digits.size() > 1) {
-    out.push_back('.');
-    out.append(digits.substr(1));
-  }
-  out.push_back('e');
-  out.push_back(s.exp10 < 0 ? '-' : '+');
-  out += std::to_string(s.exp10 < 0 ? -s.exp10 : s.exp10);
 }
 
 }  // namespace

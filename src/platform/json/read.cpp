@@ -68,21 +68,22 @@ Value build(std::string_view t, std::size_t& pos) {
   }
 }
 
-const char* kindName(char first) {
+// The kind of the value that starts with `first`, with its article.
+std::string_view kindStartingWith(char first) {
   switch (first) {
     case '{':
-      return "an object";
+      return kindWithArticle(Value::Kind::kObject);
     case '[':
-      return "an array";
+      return kindWithArticle(Value::Kind::kArray);
     case '"':
-      return "a string";
+      return kindWithArticle(Value::Kind::kString);
     case 't':
     case 'f':
-      return "a boolean";
+      return kindWithArticle(Value::Kind::kBool);
     case 'n':
-      return "null";
+      return kindWithArticle(Value::Kind::kNull);
     default:
-      return "a number";
+      return kindWithArticle(Value::Kind::kNumber);
   }
 }
 
@@ -120,7 +121,7 @@ Result<std::vector<std::string_view>> splitArray(std::string_view text) {
   if (auto st = validate(text); !st) return st.error();
   std::size_t pos = skipSpace(text, 0);
   if (text[pos] != '[') {
-    return Error::plain(std::string("expected a JSON array, found ") + kindName(text[pos]));
+    return Error::plain("expected a JSON array, found " + std::string(kindStartingWith(text[pos])));
   }
   std::vector<std::string_view> items;
   pos = skipSpace(text, pos + 1);
@@ -139,7 +140,8 @@ Result<std::vector<RawMember>> readMembers(std::string_view text) {
   if (auto st = validate(text); !st) return st.error();
   std::size_t pos = skipSpace(text, 0);
   if (text[pos] != '{') {
-    return Error::plain(std::string("expected a JSON object, found ") + kindName(text[pos]));
+    return Error::plain("expected a JSON object, found " +
+                        std::string(kindStartingWith(text[pos])));
   }
   std::vector<RawMember> members;
   pos = skipSpace(text, pos + 1);

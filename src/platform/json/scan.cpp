@@ -193,21 +193,7 @@ std::size_t requoteString(std::string_view text, std::size_t pos, std::string& o
       escape::appendCodePoint(cp, out);
       continue;
     }
-    if (c < 0x80) {
-      escape::appendAscii(c, out);
-      ++i;
-      continue;
-    }
-    bool valid = false;
-    const std::size_t len = utf8::sequence(t + i, end, valid);
-    if (!valid) {
-      out += utf8::kReplacement;
-    } else if (c == 0xE2 && t[i + 1] == 0x80 && (t[i + 2] == 0xA8 || t[i + 2] == 0xA9)) {
-      out += t[i + 2] == 0xA8 ? "\\u2028" : "\\u2029";
-    } else {
-      out.append(text.data() + i, len);
-    }
-    i += len;
+    i += escape::appendNotPlain(t + i, end, escape::Invalid::kRawReplacement, out);
   }
 }
 

@@ -50,4 +50,27 @@ bool Object::operator==(const Object& other) const {
   return members_ == other.members_;
 }
 
+std::string_view kindName(Value::Kind kind) {
+  const std::string_view words = kindWithArticle(kind);
+  return words.substr(words.find(' ') + 1);  // "null" has no space: npos + 1 is 0
+}
+
+std::string_view kindWithArticle(Value::Kind kind) {
+  switch (kind) {
+    case Value::Kind::kNull:
+      return "null";
+    case Value::Kind::kBool:
+      return "a boolean";
+    case Value::Kind::kNumber:
+      return "a number";
+    case Value::Kind::kString:
+      return "a string";
+    case Value::Kind::kArray:
+      return "an array";
+    case Value::Kind::kObject:
+      return "an object";
+  }
+  return "a value";
+}
+
 }  // namespace tolvane::json

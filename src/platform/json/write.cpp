@@ -77,22 +77,7 @@ void appendQuoted(std::string_view s, std::string& out) {
     while (i < s.size() && escape::kPlain[t[i]]) ++i;
     out.append(s.data() + run, i - run);
     if (i == s.size()) break;
-    const unsigned char c = t[i];
-    if (c < 0x80) {
-      escape::appendAscii(c, out);
-      ++i;
-      continue;
-    }
-    bool valid = false;
-    const std::size_t len = utf8::sequence(t + i, end, valid);
-    if (!valid) {
-      out += "\\ufffd";
-    } else if (c == 0xE2 && t[i + 1] == 0x80 && (t[i + 2] == 0xA8 || t[i + 2] == 0xA9)) {
-      out += t[i + 2] == 0xA8 ? "\\u2028" : "\\u2029";
-    } else {
-      out.append(s.data() + i, len);
-    }
-    i += len;
+    i += escape::appendNotPlain(t + i, end, escape::Invalid::kEscapedReplacement, out);
   }
   out.push_back('"');
 }

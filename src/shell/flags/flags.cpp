@@ -36,24 +36,6 @@ binding parseTimeInto(std::shared_ptr<std::string> storage, Field& field, std::s
   };
 }
 
-std::string_view kindWords(const json::Value& v) {
-  switch (v.kind()) {
-    case json::Value::Kind::kNull:
-      return "null";
-    case json::Value::Kind::kBool:
-      return "a boolean";
-    case json::Value::Kind::kNumber:
-      return "a number";
-    case json::Value::Kind::kString:
-      return "a string";
-    case json::Value::Kind::kArray:
-      return "an array";
-    case json::Value::Kind::kObject:
-      return "an object";
-  }
-  return "a value";
-}
-
 }  // namespace
 
 binding onSet(cli::Command& cmd, std::string_view name, binding inner) {
@@ -134,7 +116,8 @@ void optJSONMap(Bindings& b, std::optional<json::Value>& field, std::string_view
     if (!parsed) return parsed.error().wrapped(prefix);
     json::Value& v = parsed.value();
     if (!v.isObject() && !v.isNull()) {
-      return Error::plain(prefix + "expected a JSON object, got " + std::string(kindWords(v)));
+      return Error::plain(prefix + "expected a JSON object, got " +
+                          std::string(json::kindWithArticle(v.kind())));
     }
     field = std::move(v);
     return Status::success();

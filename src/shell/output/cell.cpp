@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/base/quote.h"
+#include "platform/json/decimal.h"
 #include "platform/json/scan.h"
 #include "shell/output/cell_text.h"
 #include "shell/output/table.h"
@@ -27,45 +28,12 @@ void appendGeneralNumber(double n, std::string& out) {
     out += std::signbit(n) ? "-0" : "0";
     return;
   }
-  char buf[64];
-  const auto res = std::to_chars(buf, buf + sizeof buf, n, std::chars_format::scientific);
-  // buf holds [-]d[.ddd]e(+|-)XX: split into digits and exponent.
-  const char* p = buf;
-  if (*p == '-') out.push_back(*p++);
-  char digitBuf[32];
-  int nd = 0;
-  for (; *p != 'e'; ++p) {
-    if (*p != '.') digitBuf[nd++] = *p;
-  }
-  const std::string_view digits(digitBuf, static_cast<std::size_t>(nd));
-  const char* expText = p + 1;
-  int exp = 0;
-  std::from_chars(expText[0] == '+' ? expText + 1 : expText, res.ptr, exp);
-  if (exp < -4 || exp >= 6) {
-    out.push_back(digits[0]);
-    if (nd > 1) {
-      out.push_back('.');
-      out.append(digits.substr(1));
-    }
-    out.push_back('e');
-    out.push_back(exp < 0 ? '-' : '+');
-    const int a = exp < 0 ? -exp : exp;
-    if (a < 10) out.push_back('0');
-    out += std::to_string(a);
-    return;
-  }
-  const int point = exp + 1;
-  if (point <= 0) {
-    out += "0.";
-    out.append(static_cast<std::size_t>(-point), '0');
-    out += digits;
-  } else if (point >= nd) {
-    out += digits;
-    out.append(static_cast<std::size_t>(point - nd), '0');
+  const json::ShortestDigits s = json::shortestDigits(n);
+  if (s.negative) out.push_back('-');
+  if (s.exp10 < -4 || s.exp10 >= 6) {
+    json::appendExponentDecimal(s.view(), s.exp10, 2, out);
   } else {
-    out.append(digits.substr(0, static_cast<std::size_t>(point)));
-    out.push_back('.');
-    out.append(digits.substr(static_cast<std::size_t>(point)));
+    json::appendPlainDecimal(s.view(), s.exp10, out);
   }
 }
 

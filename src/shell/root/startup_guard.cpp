@@ -1,14 +1,5 @@
 #include "shell/root/startup_guard.h"
 
-#ifdef _WIN32
-#include <chrono>
-#include <cstdlib>
-#include <iostream>
-#include <thread>
-
-#include "platform/os/os.h"
-#endif
-
 namespace tolvane::shell {
 
 bool refuseFileManagerStart(const StartupCheck& check) {
@@ -19,14 +10,6 @@ bool refuseFileManagerStart(const StartupCheck& check) {
   check.err.flush();
   check.pause();
   return true;
-}
-
-void guardAgainstFileManagerStart() {
-#ifdef _WIN32
-  const StartupCheck check{os::parentProcessName, std::cerr,
-                           [] { std::this_thread::sleep_for(std::chrono::seconds(5)); }};
-  if (refuseFileManagerStart(check)) std::exit(1);
-#endif
 }
 
 }  // namespace tolvane::shell

@@ -45,27 +45,9 @@ std::size_t firstValueLength(std::string_view text) {
   return text.size();
 }
 
-const char* kindName(const json::Value& v) {
-  switch (v.kind()) {
-    case json::Value::Kind::kNull:
-      return "null";
-    case json::Value::Kind::kBool:
-      return "boolean";
-    case json::Value::Kind::kNumber:
-      return "number";
-    case json::Value::Kind::kString:
-      return "string";
-    case json::Value::Kind::kArray:
-      return "array";
-    case json::Value::Kind::kObject:
-      return "object";
-  }
-  return "value";
-}
-
 Error notA(std::string_view what, std::string_view expected, const json::Value& got) {
   return Error::plain(std::string(what) + ": expected " + std::string(expected) + ", found " +
-                      kindName(got));
+                      std::string(json::kindName(got.kind())));
 }
 
 Result<std::string> readText(std::string_view what, std::string_view raw) {

@@ -1,5 +1,3 @@
-#include "platform/files/replace.h"
-
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,11 +7,8 @@
 #include <cstdio>
 #include <string>
 
-#ifdef _WIN32
-#include <windows.h>
-#endif
-
 #include "platform/files/errno_text.h"
+#include "platform/files/replace.h"
 
 namespace tolvane::files {
 
@@ -94,19 +89,7 @@ void syncFolder(const std::string& folder) {
   ::close(fd);
 }
 
-#ifndef _WIN32
-
 void setHidden(const std::string&) {}
-
-#else
-
-void setHidden(const std::string& path) {
-  const DWORD attrs = GetFileAttributesA(path.c_str());
-  if (attrs == INVALID_FILE_ATTRIBUTES) return;
-  SetFileAttributesA(path.c_str(), attrs | FILE_ATTRIBUTE_HIDDEN);
-}
-
-#endif
 
 Status renamePath(const std::string& from, const std::string& to) {
   if (std::rename(from.c_str(), to.c_str()) != 0) return failure("rename", from + " " + to, errno);
