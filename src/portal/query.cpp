@@ -3,26 +3,11 @@
 #include <map>
 
 #include "portal/casefold.h"
+#include "portal/predicates.h"
 #include "portal/values.h"
 
 namespace tolvane::portal {
 namespace {
-
-bool takes(ColumnKind kind, std::string_view predicate) {
-  switch (kind) {
-    case ColumnKind::kText:
-      return predicate == "eq" || predicate == "cont";
-    case ColumnKind::kInt:
-    case ColumnKind::kReal:
-    case ColumnKind::kTime:
-      return predicate == "eq" || predicate == "gteq" || predicate == "lteq";
-    case ColumnKind::kBool:
-      return predicate == "eq";
-    case ColumnKind::kJson:
-      return false;
-  }
-  return false;
-}
 
 ApiError refusal(std::string reason, std::string message) {
   return ApiError{422, std::move(reason), std::move(message)};
@@ -44,9 +29,9 @@ void addSearch(const std::vector<std::string_view>& columns, const std::string& 
 }
 
 std::optional<ApiError> addPredicate(const Kind& kind, const std::string& key,
-                                     const std::string& field, const std::string& predicate,
+                                     const std::string& field, const Predicate& predicate,
                                      const std::vector<std::string>& values, Filters& out) {
-  if (predicate == "search") {
+  if (predicate.match == Match::kSearch) {
     for (const auto& u : kind.unions) {
       if (u.field == field) {
         for (const auto& v : values) addSearch(u.columns, v, out.search);
@@ -58,16 +43,16 @@ std::optional<ApiError> addPredicate(const Kind& kind, const std::string& key,
   if (column == nullptr) {
     return refusal("filter_unknown", "Unknown filter " + key + " for " + std::string(kind.group));
   }
-  if (predicate == "search") {
+  if (predicate.match == Match::kSearch) {
     if (!column->searchable) {
       return refusal("search_field_unknown", field + " has no search index");
     }
     for (const auto& v : values) addSearch({column->name}, v, out.search);
     return std::nullopt;
   }
-  if (!takes(column->kind, predicate)) {
-    return refusal("filter_unavailable",
-                   "Filter " + key + " is not available: " + field + " does not take " + predicate);
+  if (!predicate.takes(column->kind)) {
+    return refusal("filter_unavailable", "Filter " + key + " is not available: " + field +
+                                             " does not take " + std::string(predicate.name));
   }
   std::vector<SqlValue> converted;
   for (const auto& v : values) {
@@ -78,15 +63,15 @@ std::optional<ApiError> addPredicate(const Kind& kind, const std::string& key,
     converted.push_back(std::move(*value));
   }
   const std::string name = quoteName(column->name);
-  if (predicate == "eq") {
+  if (predicate.match == Match::kAnyOf) {
     std::string list;
     for (std::size_t i = 0; i < converted.size(); ++i) list += i == 0 ? "?" : ", ?";
     out.plain.add(name + " IN (" + list + ")", std::move(converted));
   } else {
     // Literal containment: instr() gives '%' and '_' no meaning, unlike LIKE.
-    const std::string piece = predicate == "cont"   ? "instr(" + name + ", ?) > 0"
-                              : predicate == "gteq" ? name + " >= ?"
-                                                    : name + " <= ?";
+    const std::string piece = predicate.match == Match::kContains  ? "instr(" + name + ", ?) > 0"
+                              : predicate.match == Match::kAtLeast ? name + " >= ?"
+                                                                   : name + " <= ?";
     for (auto& v : converted) out.plain.add(piece, {std::move(v)});
   }
   return std::nullopt;
@@ -117,12 +102,11 @@ std::optional<ApiError> readFilters(const Kind& kind, const QueryPairs& q, Filte
     if (cut == std::string::npos || cut == 0) {
       return refusal("filter_unknown", "Unknown filter " + key + " for " + std::string(kind.group));
     }
-    const std::string predicate = inner.substr(cut + 1);
-    if (predicate != "eq" && predicate != "cont" && predicate != "search" && predicate != "gteq" &&
-        predicate != "lteq") {
+    const Predicate* predicate = findPredicate(std::string_view(inner).substr(cut + 1));
+    if (predicate == nullptr) {
       return refusal("filter_unknown", "Unknown filter " + key + " for " + std::string(kind.group));
     }
-    if (auto err = addPredicate(kind, key, inner.substr(0, cut), predicate, values, out)) {
+    if (auto err = addPredicate(kind, key, inner.substr(0, cut), *predicate, values, out)) {
       return err;
     }
   }

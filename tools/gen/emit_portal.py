@@ -8,6 +8,7 @@ always comes from the description."""
 import re
 
 import model
+import naming
 from cpp import BANNER, quote
 
 COLUMN_KINDS = {"text": "kText", "int": "kInt", "real": "kReal", "bool": "kBool",
@@ -55,9 +56,30 @@ class KindModel:
 
 
 def filter_kind(predicate, member):
-    if predicate in ("gteq", "lteq"):
+    if naming.PREDICATES[predicate].match in ("at_least", "at_most"):
         return "time" if member.kind == "time" else "int"
     return {"int32": "int", "bool": "bool"}.get(member.kind, "text")
+
+
+PREDICATE_ROW = re.compile(r'\{"(\w+)",\s*columnKinds\(\{([^}]*)\}\),\s*Match::k(\w+)\}')
+
+
+def check_predicates(header_path):
+    """Fails unless the portal's predicate table (src/portal/predicates.h) has the rows of
+    naming.PREDICATES, in any order."""
+    with open(header_path, encoding="utf-8") as f:
+        text = f.read()
+    cpp_kinds = {v: k for k, v in COLUMN_KINDS.items()}
+    theirs = {}
+    for name, kinds, match in PREDICATE_ROW.findall(text):
+        kind_names = {cpp_kinds[k.strip().removeprefix("ColumnKind::")]
+                      for k in kinds.split(",") if k.strip()}
+        theirs[name] = (kind_names, re.sub(r"(?<!^)([A-Z])", r"_\1", match).lower())
+    ours = {name: (p.kinds, p.match) for name, p in naming.PREDICATES.items()}
+    if theirs != ours:
+        differ = sorted(n for n in set(theirs) | set(ours) if theirs.get(n) != ours.get(n))
+        raise PortalError(f"{header_path}: the predicate table differs from tools/gen/naming.py "
+                          f"in {', '.join(differ)}")
 
 
 def build(api):

@@ -19,6 +19,8 @@ import emit_completion
 import emit_portal
 import model
 
+REPOSITORY = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+
 OUTPUTS = {
     "src/api/client.gen.h": lambda api, doc: emit_client.header(api),
     "src/api/client.gen.cpp": lambda api, doc: emit_client.source(api),
@@ -38,6 +40,7 @@ def main(argv):
     try:
         api = model.load(doc)
         check_description.check(api, doc)
+        emit_portal.check_predicates(os.path.join(REPOSITORY, "src/portal/predicates.h"))
     except model.DescriptionError as e:
         sys.stderr.write(f"{argv[1]}: {e}\n")
         return 1

@@ -1,11 +1,17 @@
 """Names and help texts derived from the API description by the project's naming rules."""
 
-PREDICATE_WORDS = {
-    "eq": "equals",
-    "cont": "contains",
-    "search": "matches, through the search index",
-    "gteq": "on or after",
-    "lteq": "on or before",
+from collections import namedtuple
+
+# The filter predicates of q[<field>_<predicate>]: the words of their help texts, the column
+# kinds they take and how they match. The portal has the same table in
+# src/portal/predicates.h; emit_portal.check_predicates fails when the two disagree.
+Predicate = namedtuple("Predicate", "words kinds match")
+PREDICATES = {
+    "eq": Predicate("equals", {"text", "int", "real", "bool", "time"}, "any_of"),
+    "cont": Predicate("contains", {"text"}, "contains"),
+    "search": Predicate("matches, through the search index", {"text"}, "search"),
+    "gteq": Predicate("on or after", {"int", "real", "time"}, "at_least"),
+    "lteq": Predicate("on or before", {"int", "real", "time"}, "at_most"),
 }
 
 
@@ -43,7 +49,7 @@ def split_filter(key):
     if not is_filter_key(key):
         return None
     field, _, predicate = key[2:-1].rpartition("_")
-    if not field or predicate not in PREDICATE_WORDS:
+    if not field or predicate not in PREDICATES:
         return None
     return field, predicate
 
@@ -57,7 +63,7 @@ def label(field):
 
 def filter_help(key):
     field, predicate = split_filter(key)
-    return label(field) + " " + PREDICATE_WORDS[predicate]
+    return label(field) + " " + PREDICATES[predicate].words
 
 
 def body_help(key):
