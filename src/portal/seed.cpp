@@ -209,13 +209,29 @@ struct Place {
   std::string site, area, building, floor, zone;
 };
 
-}  // namespace
+// The records one family leaves for the families seeded after it to link to.
+struct Estate {
+  std::vector<std::string> sites;
+  std::vector<Place> buildings;
+  std::vector<Place> zones;
+  std::vector<std::pair<std::string, std::string>> units;  // unit, site
+  std::vector<std::string> accounts;
+  std::vector<std::string> tenants;
+  std::vector<std::pair<std::string, std::string>> agreements;  // agreement, tenant
+  std::vector<std::string> memberships;
+  std::vector<Place> entrances;  // `building` holds the entrance's id
+  std::vector<std::string> incidents;
+  std::vector<std::string> requests;
+};
 
-void seedEstate(Db& db, const PortalOptions& options) {
-  Seeder s(db, options);
-  Rng& rng = s.rng();
-  Transaction tx(db);
+const char* const kEventTypes[] = {"door.opened", "door.locked", "visit.started",
+                                   "incident.opened"};
 
+// Each family below adds its kinds' records in a fixed order: the random numbers are drawn
+// in that order, so a new kind's family goes last to keep every earlier record the same.
+
+// Sites and what they are built of, down to the units.
+void seedSites(Seeder& s, Estate& e) {
   struct SiteInfo {
     const char* name;
     const char* zone;
@@ -224,132 +240,140 @@ void seedEstate(Db& db, const PortalOptions& options) {
   const SiteInfo siteInfo[] = {{"Harbour Point", "Europe/Berlin", "DE"},
                                {"North Quay", "Europe/Amsterdam", "NL"},
                                {"Lakeside Storage", "Europe/Stockholm", "SE"}};
-  std::vector<std::string> sites;
-  std::vector<Place> zones;
-  std::vector<std::pair<std::string, std::string>> units;  // unit, site
-  std::vector<Place> buildings;
   for (const auto& info : siteInfo) {
     const std::string site = s.add("sites", {{"name", info.name},
                                              {"time_zone", info.zone},
                                              {"country_code", info.country},
                                              {"state", "active"}});
-    sites.push_back(site);
+    e.sites.push_back(site);
     for (int a = 0; a < 2; ++a) {
       const std::string area = s.add("areas", {{"site_id", site}, {"country_code", info.country}});
       for (int b = 0; b < 2; ++b) {
         const std::string building = s.add(
             "buildings", {{"site_id", site}, {"area_id", area}, {"country_code", info.country}});
-        buildings.push_back({site, area, building, "", ""});
+        e.buildings.push_back({site, area, building, "", ""});
         for (int f = 0; f < 3; ++f) {
           const std::string floor = s.add("floors", {{"site_id", site}, {"building_id", building}});
           for (int z = 0; z < 2; ++z) {
             const std::string zone = s.add("zones", {{"site_id", site}, {"floor_id", floor}});
-            zones.push_back({site, area, building, floor, zone});
+            e.zones.push_back({site, area, building, floor, zone});
             for (int u = 0; u < 3; ++u) {
-              units.emplace_back(s.add("units", {{"site_id", site}, {"zone_id", zone}}), site);
+              e.units.emplace_back(s.add("units", {{"site_id", site}, {"zone_id", zone}}), site);
             }
           }
         }
       }
     }
   }
+}
 
-  std::vector<std::string> accounts;
-  for (std::int64_t i = 0; i < options.accounts; ++i) {
+void seedAccounts(Seeder& s, Estate& e, std::int64_t count) {
+  Rng& rng = s.rng();
+  for (std::int64_t i = 0; i < count; ++i) {
     std::string first = rng.pick(kFirst), last = rng.pick(kLast);
     std::string mail = first + "." + last + std::to_string(i + 1) + "@example.com";
     for (auto& ch : mail) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
     const std::string id = s.add("accounts", {{"name", first + " " + last}, {"email", mail}});
-    if (accounts.size() < 500) accounts.push_back(id);
+    if (e.accounts.size() < 500) e.accounts.push_back(id);
   }
+}
 
-  std::vector<std::string> tenants;
-  for (int i = 0; i < 40; ++i) tenants.push_back(s.add("tenants", {}));
-  std::vector<std::pair<std::string, std::string>> agreements;  // agreement, tenant
+// Tenants, their rental agreements and their members.
+void seedTenancy(Seeder& s, Estate& e) {
+  Rng& rng = s.rng();
+  for (int i = 0; i < 40; ++i) e.tenants.push_back(s.add("tenants", {}));
   for (int i = 0; i < 50; ++i) {
-    const auto& [unit, site] = rng.pick(units);
-    const std::string tenant = rng.pick(tenants);
-    agreements.emplace_back(
+    const auto& [unit, site] = rng.pick(e.units);
+    const std::string tenant = rng.pick(e.tenants);
+    e.agreements.emplace_back(
         s.add("rental_agreements", {{"tenant_id", tenant}, {"unit_id", unit}, {"site_id", site}}),
         tenant);
   }
-  std::vector<std::string> memberships;
   for (int i = 0; i < 60; ++i) {
-    const auto& [agreement, tenant] = rng.pick(agreements);
-    memberships.push_back(s.add("tenant_memberships",
-                                {{"tenant_id", tenant}, {"rental_agreement_id", agreement}},
-                                json::Object{{"pin_code", rng.digits(6)}}));
+    const auto& [agreement, tenant] = rng.pick(e.agreements);
+    e.memberships.push_back(s.add("tenant_memberships",
+                                  {{"tenant_id", tenant}, {"rental_agreement_id", agreement}},
+                                  json::Object{{"pin_code", rng.digits(6)}}));
   }
+}
 
-  std::vector<Place> entrances;
-  for (const auto& b : buildings) {
+// The hardware: per building, per zone (entrances with their locks, terminals, BLE
+// connectors) and per site.
+void seedDevices(Seeder& s, Estate& e) {
+  Rng& rng = s.rng();
+  for (const auto& b : e.buildings) {
     s.add("lock_controllers", {{"site_id", b.site}, {"building_id", b.building}});
     s.add("gateways", {{"site_id", b.site}, {"building_id", b.building}});
     s.add("elevators", {{"site_id", b.site}, {"building_id", b.building}});
   }
-  for (const auto& z : zones) {
+  for (const auto& z : e.zones) {
     if (rng.chance(50)) continue;
-    Place e = z;
-    e.building = s.add(
+    Place entrance = z;
+    entrance.building = s.add(
         "entrances",
         {{"site_id", z.site}, {"area_id", z.area}, {"floor_id", z.floor}, {"zone_id", z.zone}});
-    entrances.push_back(e);  // building holds the entrance id from here on
-    s.add("locks", {{"site_id", z.site}, {"entrance_id", e.building}});
+    e.entrances.push_back(entrance);
+    s.add("locks", {{"site_id", z.site}, {"entrance_id", entrance.building}});
   }
-  for (const auto& z : zones) {
+  for (const auto& z : e.zones) {
     if (rng.chance(70)) continue;
     s.add("terminals", {{"site_id", z.site}, {"building_id", z.building}, {"zone_id", z.zone}});
     s.add("ble_connectors",
           {{"site_id", z.site}, {"area_id", z.area}, {"floor_id", z.floor}, {"zone_id", z.zone}});
   }
-  for (const auto& site : sites) {
+  for (const auto& site : e.sites) {
     for (int i = 0; i < 6; ++i) s.add("network_devices", {{"site_id", site}});
   }
+}
 
+// What happens in the estate: visits, incidents, interaction requests and events.
+void seedActivity(Seeder& s, Estate& e) {
+  Rng& rng = s.rng();
   for (int i = 0; i < 900; ++i) {
-    const std::string& site = rng.pick(sites);
-    const std::string account = rng.pick(accounts);
+    const std::string& site = rng.pick(e.sites);
+    const std::string account = rng.pick(e.accounts);
     json::Object extra;
     if (!rng.chance(10)) extra.set("ended_at", s.randomTimeText());
     s.add("visits",
           {{"site_id", site}, {"actor", account}, {"origin", rng.chance(50) ? "app" : "pin"}},
           std::move(extra));
   }
-  std::vector<std::string> incidents;
   for (int i = 0; i < 40; ++i)
-    incidents.push_back(s.add("incidents", {{"site_id", rng.pick(sites)}}));
-  std::vector<std::string> requests;
+    e.incidents.push_back(s.add("incidents", {{"site_id", rng.pick(e.sites)}}));
   for (int i = 0; i < 150; ++i) {
-    const Place& e = rng.pick(entrances);
-    const auto& [agreement, tenant] = rng.pick(agreements);
-    requests.push_back(
-        s.add("interaction_requests", {{"site_id", e.site},
-                                       {"entrance_id", e.building},
-                                       {"account_id", rng.pick(accounts)},
+    const Place& entrance = rng.pick(e.entrances);
+    const auto& [agreement, tenant] = rng.pick(e.agreements);
+    e.requests.push_back(
+        s.add("interaction_requests", {{"site_id", entrance.site},
+                                       {"entrance_id", entrance.building},
+                                       {"account_id", rng.pick(e.accounts)},
                                        {"tenant_id", tenant},
                                        {"rental_agreement_id", agreement},
-                                       {"tenant_membership_id", rng.pick(memberships)},
+                                       {"tenant_membership_id", rng.pick(e.memberships)},
                                        {"requester_type", "account"}}));
   }
-  const char* const eventTypes[] = {"door.opened", "door.locked", "visit.started",
-                                    "incident.opened"};
   for (int i = 0; i < 200; ++i) {
-    const Place& e = rng.pick(entrances);
-    const auto& [agreement, tenant] = rng.pick(agreements);
-    const auto& unit = rng.pick(units);
+    const Place& entrance = rng.pick(e.entrances);
+    const auto& [agreement, tenant] = rng.pick(e.agreements);
+    const auto& unit = rng.pick(e.units);
     s.add("events", {},
-          json::Object{{"event_type", rng.pick(eventTypes)},
+          json::Object{{"event_type", rng.pick(kEventTypes)},
                        {"occurred_at", s.randomTimeText()},
-                       {"site_id", e.site},
-                       {"entrance_id", e.building},
+                       {"site_id", entrance.site},
+                       {"entrance_id", entrance.building},
                        {"unit_id", unit.first},
                        {"tenant_id", tenant},
-                       {"account_id", rng.pick(accounts)},
+                       {"account_id", rng.pick(e.accounts)},
                        {"rental_agreement_id", agreement},
-                       {"interaction_request_id", rng.pick(requests)},
-                       {"incident_id", rng.pick(incidents)}});
+                       {"interaction_request_id", rng.pick(e.requests)},
+                       {"incident_id", rng.pick(e.incidents)}});
   }
+}
 
+// Webhook endpoints and their deliveries, which have no kind of their own: written straight
+// into their table.
+void seedWebhooks(Seeder& s, Db& db) {
+  Rng& rng = s.rng();
   auto delivery = db.prepare(
       "INSERT INTO webhook_deliveries (endpoint_id, event_type, status, attempts, created_at, "
       "updated_at) VALUES (?, ?, ?, ?, ?, ?)");
@@ -364,7 +388,7 @@ void seedEstate(Db& db, const PortalOptions& options) {
     for (int d = 0; d < 30; ++d) {
       const std::string at = s.randomTimeText();
       const bool failed = rng.chance(20);
-      delivery->bind({endpoint, std::string(rng.pick(eventTypes)),
+      delivery->bind({endpoint, std::string(rng.pick(kEventTypes)),
                       std::string(failed ? "failed" : "delivered"), std::int64_t{failed ? 3 : 1},
                       at, at});
       delivery->step();
@@ -372,6 +396,20 @@ void seedEstate(Db& db, const PortalOptions& options) {
   }
   name->bind({});
   name->step();
+}
+
+}  // namespace
+
+void seedEstate(Db& db, const PortalOptions& options) {
+  Seeder s(db, options);
+  Transaction tx(db);
+  Estate estate;
+  seedSites(s, estate);
+  seedAccounts(s, estate, options.accounts);
+  seedTenancy(s, estate);
+  seedDevices(s, estate);
+  seedActivity(s, estate);
+  seedWebhooks(s, db);
   tx.commit();
 }
 
