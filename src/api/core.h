@@ -10,9 +10,8 @@
 
 namespace tolvane::api {
 
-// What the caller hands each operation besides its arguments. A run makes one request at a
-// time and waits for it, so there is nothing to carry yet; the record keeps the operations'
-// shape stable should there ever be.
+// What the caller hands each operation besides its arguments; every operation and editor
+// takes it first. It carries nothing yet: a run makes one request at a time and waits for it.
 struct Context {};
 
 // Sends a request and returns the response; only transport failures are errors.
