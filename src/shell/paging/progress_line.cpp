@@ -5,11 +5,8 @@
 #include <cstring>
 #include <ostream>
 
-#ifndef _WIN32
-#include <unistd.h>
-#endif
-
 #include "platform/os/os.h"
+#include "shell/paging/signal_write.h"
 
 namespace tolvane::shell {
 
@@ -21,11 +18,9 @@ char gEraseOnSignal[256];
 volatile std::sig_atomic_t gEraseLength = 0;
 
 extern "C" void eraseAndDie(int sig) {
-#ifndef _WIN32
   if (gEraseLength > 0) {
-    [[maybe_unused]] auto n = ::write(2, gEraseOnSignal, static_cast<std::size_t>(gEraseLength));
+    writeStandardErrorFromSignal(gEraseOnSignal, static_cast<std::size_t>(gEraseLength));
   }
-#endif
   std::signal(sig, SIG_DFL);
   std::raise(sig);
 }

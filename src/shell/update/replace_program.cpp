@@ -38,15 +38,6 @@ void removeLeftovers(const Names& names, const FileOps& ops) {
   }
 }
 
-// Moves the written file `newPath` into `target`.
-Status install(const std::string& newPath, const std::string& target, const FileOps& ops) {
-#ifdef _WIN32
-  return swapThroughOld(newPath, target, ops);
-#else
-  return ops.rename(newPath, target);
-#endif
-}
-
 }  // namespace
 
 FileOps realFileOps() {
@@ -73,7 +64,7 @@ Status replaceProgram(const std::string& target, std::string_view bytes, const F
   removeLeftovers(names, ops);
   auto written = ops.writeTemp(names.path(names.newPrefix() + "."), bytes);
   if (!written) return written.error();
-  if (Status st = install(*written, target, ops); !st) {
+  if (Status st = installProgram(*written, target, ops); !st) {
     (void)ops.remove(*written);
     return st;
   }

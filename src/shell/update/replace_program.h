@@ -41,6 +41,10 @@ Result<files::FolderLock> lockProgramFolder(const std::string& target, const Fil
 // lock of `lockProgramFolder`. On a failure the program at `target` is the old one.
 Status replaceProgram(const std::string& target, std::string_view bytes, const FileOps& ops);
 
+// Moves the new program written at `newPath` into `target` the way the platform allows:
+// one rename on POSIX systems, swapThroughOld on Windows (install_program_*.cpp).
+Status installProgram(const std::string& newPath, const std::string& target, const FileOps& ops);
+
 // The Windows swap of the new program written at `newPath` into `target`: move the target
 // to `.NAME.old`, move `newPath` to the target, then delete `.NAME.old` (hide it where it
 // cannot be deleted). When the second move fails the old program is moved back and the
