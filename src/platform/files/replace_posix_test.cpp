@@ -1,5 +1,3 @@
-#include "platform/files/replace.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -11,6 +9,7 @@
 #include <vector>
 
 #include "platform/files/files.h"
+#include "platform/files/replace.h"
 #include "tests/support/run_cli.h"
 
 namespace tolvane::files {

@@ -1,5 +1,3 @@
-#include "platform/os/os.h"
-
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -11,6 +9,8 @@
 #include <string_view>
 #include <system_error>
 #include <vector>
+
+#include "platform/os/os.h"
 
 namespace tolvane::os {
 

@@ -1,5 +1,3 @@
-#include "platform/os/os.h"
-
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <stdlib.h>
@@ -12,6 +10,8 @@
 #include <iterator>
 #include <optional>
 #include <string>
+
+#include "platform/os/os.h"
 
 namespace tolvane::os {
 namespace {
