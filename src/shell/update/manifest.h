@@ -24,4 +24,8 @@ struct LatestRelease {
 // objects of texts.
 Result<LatestRelease> parseManifest(std::string_view body);
 
+// The manifest text a release publishes: indented JSON with `version`, and `assets` and
+// `checksums` where set. parseManifest reads it back as the same release.
+std::string writeManifest(const LatestRelease& release);
+
 }  // namespace tolvane::shell
