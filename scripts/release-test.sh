@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
-# The update, end to end, from a real release folder. Builds dist/ with scripts/release.sh for
-# a local HTTPS release server (tests/release/https_server.py, whose certificate authority is
-# made for this run), builds older programs (version 0.1.0) that update from that server, and
-# runs their `update`: the Linux program's, then the Windows program's under wine, in a
-# private wine prefix whose root store trusts the test authority.
+# The update, end to end, from a real release folder. Builds one with scripts/release.sh, in a
+# temporary folder (dist/ stays as it is), for a local HTTPS release server
+# (tests/release/https_server.py, with a certificate authority made for this run), builds
+# older programs (version 0.1.0) that update from that server, and runs their `update`: the
+# Linux program's, then the Windows program's under wine, in a private wine prefix whose root
+# store trusts the test authority.
 #   scripts/release-test.sh [--linux-only]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-root=$PWD
 windows=1
 [ "${1:-}" = "--linux-only" ] && windows=0
 old_version=0.1.0
@@ -52,8 +52,8 @@ openssl x509 -req -in "$work/server.csr" -CA "$work/ca.pem" -CAkey "$work/ca.key
 
 # Up before the release is built: the release and the older programs name its port. Every
 # download takes a second, long enough to see the update's lock.
-mkdir -p dist
-python3 tests/release/https_server.py "$root/dist" "$work/server.pem" "$work/server.key" \
+mkdir "$work/dist"
+python3 tests/release/https_server.py "$work/dist" "$work/server.pem" "$work/server.key" \
   "$work/port" --slow 1 2>"$work/server.log" &
 server_pid=$!
 for _ in $(seq 100); do
@@ -64,7 +64,8 @@ done
 base_url=https://localhost:$(cat "$work/port")
 
 echo "== release for $base_url"
-scripts/release.sh "$base_url" >"$work/release.log" 2>&1 || fail "release: $(cat "$work/release.log")"
+scripts/release.sh "$base_url" "$work/dist" >"$work/release.log" 2>&1 ||
+  fail "release: $(cat "$work/release.log")"
 version=$(sed -n 's/^project(tolvane-cli VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 updated="Updating $old_version → $version...
 Updated to $version — restart to use the new version."
@@ -106,7 +107,7 @@ cmake --build build-e2e-old -j2 --target tolvane-cli >/dev/null
 mkdir "$work/linux"
 program=$work/linux/tolvane-cli
 run=(env -u https_proxy -u HTTPS_PROXY -u all_proxy -u ALL_PROXY SSL_CERT_FILE="$work/ca.pem")
-release=dist/tolvane-cli-$version-linux-$(dpkg --print-architecture)
+release=$work/dist/tolvane-cli-$version-linux-$(dpkg --print-architecture)
 update_in_place build-e2e-old/tolvane-cli "$release"
 [ -z "$(find "$work/linux" -mindepth 1 ! -name tolvane-cli)" ] ||
   fail "left in the program's folder: $(ls -A "$work/linux")"
@@ -118,7 +119,7 @@ echo "== Windows under wine: $old_version updates to $version"
 scripts/build-windows.sh --dir build-e2e-old-win -DTOLVANE_VERSION_OVERRIDE=$old_version \
   -DTOLVANE_UPDATE_BASE_URL="$base_url" >"$work/build.log" 2>&1 || fail "$(cat "$work/build.log")"
 old=build-e2e-old-win/tolvane-cli.exe
-release=dist/tolvane-cli-$version-windows-amd64.exe
+release=$work/dist/tolvane-cli-$version-windows-amd64.exe
 export WINEPREFIX=$work/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 wine=/usr/lib/wine/wine64
 "$wine" wineboot -i >/dev/null 2>&1
@@ -137,7 +138,9 @@ if err=$("$wine" "$program" update 2>&1); then fail "update trusted an unknown a
 [[ $err == *"failed to check for updates: "* ]] || fail "untrusted server: $err"
 same_file "$program" "$old"
 # A root store entry: the certificate as a serialized property (32, the certificate itself).
-le32() { printf '%02x%02x%02x%02x' $(($1 & 255)) $(($1 >> 8 & 255)) $(($1 >> 16 & 255)) $(($1 >> 24 & 255)); }
+le32() {
+  printf '%02x%02x%02x%02x' $(($1 & 255)) $(($1 >> 8 & 255)) $(($1 >> 16 & 255)) $(($1 >> 24 & 255))
+}
 der=$(openssl x509 -in "$work/ca.pem" -outform DER | od -An -tx1 -v | tr -d ' \n')
 thumbprint=$(openssl x509 -in "$work/ca.pem" -noout -fingerprint -sha1 | sed 's/.*=//; s/://g')
 "$wine" reg add "HKLM\\Software\\Microsoft\\SystemCertificates\\Root\\Certificates\\$thumbprint" \
