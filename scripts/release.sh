@@ -17,11 +17,15 @@ if [ $# -lt 1 ] || [ $# -gt 2 ]; then
 fi
 base_url=${1%/}
 dist=${2:-dist}
-export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}
 fail() {
   echo "release: $*" >&2
   exit 1
 }
+if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
+  SOURCE_DATE_EPOCH=$(git log -1 --format=%ct 2>/dev/null) ||
+    fail "no git history to take the time from: set SOURCE_DATE_EPOCH"
+fi
+export SOURCE_DATE_EPOCH
 
 version=$(sed -n 's/^project(tolvane-cli VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 arch=$(dpkg --print-architecture)
