@@ -1,7 +1,8 @@
 # The --all paging section of bench/run.sh (sourced by it; uses its ROOT, BUILD and build).
 # Settings: BENCH_PAGING_RUNS (runs of ours, median taken, default 5), BENCH_CURL_RUNS (runs of
 # the curl loop, default 3), BENCH_PAGES (default 1000), BENCH_PER_PAGE (default 100),
-# BENCH_PORTAL_ACCOUNTS (accounts in the tolvane-portal run, default 100000).
+# BENCH_PORTAL_ACCOUNTS (accounts in the tolvane-portal run, default 100000),
+# BENCH_PORTAL_BASELINE (another tolvane-portal measured in the same run, for comparison).
 
 # Runs a command N times through `render_bench measure` (stdout to /dev/null) and prints
 # "wall_median cpu_median peak_rss_kb_max" over the runs.
@@ -105,15 +106,32 @@ cpu_of() {
 }
 
 # `accounts list --all` against tolvane-portal holding BENCH_PORTAL_ACCOUNTS (default 100000)
-# accounts: pages per second, the portal's share of the CPU time, peak memory of both.
+# accounts: pages per second, the portal's share of the CPU time, peak memory of both. With
+# BENCH_PORTAL_BASELINE (another tolvane-portal, e.g. one built from main) that portal is
+# measured first in the same run, and the ratio of pages per second is given.
 paging_portal() {
   build tolvane-cli tolvane-portal render_bench
+  local baseline=${BENCH_PORTAL_BASELINE:-} base_rate="" rate=""
+  if [[ -n $baseline ]]; then
+    portal_pages "$baseline" "baseline $baseline"
+    base_rate=$rate
+  fi
+  portal_pages "$BUILD/tolvane-portal" "tolvane-portal"
+  if [[ -n $base_rate ]]; then
+    awk -v a="$rate" -v b="$base_rate" 'BEGIN {
+      printf "pages per second, this portal / baseline: %.0f / %.0f = %.2f\n", a, b, a / b }'
+  fi
+}
+
+# One portal binary's run of paging_portal; sets `rate` (pages per second).
+portal_pages() {
+  local binary=$1 label=$2
   local accounts=${BENCH_PORTAL_ACCOUNTS:-100000} runs=${BENCH_PAGING_RUNS:-5}
   local per_page=100
   local work
   work=$(mktemp -d)
   local started=$SECONDS
-  "$BUILD/tolvane-portal" --port 0 --quiet --accounts "$accounts" >"$work/env" 2>"$work/log" &
+  "$binary" --port 0 --quiet --accounts "$accounts" >"$work/env" 2>"$work/log" &
   local portal=$!
   # shellcheck disable=SC2064 # the values are fixed now
   trap "kill $portal 2>/dev/null; rm -rf '$work'" EXIT
@@ -136,8 +154,9 @@ paging_portal() {
   local portal_cpu portal_kb
   portal_cpu=$(awk -v a="$after" -v b="$before" -v n="$runs" 'BEGIN { print (a - b) / n }')
   portal_kb=$(awk '/VmHWM/ { print $2 }' "/proc/$portal/status")
+  rate=$(awk -v p="$pages" -v w="$wall" 'BEGIN { print p / w }')
 
-  echo "== portal: accounts list --all over $pages pages of $per_page from tolvane-portal" \
+  echo "== portal ($label): accounts list --all over $pages pages of $per_page from a portal" \
     "holding $accounts accounts (start-up with them: ${startup}s; load: $(cut -d' ' -f1-3 /proc/loadavg))"
   awk -v runs="$runs" -v pages="$pages" -v wall="$wall" -v cpu="$cpu" -v kb="$kb" \
     -v pcpu="$portal_cpu" -v pkb="$portal_kb" 'BEGIN {

@@ -1,7 +1,9 @@
 #include "cli/builtin_commands.h"
 
+#include <cstdlib>
 #include <memory>
 #include <ostream>
+#include <string_view>
 
 #include "cli/completion.h"
 #include "cli/walk.h"
@@ -98,7 +100,10 @@ std::unique_ptr<Command> queryCommand(Command& root, const char* name, bool with
   cmd->setFlagParsing(false);
   cmd->setAction([&root, withDescriptions, values = std::move(values)](
                      Command& self, const std::vector<std::string>& words) -> Status {
-    self.out() << completionAnswer(root, words, withDescriptions, values);
+    const char* shell = std::getenv(kWordSyntaxVariable);
+    const WordSyntax syntax =
+        shell && std::string_view(shell) == "bash" ? WordSyntax::kBash : WordSyntax::kAsMeant;
+    self.out() << completionAnswer(root, words, withDescriptions, values, syntax);
     return Status::success();
   });
   return cmd;

@@ -2,6 +2,7 @@
 
 #include "cli/completion.h"
 #include "cli/test_tree.h"
+#include "tests/support/hostile_text.h"
 
 namespace tolvane::cli {
 namespace {
@@ -141,6 +142,26 @@ TEST(CompletionAnswer, AsksTheCompleterForValuesWithWhatTheLineGives) {
     TestTree t;
     EXPECT_EQ(completionAnswer(*t.root, c.words, true, echoQuery), c.want)
         << ::testing::PrintToString(c.words);
+  }
+}
+
+TEST(CompletionAnswer, LeavesOutValuesWithControlCharactersAndShowsThemInDescriptions) {
+  for (const auto& hostile : ::tolvane::testing::kControlCharacters) {
+    const std::string text(hostile.text);
+    const ValueCompleter values = [&](const ValueQuery&) {
+      return std::vector<Candidate>{{text, "ok"}, {"ok", text}};
+    };
+    TestTree t;
+    const std::string answer = completionAnswer(*t.root, {"sites", "get", ""}, true, values);
+    EXPECT_EQ(answer.substr(0, 3), "ok\t") << hostile.name;
+    const std::string shown = answer.substr(3, answer.size() - 3 - std::string("\n:4\n").size());
+    EXPECT_EQ(answer.substr(3 + shown.size()), "\n:4\n") << hostile.name;
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+      const auto c = static_cast<unsigned char>(shown[i]);
+      EXPECT_TRUE(c >= 0x20 && c != 0x7f && !(c == 0xc2 && (shown[i + 1] & 0xe0) == 0x80) &&
+                  shown.compare(i, 3, "\xe2\x80\xa8") != 0)
+          << hostile.name << ": " << ::testing::PrintToString(shown);
+    }
   }
 }
 

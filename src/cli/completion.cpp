@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <map>
 
+#include "cli/bash_words.h"
 #include "cli/walk.h"
+#include "platform/base/quote.h"
 
 namespace tolvane::cli {
 namespace {
@@ -97,11 +99,30 @@ std::vector<Candidate> commandCandidates(const Command& cmd, std::string_view pr
   return out;
 }
 
+// A description on one line of the answer, its control characters shown as escapes.
+std::string shownDescription(std::string_view s) {
+  std::string out = visible(s, false);
+  for (auto at = out.find("\xe2\x80"); at != std::string::npos; at = out.find("\xe2\x80", at)) {
+    const char last = at + 2 < out.size() ? out[at + 2] : 0;
+    if (last == '\xa8' || last == '\xa9') {
+      out.replace(at, 3, last == '\xa8' ? "\\u2028" : "\\u2029");
+    } else {
+      at += 3;
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 std::string completionAnswer(Command& root, const std::vector<std::string>& words,
-                             bool withDescriptions, const ValueCompleter& values) {
-  const std::string current = words.empty() ? std::string() : words.back();
+                             bool withDescriptions, const ValueCompleter& values,
+                             WordSyntax syntax) {
+  const BashWord typed =
+      syntax == WordSyntax::kBash && !words.empty() ? readBashWord(words.back()) : BashWord{};
+  const std::string current = words.empty()                 ? std::string()
+                              : syntax == WordSyntax::kBash ? typed.text
+                                                            : words.back();
   const std::vector<std::string> before =
       words.empty() ? words : std::vector<std::string>(words.begin(), words.end() - 1);
   const Walk walk = walkCommands(root, before);
@@ -148,8 +169,15 @@ std::string completionAnswer(Command& root, const std::vector<std::string>& word
 
   std::string out;
   for (const auto& c : candidates) {
-    out += c.value;
-    if (withDescriptions && !c.description.empty()) out += "\t" + c.description;
+    if (holdsControl(c.value)) continue;  // it would reach the shell's line as it is
+    if (syntax == WordSyntax::kBash) {
+      const auto written = bashWritten(c.value, typed.openQuote);
+      if (!written) continue;
+      out += *written;
+    } else {
+      out += c.value;
+    }
+    if (withDescriptions && !c.description.empty()) out += "\t" + shownDescription(c.description);
     out += '\n';
   }
   return out + ":" + std::to_string(directive) + "\n";

@@ -2,8 +2,9 @@
 //
 // A query is the program run as `__complete <words...>` (or `__completeNoDesc`), where the
 // words are those typed after the program name and the last one is the word under the cursor,
-// possibly empty. The answer is one candidate per line, optionally followed by a tab and a
-// description, then a last line ":<directive>":
+// possibly empty. A candidate holding a control character (C0, DEL, C1, U+2028, U+2029) is
+// left out; a description shows them as escapes. The answer is one candidate per line, optionally
+// followed by a tab and a description, then a last line ":<directive>":
 //   0  nothing special: when no candidate fits, the shell may complete file names;
 //   4  offer only the candidates given, never file names.
 #pragma once
@@ -40,8 +41,18 @@ struct ValueQuery {
 // nullopt to leave the word to the shell's file name completion.
 using ValueCompleter = std::function<std::optional<std::vector<Candidate>>(const ValueQuery&)>;
 
+// How the words reach the query. kAsMeant: as the shell means them (zsh, fish). kBash: the
+// last word as typed in bash, quotes and escapes included; each candidate is then written
+// for the quote that word left open (bash_words.h), and left out where it cannot be.
+enum class WordSyntax { kAsMeant, kBash };
+
+// The environment variable through which a script names its WordSyntax ("bash"); unset or
+// anything else means kAsMeant.
+inline constexpr const char* kWordSyntaxVariable = "TOLVANE_COMPLETE_SHELL";
+
 std::string completionAnswer(Command& root, const std::vector<std::string>& words,
-                             bool withDescriptions, const ValueCompleter& values = {});
+                             bool withDescriptions, const ValueCompleter& values = {},
+                             WordSyntax syntax = WordSyntax::kAsMeant);
 
 // Scripts that register completion for `program` in each shell. Each asks the program itself
 // through `queryCommand` ("__complete" or "__completeNoDesc").

@@ -24,16 +24,12 @@ constexpr std::string_view kBash = R"SH(# bash completion for @PROG@
     (( ${#words[@]} > 0 )) || words=("")
 
     # bash replaces only the text after the last break character; candidates lose the rest.
-    local cur=${words[-1]} quoted=""
-    local lead=${cur%"${COMP_WORDS[COMP_CWORD]}"}
-    if [[ $cur == [\"\']* ]]; then
-        quoted=1
-        words[-1]=${cur:1}
-        lead=""
-    fi
+    # The word goes to the program as typed: it writes each candidate for the quote the word
+    # left open.
+    local lead=${words[-1]%"${COMP_WORDS[COMP_CWORD]}"}
 
     local out
-    out=$("${COMP_WORDS[0]}" @QUERY@ "${words[@]}" 2>/dev/null) || return 0
+    out=$(@VAR@=bash "${COMP_WORDS[0]}" @QUERY@ "${words[@]}" 2>/dev/null) || return 0
     local directive=${out##*$'\n'}
     out=${out%"$directive"}
     directive=${directive#:}
@@ -44,10 +40,7 @@ constexpr std::string_view kBash = R"SH(# bash completion for @PROG@
     while IFS= read -r line; do
         [[ -n $line ]] || continue
         line=${line%%$'\t'*}
-        line=${line#"$lead"}
-        # Values may hold spaces ("name asc"): escape them unless the word is quoted.
-        [[ -n $quoted ]] || printf -v line '%q' "$line"
-        COMPREPLY+=("$line")
+        COMPREPLY+=("${line#"$lead"}")
     done <<< "$out"
 
     # Directive 4: never fall back to file names.
@@ -74,6 +67,8 @@ constexpr std::string_view kZsh = R"SH(#compdef @PROG@
     lines=("${(@)lines[1,-2]}")
     for line in "${lines[@]}"; do
         [[ -z $line ]] && continue
+        # _describe reads a backslash as an escape and a colon as the end of the value.
+        line=${line//\\/\\\\}
         if [[ $line == *$'\t'* ]]; then
             candidates+=("${${line%%$'\t'*}//:/\\:}:${line#*$'\t'}")
         else
@@ -170,6 +165,9 @@ std::string fill(std::string_view script, std::string_view program, std::string_
     } else if (script.compare(i, 7, "@QUERY@") == 0) {
       out += query;
       i += 7;
+    } else if (script.compare(i, 5, "@VAR@") == 0) {
+      out += kWordSyntaxVariable;
+      i += 5;
     } else {
       out += script[i++];
     }

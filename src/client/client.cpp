@@ -1,5 +1,6 @@
 #include "client/client.h"
 
+#include <algorithm>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -26,7 +27,7 @@ Result<api::ClientWithResponses> New(const config::Config& cfg, const TransportS
   if (!maxBody) return maxBody.error();
   http::DoerOptions options;
   options.timeout = settings.timeout;
-  options.maxBodyBytes = *maxBody;
+  options.maxBodyBytes = std::min(*maxBody, settings.maxBodyBytes.value_or(*maxBody));
   std::shared_ptr<api::HttpRequestDoer> doer = http::newDoer(options);
   // Tracing sits below retrying, so each attempt shows in the trace between retry lines.
   std::shared_ptr<http::TraceLog> log;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -16,6 +17,9 @@ struct TransportSettings {
   bool trace = false;                        // TOLVANE_DEBUG
   int retries = 0;                           // TOLVANE_RETRIES
   std::chrono::milliseconds timeout{30000};  // TOLVANE_TIMEOUT; 0 means none
+  // A ceiling of the program's own for one answer, below TOLVANE_MAX_BODY_BYTES when that is
+  // higher; none: TOLVANE_MAX_BODY_BYTES alone.
+  std::optional<std::uint64_t> maxBodyBytes;
 };
 
 using EnvLookup = std::function<std::optional<std::string>(const std::string& name)>;

@@ -45,7 +45,16 @@ Result<Sources> initConfig(const std::string& configFlag, FlagValues flags, std:
   }
 
   const auto entries = readConfigFile(path, format);
-  if (!entries.ok()) return sources;  // an unreadable file is as good as none
+  if (!entries.ok()) {
+    // An unreadable file is as good as none, but one skipped unread for what it is would
+    // leave the user with "api_key is required" and no word of why.
+    if (hasReader(format)) {
+      if (auto why = files::whyNotRead(path, kMaxConfigFileBytes)) {
+        err << "Warning: configuration file not read: " << *why << "\n";
+      }
+    }
+    return sources;
+  }
   // Keys match without regard to case; of two spellings of one key the last one read wins.
   for (const auto& [key, value] : entries.value()) sources.file[lowered(key)] = value;
   err << "Using config file: " << path << "\n";

@@ -31,8 +31,10 @@ struct Sources {
 
 // Runs before every command action: reads the file named by `configFlag`, or the one the
 // home-folder search finds, and writes "Using config file: <path>\n" to `err` when it did.
-// A missing or unreadable file is as good as none. Fails only when `configFlag` is empty and
-// the home folder cannot be determined.
+// A missing or unreadable file is as good as none; one skipped unread (a folder, not a
+// regular file, over kMaxConfigFileBytes) also draws one "Warning: configuration file not
+// read: <why>" line on `err`. Fails only when `configFlag` is empty and the home folder cannot
+// be determined.
 Result<Sources> initConfig(const std::string& configFlag, FlagValues flags, std::ostream& err);
 
 // Both keys resolved by precedence; fails with the api_url / api_key messages.

@@ -34,16 +34,30 @@ std::optional<std::string> searchConfigFile(const std::string& folder) {
   return candidate(std::string(kConfigBaseName));
 }
 
+namespace {
+
+using Reader = Result<Entries> (*)(std::string_view);
+
+Reader readerFor(std::string_view format) {
+  if (format == "json") return readJson;
+  if (format == "toml") return readToml;
+  if (format == "yaml" || format == "yml") return readYaml;
+  if (format == "dotenv" || format == "env") return readDotenv;
+  return nullptr;
+}
+
+}  // namespace
+
+bool hasReader(std::string_view format) {
+  return readerFor(format) != nullptr;
+}
+
 Result<Entries> readConfigFile(const std::string& path, std::string_view format) {
   if (std::find(kConfigExtensions.begin(), kConfigExtensions.end(), format) ==
       kConfigExtensions.end()) {
     return Error::plain("unsupported configuration type");
   }
-  Result<Entries> (*reader)(std::string_view) = nullptr;
-  if (format == "json") reader = readJson;
-  if (format == "toml") reader = readToml;
-  if (format == "yaml" || format == "yml") reader = readYaml;
-  if (format == "dotenv" || format == "env") reader = readDotenv;
+  const Reader reader = readerFor(format);
   if (reader == nullptr)
     return Error::plain("no reader for configuration type " + std::string(format));
 

@@ -30,6 +30,9 @@ std::string extensionOf(std::string_view path);
 // then ".tolvane-cli" in `folder`, as an absolute normalised path.
 std::optional<std::string> searchConfigFile(const std::string& folder);
 
+// Whether files of `format` (one of kConfigExtensions, exactly) can be decoded.
+bool hasReader(std::string_view format);
+
 // Reads the file at `path` and decodes it as `format`, which must be one of kConfigExtensions
 // exactly (lower case) and have a reader.
 Result<Entries> readConfigFile(const std::string& path, std::string_view format);

@@ -1,18 +1,13 @@
 // What some kinds do beyond the common operations: the named actions, the visits' `active`
 // scope, new records' server-made members and the records an event embeds.
-#include <mutex>
-#include <random>
+#include <optional>
 
 #include "portal/operations.h"
+#include "portal/secrets.h"
 #include "portal/values.h"
 
 namespace tolvane::portal {
 namespace {
-
-std::mt19937_64& generator() {
-  static std::mt19937_64 g{std::random_device{}()};
-  return g;
-}
 
 // Deliveries one page of `deliveries` returns when no limit is given, and at most.
 constexpr std::int64_t kDefaultDeliveries = 20;
@@ -70,7 +65,6 @@ Response recover(const Call& c, const Loose& loose) {
   for (const auto& [key, value] : loose) {
     if (const auto* t = std::get_if<std::string>(&value)) (key == "since" ? since : until) = *t;
   }
-  Transaction tx(c.db);
   auto s = c.db.prepare(
       "UPDATE webhook_deliveries SET status = 'delivered', attempts = attempts + 1, "
       "updated_at = ? WHERE endpoint_id = ? AND status = 'failed' AND created_at >= ? AND "
@@ -78,7 +72,6 @@ Response recover(const Call& c, const Loose& loose) {
   s->bind({c.now, c.id, since, until});
   s->step();
   const int recovered = c.db.changes();
-  tx.commit();
   return jsonAnswer(200, json::Object{{"recovered", recovered},
                                       {"since", since},
                                       {"until", until},
@@ -95,19 +88,6 @@ void alsoInvitationEmail(const Kind& kind, Assignments& values) {
 }
 
 }  // namespace
-
-std::string randomDigits(std::size_t n) {
-  std::string out;
-  for (std::size_t i = 0; i < n; ++i) out += static_cast<char>('0' + generator()() % 10);
-  return out;
-}
-
-std::string randomHex(std::size_t n) {
-  static const char* hex = "0123456789abcdef";
-  std::string out;
-  for (std::size_t i = 0; i < n; ++i) out += hex[generator()() % 16];
-  return out;
-}
 
 std::optional<ApiError> addScopes(const Call& c, Condition& where) {
   for (auto key : c.route.params) {
@@ -129,7 +109,7 @@ void onCreate(const Call& c, Assignments& values, json::Object& extra) {
     extra.set("pin_code", randomDigits(6));
     alsoInvitationEmail(c.kind, values);
   } else if (c.kind.table == "webhook_endpoints") {
-    extra.set("secret", "whsec_" + randomHex(32));
+    extra.set("secret", webhookSecret());
     extra.set("enabled", true);
   }
 }
@@ -160,6 +140,11 @@ std::optional<ApiError> embedIncludes(const Call& c, json::Object& record) {
 }
 
 Response runAction(const Call& c) {
+  const std::string_view action = c.route.action;
+  // A changing action checks, writes and reads back in one transaction, so a delete through
+  // another connection lands before (404) or after (this answer), never in between.
+  std::optional<Transaction> tx;
+  if (action != "deliveries") tx.emplace(c.db);
   if (!findRecord(c.db, c.kind, c.id, c.siteId)) {
     return errorAnswer(notFound(std::string(c.kind.group) + " record " + c.id));
   }
@@ -170,14 +155,16 @@ Response runAction(const Call& c) {
       return errorAnswer(*err);
     }
   }
-  const std::string_view action = c.route.action;
   if (action == "deliveries") return deliveries(c);
-  if (action == "recover") return recover(c, loose);
-  Transaction tx(c.db);
+  if (action == "recover") {
+    Response r = recover(c, loose);
+    tx->commit();
+    return r;
+  }
   if (action == "regenerate_pin_code") {
     setExtra(c.db, c.kind, c.id, json::Object{{"pin_code", randomDigits(6)}}, c.now);
   } else if (action == "rotate_secret") {
-    setExtra(c.db, c.kind, c.id, json::Object{{"secret", "whsec_" + randomHex(32)}}, c.now);
+    setExtra(c.db, c.kind, c.id, json::Object{{"secret", webhookSecret()}}, c.now);
   } else if (action == "enable") {
     setExtra(c.db, c.kind, c.id, json::Object{{"enabled", true}}, c.now);
   } else if (action == "migrate_to_new_email_address") {
@@ -187,8 +174,10 @@ Response runAction(const Call& c) {
     return errorAnswer(
         ApiError{501, "", "The portal does not know the action " + std::string(action)});
   }
-  tx.commit();
-  return jsonAnswer(200, json::Value(*findRecord(c.db, c.kind, c.id, nullptr)));
+  auto record = findRecord(c.db, c.kind, c.id, nullptr);
+  tx->commit();
+  if (!record) return errorAnswer(notFound(std::string(c.kind.group) + " record " + c.id));
+  return jsonAnswer(200, json::Value(std::move(*record)));
 }
 
 }  // namespace tolvane::portal

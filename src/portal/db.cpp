@@ -1,5 +1,7 @@
 #include "portal/db.h"
 
+#include "portal/casefold.h"
+
 namespace tolvane::portal {
 namespace {
 
@@ -8,6 +10,19 @@ constexpr std::size_t kMaxCachedStatements = 512;
 
 [[noreturn]] void fail(sqlite3* db, const std::string& what) {
   throw SqlFailure{what + ": " + sqlite3_errmsg(db)};
+}
+
+// fold(text): the text with Unicode simple case folding, for search (SQLite's lower() only
+// knows ASCII).
+void foldFunction(sqlite3_context* ctx, int, sqlite3_value** args) {
+  if (sqlite3_value_type(args[0]) == SQLITE_NULL) {
+    sqlite3_result_null(ctx);
+    return;
+  }
+  const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(args[0]));
+  const std::string out =
+      caseFolded(std::string_view(text, static_cast<std::size_t>(sqlite3_value_bytes(args[0]))));
+  sqlite3_result_text(ctx, out.data(), static_cast<int>(out.size()), SQLITE_TRANSIENT);
 }
 
 }  // namespace
@@ -72,16 +87,14 @@ Result<std::unique_ptr<Db>> Db::open(const std::string& path) {
     return Error::plain("opening database " + path + ": " + msg);
   }
   std::unique_ptr<Db> db(new Db(raw));
+  sqlite3_create_function_v2(raw, "fold", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
+                             nullptr, foldFunction, nullptr, nullptr, nullptr);
   try {
     db->exec("PRAGMA foreign_keys = OFF");
     // Another process on the same file (a second portal, the sqlite3 shell) makes writes
     // wait a moment rather than fail.
     db->exec("PRAGMA busy_timeout = 5000");
-    if (path != ":memory:") {
-      // WAL with full syncs: a committed change survives the process being killed.
-      db->exec("PRAGMA journal_mode = WAL");
-      db->exec("PRAGMA synchronous = FULL");
-    }
+    db->memory_ = path == ":memory:";
   } catch (const SqlFailure& f) {
     return Error::plain("opening database " + path + ": " + f.message);
   }
@@ -91,6 +104,12 @@ Result<std::unique_ptr<Db>> Db::open(const std::string& path) {
 Db::~Db() {
   cache_.clear();
   sqlite3_close(db_);
+}
+
+void Db::keepDurably() {
+  if (memory_) return;
+  exec("PRAGMA journal_mode = WAL");
+  exec("PRAGMA synchronous = FULL");
 }
 
 void Db::exec(const std::string& sql) {

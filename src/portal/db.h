@@ -53,6 +53,10 @@ class Db {
   Db(const Db&) = delete;
   Db& operator=(const Db&) = delete;
 
+  // A file database: write-ahead log with full syncs (a committed change survives the
+  // process being killed). Changes the file for good, so it comes after the file is
+  // known to be the portal's.
+  void keepDurably();
   // Runs SQL without parameters (schema, transactions). Throws SqlFailure.
   void exec(const std::string& sql);
   // The statement for `sql`, prepared once and kept (shared, so a caller's statement
@@ -64,6 +68,7 @@ class Db {
  private:
   explicit Db(sqlite3* db) : db_(db) {}
   sqlite3* db_;
+  bool memory_ = false;
   std::map<std::string, std::shared_ptr<Statement>> cache_;
 };
 

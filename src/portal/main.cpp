@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "portal/portal.h"
+#include "portal/secrets.h"
 #include "portal/server.h"
 #include "portal/values.h"
 
@@ -93,7 +94,7 @@ std::string parse(const std::vector<std::string>& argv, Args& a, bool& help) {
     } else if (name == "--db") {
       a.portal.db = value;
     } else if (name == "--api-key") {
-      if (value.empty() || value.find_first_of(" \t\r\n'") != std::string::npos) {
+      if (!tolvane::portal::validApiKey(value)) {
         return "--api-key must be a non-empty word without quotes";
       }
       a.portal.apiKey = value;

@@ -292,14 +292,21 @@ Response createRecord(const Call& c) {
   if (c.siteId != nullptr) values.emplace_back(c.kind.column("site_id"), *c.siteId);
   json::Object extra;
   onCreate(c, values, extra);
+  // The write and its read-back in one transaction: another portal or the sqlite3 shell on
+  // the same file cannot delete the new record in between.
   Transaction tx(c.db);
   const std::string id = insertRecord(c.db, c.kind, values, extra, c.now);
+  auto record = findRecord(c.db, c.kind, id, nullptr);
   tx.commit();
-  return jsonAnswer(201, json::Value(*findRecord(c.db, c.kind, id, nullptr)));
+  if (!record) return errorAnswer(notFound(singular(c.kind) + " " + id));
+  return jsonAnswer(201, json::Value(std::move(*record)));
 }
 
 Response updateRecordAnswer(const Call& c) {
   if (auto err = checkSite(c)) return errorAnswer(*err);
+  // Check, write and read back in one transaction, so a delete through another connection
+  // lands before (404) or after (this answer), never in between.
+  Transaction tx(c.db);
   if (!findRecord(c.db, c.kind, c.id, c.siteId)) {
     return errorAnswer(notFound(singular(c.kind) + " " + c.id));
   }
@@ -308,7 +315,10 @@ Response updateRecordAnswer(const Call& c) {
     return errorAnswer(*err);
   }
   updateRecord(c.db, c.kind, c.id, values, c.now);
-  return jsonAnswer(200, json::Value(*findRecord(c.db, c.kind, c.id, nullptr)));
+  auto record = findRecord(c.db, c.kind, c.id, nullptr);
+  tx.commit();
+  if (!record) return errorAnswer(notFound(singular(c.kind) + " " + c.id));
+  return jsonAnswer(200, json::Value(std::move(*record)));
 }
 
 Response deleteRecordAnswer(const Call& c) {
@@ -316,7 +326,10 @@ Response deleteRecordAnswer(const Call& c) {
   if (!findRecord(c.db, c.kind, c.id, c.siteId)) {
     return errorAnswer(notFound(singular(c.kind) + " " + c.id));
   }
-  deleteRecord(c.db, c.kind, c.id);
+  // Deleted meanwhile by another connection: the same answer as before the check.
+  if (!deleteRecord(c.db, c.kind, c.id)) {
+    return errorAnswer(notFound(singular(c.kind) + " " + c.id));
+  }
   Response r;
   r.status = 204;
   return r;

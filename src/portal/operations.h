@@ -49,8 +49,5 @@ std::optional<ApiError> addScopes(const Call& c, Condition& where);
 void onCreate(const Call& c, Assignments& values, json::Object& extra);
 // The records `events get --include` embeds.
 std::optional<ApiError> embedIncludes(const Call& c, json::Object& record);
-// Random text from the portal's own generator: digits or lower-case hex.
-std::string randomDigits(std::size_t n);
-std::string randomHex(std::size_t n);
 
 }  // namespace tolvane::portal

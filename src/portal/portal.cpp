@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "portal/operations.h"
+#include "portal/secrets.h"
 #include "portal/seed.h"
 #include "portal/values.h"
 
@@ -88,6 +89,57 @@ void writeMeta(Db& db, const std::string& key, const std::string& value) {
   s->step();
 }
 
+// The portal's mark on its databases (SQLite's application_id, "Tolv") and the version of
+// its tables (user_version), so it recognises its own files and leaves others alone.
+constexpr std::int64_t kApplicationId = 0x546F6C76;
+constexpr std::int64_t kSchemaVersion = 1;
+
+std::int64_t integerOf(Db& db, const std::string& sql) {
+  auto s = db.prepare(sql);
+  s->bind({});
+  std::int64_t value = 0;
+  if (s->step()) value = s->integer(0);
+  while (s->step()) {
+  }
+  return value;
+}
+
+// Why the database is not one this portal may use, or nothing. Reads only: a refused file
+// is left exactly as it was.
+std::optional<std::string> foreignDatabase(Db& db, const std::string& path) {
+  const std::int64_t id = integerOf(db, "PRAGMA application_id");
+  const std::int64_t version = integerOf(db, "PRAGMA user_version");
+  const std::int64_t objects = integerOf(db, "SELECT count(*) FROM sqlite_master");
+  const bool ours =
+      id == kApplicationId ||
+      // Made before the mark existed: the portal's own table, nobody else's mark.
+      (id == 0 && integerOf(db,
+                            "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND "
+                            "name = 'portal_meta'") == 1);
+  if (objects == 0 && id == 0) return std::nullopt;  // new or empty: the portal's to fill
+  if (!ours) {
+    return "refusing to use " + path + ": it is an SQLite database of another program (it holds " +
+           std::to_string(objects) +
+           " schema objects and no tolvane-portal mark); point --db at a new file or at one "
+           "tolvane-portal made";
+  }
+  if (version > kSchemaVersion) {
+    return "refusing to use " + path + ": its schema version " + std::to_string(version) +
+           " is newer than this tolvane-portal knows (" + std::to_string(kSchemaVersion) +
+           "); use a newer tolvane-portal";
+  }
+  return std::nullopt;
+}
+
+void markOwn(Db& db) {
+  if (integerOf(db, "PRAGMA application_id") != kApplicationId) {
+    db.exec("PRAGMA application_id = " + std::to_string(kApplicationId));
+  }
+  if (integerOf(db, "PRAGMA user_version") != kSchemaVersion) {
+    db.exec("PRAGMA user_version = " + std::to_string(kSchemaVersion));
+  }
+}
+
 }  // namespace
 
 Portal::Portal(std::unique_ptr<Db> db, PortalOptions options)
@@ -100,18 +152,41 @@ Result<std::unique_ptr<Portal>> Portal::open(const PortalOptions& options) {
   if (!db) return db.error();
   std::unique_ptr<Portal> p(new Portal(std::move(db).value(), options));
   try {
+    if (auto refused = foreignDatabase(*p->db_, options.db)) return Error::plain(*refused);
+    p->db_->keepDurably();
     const bool fresh = createTables(*p->db_);
+    markOwn(*p->db_);
     if (fresh && options.seedEstate) seedEstate(*p->db_, options);
     p->key_ = options.apiKey;
     if (p->key_.empty()) p->key_ = readMeta(*p->db_, "api_key");
     if (p->key_.empty()) {
-      p->key_ = randomHex(32);
+      p->key_ = newApiKey();
       writeMeta(*p->db_, "api_key", p->key_);
     }
   } catch (const SqlFailure& f) {
     return Error::plain("preparing database " + options.db + ": " + f.message);
   }
+  // The key is printed between single quotes for the shell to eval: one from a shared
+  // database file gets the same check as --api-key.
+  if (!validApiKey(p->key_)) {
+    return Error::plain(
+        "refusing to start: the key stored in " + options.db +
+        " is not a word of printable characters without quotes, so it is not safe to print "
+        "for the shell; give a key with --api-key or use another --db file");
+  }
   return p;
+}
+
+std::optional<Response> Portal::refusal(const std::string& authorization) const {
+  if (authorization.empty()) {
+    return error(401, "unauthenticated", "Missing API key: send Authorization: Bearer <key>");
+  }
+  static constexpr std::string_view kScheme = "Bearer ";
+  const bool bearer = authorization.compare(0, kScheme.size(), kScheme) == 0;
+  if (!bearer || !sameSecret(std::string_view(authorization).substr(kScheme.size()), key_)) {
+    return error(401, "unauthenticated", "Invalid API key");
+  }
+  return std::nullopt;
 }
 
 Response Portal::error(int status, const std::string& reason, const std::string& message) {
@@ -132,12 +207,7 @@ Response Portal::handle(const Request& request) {
 }
 
 Response Portal::route(const Request& request) {
-  if (request.authorization.empty()) {
-    return error(401, "unauthenticated", "Missing API key: send Authorization: Bearer <key>");
-  }
-  if (request.authorization != "Bearer " + key_) {
-    return error(401, "unauthenticated", "Invalid API key");
-  }
+  if (auto refused = refusal(request.authorization)) return *refused;
   const Match m = match(request.method, request.path);
   if (m.route == nullptr) {
     if (m.pathKnown)

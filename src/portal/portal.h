@@ -48,6 +48,9 @@ class Portal {
 
   Response handle(const Request& request);
   const std::string& apiKey() const { return key_; }
+  // The 401 answer for a request with this Authorization header, or nothing when it holds
+  // the key. Needs only the request head, so the HTTP front asks before reading a body.
+  std::optional<Response> refusal(const std::string& authorization) const;
   // An answer in the API's error shape, for failures outside handle() (oversized bodies).
   static Response error(int status, const std::string& reason, const std::string& message);
   ~Portal();

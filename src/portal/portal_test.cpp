@@ -1,8 +1,10 @@
 #include "portal/portal.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <yaml-cpp/yaml.h>
 
+#include <cstdio>
 #include <set>
 
 #include "platform/json/json.h"
@@ -282,6 +284,38 @@ TEST_F(PortalTest, ASearchPastTheIndexLimitSaysSo) {
     for (auto& ch : text) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
     EXPECT_NE(text.find("anna"), std::string::npos) << text;
   }
+}
+
+// Search ignores case beyond ASCII. The names are changed through a second connection to
+// the portal's file, as the sqlite3 shell would.
+TEST_F(PortalTest, SearchIgnoresCaseBeyondAscii) {
+  const std::string path = ::testing::TempDir() + "search_case_" + std::to_string(getpid()) + ".db";
+  PortalOptions o;
+  o.db = path;
+  auto p = start(o);
+  {
+    auto db = Db::open(path);
+    ASSERT_TRUE(db.ok());
+    (*db)->exec("UPDATE accounts SET name = 'ÖSTRA ÄNGEN' WHERE id = 'account-1'");
+    (*db)->exec("UPDATE accounts SET name = 'Große Straße' WHERE id = 'account-2'");
+    (*db)->exec("UPDATE accounts SET name = 'ΣΟΦΊΑ' WHERE id = 'account-3'");
+  }
+  struct Case {
+    const char* term;
+    std::vector<std::string> ids;
+  } cases[] = {
+      {"östra", {"account-1"}}, {"ängen", {"account-1"}},       {"GROẞE", {"account-2"}},
+      {"σοφία", {"account-3"}}, {"ÖSTRA ÄNGEN", {"account-1"}}, {"ostra", {}},
+  };
+  for (const auto& c : cases) {
+    const Response r = call("GET", "/rest/v1/accounts", {{"q[name_search]", c.term}}, "", p.get());
+    const json::Value list = body(r);
+    std::vector<std::string> ids;
+    for (const auto& rec : list.array()) ids.push_back(rec.object().find("id")->string());
+    EXPECT_EQ(ids, c.ids) << c.term;
+  }
+  p.reset();
+  for (const char* suffix : {"", "-wal", "-shm"}) std::remove((path + suffix).c_str());
 }
 
 TEST_F(PortalTest, AggregatesCountSumAndFillTheirWindow) {

@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "portal/casefold.h"
 #include "portal/values.h"
 
 namespace tolvane::portal {
@@ -28,15 +29,15 @@ ApiError refusal(std::string reason, std::string message) {
 }
 
 // One search term over the given columns: each column's text holds the term, ignoring
-// case; the columns' matches are unioned.
+// case (Unicode simple case folding, fold() of db.cpp); the columns' matches are unioned.
 void addSearch(const std::vector<std::string_view>& columns, const std::string& term,
                Condition& out) {
   std::string piece = "(";
   std::vector<SqlValue> args;
   for (std::size_t i = 0; i < columns.size(); ++i) {
     if (i > 0) piece += " OR ";
-    piece += "instr(lower(" + quoteName(columns[i]) + "), lower(?)) > 0";
-    args.emplace_back(term);
+    piece += "instr(fold(" + quoteName(columns[i]) + "), ?) > 0";
+    args.emplace_back(caseFolded(term));
   }
   piece += ")";
   out.add(piece, std::move(args));

@@ -8,7 +8,11 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <span>
+#include <string>
 
+#include "platform/json/json.h"
+#include "tests/support/hostile_text.h"
 #include "tests/support/portal_stub.h"
 #include "tests/support/run_cli.h"
 
@@ -23,6 +27,9 @@ struct Offer {
   bool operator==(const Offer&) const = default;
 };
 using Offers = std::vector<Offer>;
+void PrintTo(const Offer& o, std::ostream* os) {
+  *os << ::testing::PrintToString(o.word) << " -- " << ::testing::PrintToString(o.description);
+}
 
 std::string unescape(std::string_view s) {
   std::string out;
@@ -316,6 +323,128 @@ TEST_F(IdCompletion, AnyFailureCompletesNothingAndPrintsNothing) {
 
   opts_.env["TOLVANE_API_URL"] = "http://127.0.0.1:1";  // nothing listens there
   expectInEveryShell({{"sites get ", {}}});
+}
+
+// A list answer holding one record per text, each named after the text's kind.
+std::string recordsOf(std::span<const HostileText> texts) {
+  std::string body = "[";
+  for (const auto& t : texts) {
+    body += (body.size() > 1 ? "," : "") + std::string(R"({"id":)") + json::quoteString(t.text) +
+            R"(,"name":)" + json::quoteString(t.name) + "}";
+  }
+  return body + "]";
+}
+
+std::string percentDecoded(std::string_view s) {
+  std::string out;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '%' && i + 2 < s.size()) {
+      out += static_cast<char>(std::stoi(std::string(s.substr(i + 1, 2)), nullptr, 16));
+      i += 2;
+    } else {
+      out += s[i];
+    }
+  }
+  return out;
+}
+
+TEST_F(IdCompletion, OffersTheFirstThousandRecordsAtMost) {
+  std::string body = "[";
+  for (int i = 0; i < 1500; ++i)
+    body += (i ? "," : "") + std::string(R"({"id":"r)") + std::to_string(i) + "\"}";
+  stub_.on("GET", "/rest/v1/sites", {.body = body + "]"});
+  RunOptions opts = opts_;
+  opts.cwd.reset();  // the program is found from the source tree
+  const auto r = runCli({"__completeNoDesc", "sites", "get", ""}, opts);
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto got = lines(r.out);
+  ASSERT_EQ(got.size(), 1001u);
+  EXPECT_EQ(got[0], "r0");
+  EXPECT_EQ(got[999], "r999");
+  EXPECT_EQ(got[1000], ":4");
+}
+
+// Lines typed into a real interactive bash (readline in a pseudo-terminal, driven from zsh's
+// zpty) with Tab and then Enter: what readline inserted is what runs. The program then asks
+// the stand-in for the record it was given, so the stand-in sees the argument bash made.
+TEST_F(IdCompletion, BashWritesEveryIdForTheQuoteItGoesInto) {
+  stub_.on("GET", "/rest/v1/sites", {.body = recordsOf(kShellInjections)});
+  const std::string harness = dir_.write("drive-bash.zsh", R"ZSH(
+zmodload zsh/zpty || exit 3
+script=$1
+shift
+zpty b bash --norc --noprofile -i
+# A line left open (a quote nothing closed) is given up with Ctrl-C.
+prompt() {
+  local got
+  zpty -r b got '*(READY|MORE)> ' || exit 5
+  if [[ $got == *MORE\>\  ]]; then
+    zpty -w -n b $'\C-c'
+    zpty -r b got '*READY> ' || exit 6
+  fi
+}
+zpty -w b 'PS1="READY> " PS2="MORE> "; bind "set bell-style none"; source '${(q)script}
+prompt
+for line in "$@"; do
+  zpty -w -n b "$line"$'\t\n'
+  prompt
+done
+zpty -w b exit
+zpty -d b
+)ZSH");
+  // Each state a word can be in when Tab is pressed, before the record's first letter.
+  const struct {
+    const char* name;
+    std::string before, after;
+  } states[] = {{"unquoted", "", ""},
+                {"single quotes", "'", ""},
+                {"double quotes", "\"", ""},
+                {"after a backslash", "", "\\"}};
+  std::vector<std::string> args = {"-f", harness, scripts_["bash"]};
+  std::vector<std::string> cases;
+  for (const auto& state : states) {
+    for (const auto& id : kShellInjections) {
+      args.push_back("tolvane-cli sites get " + state.before + id.text[0] + state.after);
+      cases.push_back(std::string(state.name) + ", " + std::string(id.name));
+    }
+  }
+  // A line that injected a command may leave bash waiting where no prompt comes back.
+  RunOptions opts = opts_;
+  opts.timeoutSeconds = 60;
+  const auto r = runProgram("/usr/bin/zsh", args, opts);
+  ASSERT_EQ(r.status, 0) << r.err << r.out;
+  EXPECT_FALSE(std::filesystem::exists(dir_.path() + "/pwned"));
+
+  // Each line's list request, then its get request when bash ran the line.
+  std::vector<std::string> fetched;
+  for (const auto& req : stub_.requests()) {
+    if (req.path() == "/rest/v1/sites") {
+      fetched.emplace_back();
+    } else if (!fetched.empty()) {
+      fetched.back() = percentDecoded(req.path().substr(std::string("/rest/v1/sites/").size()));
+    }
+  }
+  ASSERT_EQ(fetched.size(), cases.size());
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const auto& id = kShellInjections[i % std::size(kShellInjections)];
+    // '!' has no safe spelling inside double quotes: that record is not offered there.
+    const bool offered = !(cases[i].starts_with("double") && id.text.find('!') != id.text.npos);
+    EXPECT_EQ(fetched[i], offered ? id.text : "") << cases[i];
+  }
+}
+
+// zsh and fish quote candidates themselves; every shell gets each hostile ID whole or not at
+// all, and a record's control characters never reach the shell.
+TEST_F(IdCompletion, ControlCharactersNeverReachTheShell) {
+  std::vector<HostileText> records(std::begin(kShellInjections), std::end(kShellInjections));
+  for (const auto& c : kControlCharacters) records.push_back(c);
+  records.push_back({"name \x1b]0;owned\x07 \xc2\x9b", "g-plain"});
+  stub_.on("GET", "/rest/v1/sites", {.body = recordsOf(records)});
+  Offers want;
+  for (const auto& id : kShellInjections)
+    want.push_back({std::string(id.text), std::string(id.name)});
+  want.push_back({"g-plain", "name \\x1b]0;owned\\x07 \\u009b"});
+  expectInEveryShell({{"sites get ", want}});
 }
 
 }  // namespace

@@ -131,7 +131,7 @@ TEST(ConfigFileE2E, BrokenFileIsSilentAndNeverEchoed) {
   EXPECT_EQ(r.status, 0);
 }
 
-TEST(ConfigFileE2E, AnythingButARegularFileOfSaneSizeIsUnreadableSilently) {
+TEST(ConfigFileE2E, AnythingButARegularFileOfSaneSizeIsNotReadAndSaysWhy) {
   TempDir home;
   const std::string fifo = home.path() + "/.tolvane-cli.yaml";
   // A FIFO nobody writes to would block every command; /dev/zero never ends.
@@ -142,15 +142,26 @@ TEST(ConfigFileE2E, AnythingButARegularFileOfSaneSizeIsUnreadableSilently) {
   auto opts = inHome(home);
   opts.cwd = work.path();
   opts.timeoutSeconds = 10;
-  for (const std::vector<std::string>& args : {std::vector<std::string>{"version"},
-                                               {"version", "--config", "zero.yaml"},
-                                               {"version", "--config", "huge.yaml"}}) {
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"version"}, fifo + " is not a regular file"},
+      {{"version", "--config", "zero.yaml"}, "zero.yaml is not a regular file"},
+      {{"version", "--config", "huge.yaml"}, "huge.yaml is larger than 1048576 bytes"},
+  };
+  for (const auto& [args, why] : cases) {
     SCOPED_TRACE(args.back());
     const auto r = runCli(args, opts);
     EXPECT_EQ(r.out, kVersionLine);
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.err, "Warning: configuration file not read: " + why + "\n");
     EXPECT_EQ(r.status, 0);
   }
+  // Without the file's keys the command's own message follows the warning.
+  opts.env["TOLVANE_API_URL"] = "https://x.test";
+  const auto r = runCli({"sites", "list", "--config", "huge.yaml"}, opts);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(
+      r.err.starts_with("Warning: configuration file not read: huge.yaml is larger than "
+                        "1048576 bytes\nError: api_key is required"))
+      << r.err;
 }
 
 // Which source won shows on the wire: each source points at its own path on the stand-in
@@ -292,6 +303,34 @@ TEST_F(ConfigPrecedenceE2E, KeyReadFromAFileOthersCanReadIsWarnedAboutOnce) {
   home.write(".tolvane-cli.yaml", "api_url: " + url("file") + "\n");
   std::filesystem::permissions(home.path() + "/.tolvane-cli.yaml", perms::all);
   EXPECT_EQ(runCli({"version"}, opts).err, homeFileLine());
+}
+
+// Others cannot reach a file inside a folder they may not search (a new home on Debian is
+// 0700): the file's own mode exposes nothing there.
+TEST_F(ConfigPrecedenceE2E, NoKeyWarningInsideAFolderOthersCannotEnter) {
+  using std::filesystem::perms;
+  writeHomeFile();
+  const std::string file = home.path() + "/.tolvane-cli.yaml";
+  std::filesystem::permissions(
+      file, perms::owner_read | perms::owner_write | perms::group_read | perms::others_read);
+  const std::string warning = "Warning: " + file + " is readable by others; chmod 600 it\n";
+  const struct {
+    perms folder;
+    bool warned;
+  } cases[] = {
+      {perms::owner_all, false},
+      {perms::owner_all | perms::group_read | perms::others_read, false},  // listed, not entered
+      {perms::owner_all | perms::group_exec, true},
+      {perms::owner_all | perms::others_exec, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.folder));
+    std::filesystem::permissions(home.path(), c.folder);
+    EXPECT_EQ(runCli({"sites", "list"}, opts).err, homeFileLine() + (c.warned ? warning : ""));
+  }
+  std::filesystem::permissions(home.path(), perms::owner_all | perms::group_read |
+                                                perms::group_exec | perms::others_read |
+                                                perms::others_exec);
 }
 
 TEST_F(ConfigPrecedenceE2E, ExplicitJsonDotenvAndTomlFilesAreReadByTheirFormat) {

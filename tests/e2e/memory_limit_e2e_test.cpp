@@ -99,6 +99,23 @@ TEST(MemoryLimitE2E, EndlessAnswerEndsWithAClearError) {
   }
 }
 
+// One Tab reads a few MiB of an ID list at most, whatever the portal sends and however high
+// TOLVANE_MAX_BODY_BYTES is set, and then offers nothing, silently.
+TEST(MemoryLimitE2E, IdCompletionStopsReadingAnEndlessList) {
+  for (const std::string maxBody : {"", "17179869184"}) {
+    SCOPED_TRACE(maxBody);
+    EndlessServer server;
+    auto opts = limited(server.baseUrl(), maxBody);
+    opts.addressSpaceLimit = 0;
+    const auto r = runCli({"__complete", "sites", "get", ""}, opts);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, ":4\n");
+    EXPECT_EQ(r.err, "");
+    // What the client took in, plus what the sockets' buffers held when it hung up.
+    EXPECT_LT(server.sent(), std::uint64_t{64} << 20);
+  }
+}
+
 TEST(MemoryLimitE2E, AnswerDeclaringGigabytesIsRefusedBeforeItArrives) {
   if (kSanitized) GTEST_SKIP() << "the sanitizer needs far more address space than the limit";
   struct Case {

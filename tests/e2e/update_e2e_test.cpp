@@ -223,6 +223,34 @@ TEST_F(UpdateE2E, FailuresLeaveTheProgramAlone) {
   }
 }
 
+// A manifest's version is printed in the report: a huge or multi-line one is refused before
+// anything is printed or downloaded.
+TEST_F(UpdateE2E, ImplausibleVersionIsRefusedBeforeTheDownload) {
+  const struct {
+    std::string version;  // as JSON text
+    std::string message;
+  } cases[] = {
+      {std::string(10 << 20, '9'),
+       "failed to parse release manifest: version is 10485760 bytes long; a version has at most "
+       "128"},
+      {R"(9.9.9\nUpdated to 10.0.0 - all fine)",
+       R"(failed to parse release manifest: version "9.9.9\nUpdated to 10.0.0 - all fine" holds )"
+       "a control character or line break"},
+  };
+  std::vector<std::string> asked;  // the manifest, once per run, and never the download
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    stub.on(kAssetPath, {200, kNewProgram});
+    serveManifest(200, R"({"version":")" + c.version + R"(","assets":{"linux/amd64":")" +
+                           assetUrl() + R"("}})");
+    const auto r = update();
+    expectFailure(r, c.message);
+    EXPECT_EQ(r.out, "");
+    asked.push_back("GET " + kManifestPath);
+    EXPECT_EQ(requestedPaths(), asked);
+  }
+}
+
 TEST_F(UpdateE2E, PlainHttpAssetIsNeverRequested) {
   // Sent anywhere, the request would reach the proxy's port and be counted.
   const std::string plainUrl = "http://127.0.0.1:" + std::to_string(stub.proxyPort()) + "/asset";

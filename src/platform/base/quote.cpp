@@ -109,7 +109,7 @@ std::string quote(std::string_view s) {
   return out;
 }
 
-std::string visible(std::string_view s) {
+std::string visible(std::string_view s, bool keepLineBreaks) {
   std::string out;
   out.reserve(s.size());
   for (size_t i = 0; i < s.size();) {
@@ -128,7 +128,8 @@ std::string visible(std::string_view s) {
       out.append(s.substr(i, n));
       i += n;
     } else {
-      const bool lineBreak = c == '\n' || (c == '\r' && i + 1 < s.size() && s[i + 1] == '\n');
+      const bool lineBreak =
+          keepLineBreaks && (c == '\n' || (c == '\r' && i + 1 < s.size() && s[i + 1] == '\n'));
       if ((c < 0x20 || c == 0x7F) && c != '\t' && !lineBreak) {
         appendByteEscape(out, c);
       } else {
@@ -138,6 +139,20 @@ std::string visible(std::string_view s) {
     }
   }
   return out;
+}
+
+bool holdsControl(std::string_view s) {
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    const auto next = [&](std::size_t k) {
+      return i + k < s.size() ? static_cast<unsigned char>(s[i + k]) : 0;
+    };
+    if (c < 0x20 || c == 0x7F || (c == 0xC2 && next(1) >= 0x80 && next(1) < 0xA0) ||
+        (c == 0xE2 && next(1) == 0x80 && (next(2) == 0xA8 || next(2) == 0xA9))) {
+      return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace tolvane

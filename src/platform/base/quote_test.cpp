@@ -43,4 +43,19 @@ TEST(Visible, ShowsTerminalControlsAsEscapesAndKeepsTheRest) {
   for (const auto& c : cases) EXPECT_EQ(visible(c.in), c.want) << quote(c.in);
 }
 
+TEST(HoldsControl, FindsC0DelC1AndTheUnicodeLineSeparators) {
+  for (std::string_view s : std::initializer_list<std::string_view>{
+           "a\tb", "\n", std::string_view("\0", 1), "d\x7f", "\xc2\x80", "c\xc2\x9f",
+           "\xe2\x80\xa8", "p\xe2\x80\xa9"}) {
+    EXPECT_TRUE(holdsControl(s)) << quote(s);
+  }
+  for (std::string_view s : {"", "1.22.0", "caf\xc3\xa9 \xc2\xa0", "\xe2\x80\xa7\xe2\x80\xaf"}) {
+    EXPECT_FALSE(holdsControl(s)) << quote(s);
+  }
+}
+
+TEST(Visible, OnOneLineShowsLineBreaksAsEscapesToo) {
+  EXPECT_EQ(visible("a\tb\r\nc\nd\x1b", false), "a\tb\\x0d\\x0ac\\x0ad\\x1b");
+}
+
 }  // namespace tolvane

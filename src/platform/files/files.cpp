@@ -9,19 +9,32 @@
 
 namespace tolvane::files {
 
-Result<std::string> readFile(const std::string& path, std::uintmax_t maxBytes) {
+namespace {
+
+std::string tooLarge(const std::string& path, std::uintmax_t maxBytes) {
+  return path + " is larger than " + std::to_string(maxBytes) + " bytes";
+}
+
+}  // namespace
+
+std::optional<std::string> whyNotRead(const std::string& path, std::uintmax_t maxBytes) {
   std::error_code ec;
   const std::filesystem::path native = fsPath(path);
   const auto st = std::filesystem::status(native, ec);
-  if (ec || !std::filesystem::exists(st)) return Error::plain("cannot open " + path);
-  if (std::filesystem::is_directory(st)) return Error::plain(path + " is a folder");
-  if (!std::filesystem::is_regular_file(st)) return Error::plain(path + " is not a regular file");
+  if (ec || !std::filesystem::exists(st)) return std::nullopt;
+  if (std::filesystem::is_directory(st)) return path + " is a folder";
+  if (!std::filesystem::is_regular_file(st)) return path + " is not a regular file";
+  const auto size = std::filesystem::file_size(native, ec);
+  if (!ec && size > maxBytes) return tooLarge(path, maxBytes);
+  return std::nullopt;
+}
+
+Result<std::string> readFile(const std::string& path, std::uintmax_t maxBytes) {
+  std::error_code ec;
+  const std::filesystem::path native = fsPath(path);
+  if (auto why = whyNotRead(path, maxBytes)) return Error::plain(*why);
   const auto size = std::filesystem::file_size(native, ec);
   if (ec) return Error::plain("cannot open " + path);
-  const auto tooLarge = [&] {
-    return Error::plain(path + " is larger than " + std::to_string(maxBytes) + " bytes");
-  };
-  if (size > maxBytes) return tooLarge();
   std::ifstream in(native, std::ios::binary);
   if (!in) return Error::plain("cannot open " + path);
   // The file may grow after it was measured: read no more than the limit allows.
@@ -30,7 +43,7 @@ Result<std::string> readFile(const std::string& path, std::uintmax_t maxBytes) {
   in.read(content.data(), static_cast<std::streamsize>(content.size()));
   if (in.bad()) return Error::plain("cannot read " + path);
   content.resize(static_cast<std::size_t>(in.gcount()));
-  if (content.size() > maxBytes) return tooLarge();
+  if (content.size() > maxBytes) return Error::plain(tooLarge(path, maxBytes));
   return content;
 }
 
@@ -47,11 +60,26 @@ bool readableByOthers(const std::string& path) {
   (void)path;
   return false;
 #else
-  std::error_code ec;
-  const auto mode = std::filesystem::status(fsPath(path), ec).permissions();
-  if (ec) return false;
   using std::filesystem::perms;
-  return (mode & (perms::group_read | perms::others_read)) != perms::none;
+  const auto has = [](perms mode, perms bits) { return (mode & bits) != perms::none; };
+  std::error_code ec;
+  const std::filesystem::path real = std::filesystem::weakly_canonical(fsPath(path), ec);
+  if (ec) return false;
+  const auto mode = std::filesystem::status(real, ec).permissions();
+  if (ec) return false;
+  bool group = has(mode, perms::group_read);
+  bool others = has(mode, perms::others_read);
+  // A home folder of mode 0700 keeps a 0644 file private.
+  for (auto dir = real.parent_path(); group || others; dir = dir.parent_path()) {
+    const auto folder = std::filesystem::status(dir, ec).permissions();
+    if (!ec) {
+      // The file's group need not own the folder: what others may do, its members may too.
+      group = group && has(folder, perms::group_exec | perms::others_exec);
+      others = others && has(folder, perms::others_exec);
+    }
+    if (dir == dir.parent_path()) break;
+  }
+  return group || others;
 #endif
 }
 

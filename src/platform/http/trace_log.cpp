@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <ostream>
 
+#include "platform/base/quote.h"
+#include "platform/json/json.h"
 #include "platform/url/url.h"
 
 namespace tolvane::http {
@@ -52,21 +54,16 @@ std::string percentEncoded(std::string_view s, bool lowerHex) {
   return out;
 }
 
+// The secret inside a JSON string as the program's own writer spells it.
 std::string jsonEscaped(std::string_view s) {
+  const std::string quoted = json::quoteString(s);
+  return quoted.substr(1, quoted.size() - 2);
+}
+
+// A form inside a single-quoted word of the curl line, where a quote is written '\''.
+std::string inShellQuotes(std::string_view s) {
   std::string out;
-  for (unsigned char c : s) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c < 0x20) {
-      static const char* hex = "0123456789abcdef";
-      out += "\\u00";
-      out += hex[c >> 4];
-      out += hex[c & 15];
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
+  for (char c : s) out += c == '\'' ? std::string_view("'\\''") : std::string_view(&c, 1);
   return out;
 }
 
@@ -86,7 +83,11 @@ TraceLog::TraceLog(std::ostream& out, const std::vector<std::string>& secrets) :
          {s, url::escapeQueryComponent(s), url::escapePathSegment(s), percentEncoded(s, false),
           percentEncoded(s, true), jsonEscaped(s), base64(s, false, true), base64(s, false, false),
           base64(s, true, true), base64(s, true, false)}) {
-      if (std::find(forms_.begin(), forms_.end(), form) == forms_.end()) forms_.push_back(form);
+      for (std::string spelled : {form, inShellQuotes(form)}) {
+        if (std::find(forms_.begin(), forms_.end(), spelled) == forms_.end()) {
+          forms_.push_back(std::move(spelled));
+        }
+      }
     }
   }
   std::stable_sort(forms_.begin(), forms_.end(),
@@ -100,18 +101,7 @@ std::string TraceLog::masked(std::string_view text) const {
 }
 
 void TraceLog::line(std::string_view text, bool keepLineBreaks) {
-  std::string shown;
-  for (unsigned char c : masked(text)) {
-    if ((c < 0x20 && c != '\t' && !(keepLineBreaks && c == '\n')) || c == 0x7f) {
-      static const char* hex = "0123456789abcdef";
-      shown += "\\x";
-      shown += hex[c >> 4];
-      shown += hex[c & 15];
-    } else {
-      shown += static_cast<char>(c);
-    }
-  }
-  out_ << shown << '\n';
+  out_ << visible(masked(text), keepLineBreaks) << '\n';
   out_.flush();
 }
 

@@ -12,13 +12,15 @@ namespace tolvane::http {
 
 class TraceLog {
  public:
-  // `secrets` are masked as "****" in every line, also when percent-, form-, JSON- or
-  // base64-encoded. Empty secrets are ignored.
+  // `secrets` are masked as "****" in every line, also when percent-, form-, JSON- (as the
+  // program's writer escapes) or base64-encoded, and each of these inside a single-quoted
+  // shell word. Empty secrets are ignored.
   TraceLog(std::ostream& out, const std::vector<std::string>& secrets);
 
-  // Writes `text` and a line break, then flushes, so the trace keeps up with the run. Line
-  // breaks inside `text` are shown as \x0a unless `keepLineBreaks` (a quoted shell word
-  // holding one still pastes as it is).
+  // Writes `text` and a line break, then flushes, so the trace keeps up with the run.
+  // Control characters (C0, DEL, C1) are shown as escapes (\x1b, \u009b); so are line
+  // breaks inside `text` unless `keepLineBreaks` (a quoted shell word holding one still
+  // pastes as it is).
   void line(std::string_view text, bool keepLineBreaks = false);
 
   // `text` with every known form of every secret replaced by "****".

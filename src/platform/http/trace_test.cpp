@@ -10,6 +10,7 @@
 #include "platform/http/http.h"
 #include "platform/http/trace_log.h"
 #include "platform/http/tracing_doer.h"
+#include "platform/json/json.h"
 #include "tests/support/portal_stub.h"
 #include "tests/support/run_cli.h"
 
@@ -38,10 +39,10 @@ TEST(TraceLog, MasksEveryFormOfTheSecretAndShowsControlCharacters) {
       "ayd5IC8rw6k",           // base64 without padding
   };
   for (const auto& form : forms) log.line("value=" + form + ";");
-  log.line("bell\a and tab\t");
+  log.line("bell\a, tab\t, C1 \xc2\x9b");
   std::string expected;
   for (std::size_t i = 0; i < forms.size(); ++i) expected += "value=****;\n";
-  EXPECT_EQ(out.str(), expected + "bell\\x07 and tab\t\n");
+  EXPECT_EQ(out.str(), expected + "bell\\x07, tab\t, C1 \\u009b\n");
 }
 
 struct CurlCase {
@@ -151,6 +152,34 @@ TEST_F(TracingDoerTest, ShowsRequestCurlLineAndAnswerWithTheKeyMasked) {
   EXPECT_THAT(trace, ContainsRegex("\n> GET [^\n]*/t\ncurl [^\n]*\n< 200 OK \\([0-9]+ ms, "
                                    "connection reused\\)\n"));
   EXPECT_THAT(trace, Not(HasSubstr("s3cret")));
+}
+
+// A key holding every character the JSON writer escapes, sent in a body: as the writer
+// spells it, inside the curl line's quotes, and across the place where the body is cut.
+TEST_F(TracingDoerTest, MasksAKeyInABodyInEveryFormAndAtTheCut) {
+  stub_.handle([](const RecordedRequest&) { return StubResponse{.body = "{}"}; });
+  const std::string key = "KEYSTART\"\\<>&\t\n\r\b\f\x01\x1f\xe2\x80\xa8\xe2\x80\xa9'/+=?é KEYEND";
+  const std::string inBody = R"({"note":)" + json::quoteString(key) + "}";
+  std::vector<Request> requests;
+  // The second body is cut inside the key (with room after it, so it is still cut once masked).
+  for (std::size_t before : {std::size_t{10}, std::size_t{4096 - 20}}) {
+    requests.push_back(request("POST", stub_.baseUrl() + "/t",
+                               std::string(before, 'x') + inBody + std::string(before, 'y'), {}));
+  }
+  requests.push_back(
+      request("GET", "http://user:pa55word@" + stub_.baseUrl().substr(7) + "/t", std::nullopt, {}));
+  std::ostringstream out;
+  auto log = std::make_shared<TraceLog>(out, std::vector<std::string>{key});
+  TracingDoer doer(newCurlDoer(), log, {key, "TOLVANE_API_KEY", 4096});
+  for (const auto& r : requests) (void)doer.Do(r);
+  const std::string trace = out.str();
+  for (const char* shownNowhere : {"KEYSTART", "KEYEND", "pa55word"}) {
+    EXPECT_EQ(trace.find(shownNowhere), std::string::npos) << shownNowhere;
+  }
+  EXPECT_NE(trace.find("\n> xxxxxxxxxx{\"note\":\"****\"}yyyyyyyyyy\n"), std::string::npos);
+  EXPECT_NE(trace.find("--data-raw 'xxxxxxxxxx{\"note\":\"****\"}yyyyyyyyyy'\n"),
+            std::string::npos);
+  EXPECT_NE(trace.find("> GET http://127.0.0.1:"), std::string::npos);
 }
 
 TEST_F(TracingDoerTest, ShowsATransportFailure) {

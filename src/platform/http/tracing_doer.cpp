@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/http/curl_command.h"
+#include "platform/url/url.h"
 
 namespace tolvane::http {
 
@@ -39,11 +40,14 @@ TracingDoer::TracingDoer(std::shared_ptr<Doer> inner, std::shared_ptr<TraceLog> 
     : inner_(std::move(inner)), log_(std::move(log)), options_(std::move(options)) {}
 
 void TracingDoer::traceRequest(const Request& request) {
+  // Messages never show a URL's user-info, and neither does the trace.
+  const std::string shownUrl = url::redact(request.url);
   log_->line("> " + (request.method.empty() ? std::string("GET") : request.method) + " " +
-             request.url);
+             shownUrl);
   for (const auto& [name, value] : request.headers.all()) log_->line("> " + name + ": " + value);
   if (request.body) {
-    const std::string& body = *request.body;
+    // Masked before it is cut, so no cut leaves a key's first characters standing.
+    const std::string body = log_->masked(*request.body);
     const std::size_t shown = cutPoint(body, options_.bodyLimit);
     log_->line(">");
     std::string_view rest(body.data(), shown);
@@ -57,7 +61,13 @@ void TracingDoer::traceRequest(const Request& request) {
                  " not shown]");
     }
   }
-  log_->line(curlCommand(request, options_.secret, options_.secretVariable), true);
+  if (shownUrl == request.url) {
+    log_->line(curlCommand(request, options_.secret, options_.secretVariable), true);
+  } else {
+    Request shown = request;
+    shown.url = shownUrl;
+    log_->line(curlCommand(shown, options_.secret, options_.secretVariable), true);
+  }
 }
 
 Result<Response> TracingDoer::Do(const Request& request) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <sstream>
 
 #include "client/client.h"
@@ -14,8 +15,11 @@ namespace {
 
 using cli::Candidate;
 
-// An ID completion must never keep the shell waiting long.
+// An ID completion must never keep the shell waiting long, nor fill memory or the shell's
+// line with a portal's answer: it reads at most this much, and offers at most this many.
 constexpr std::chrono::milliseconds kIdTimeout{2000};
+constexpr std::uint64_t kIdListBytes = std::uint64_t{4} << 20;
+constexpr std::size_t kIdRecords = 1000;
 
 std::vector<std::string_view> split(std::string_view list) {
   std::vector<std::string_view> out;
@@ -90,10 +94,11 @@ std::vector<Candidate> aggregateValues(const CommandFields* f) {
   return out;
 }
 
-// A description on one line: control characters would break the shells' answer format.
+// A label's tabs and line breaks read as spaces beside an ID; the answer shows any other
+// control character as an escape.
 std::string oneLine(std::string_view text) {
   std::string out;
-  for (char c : text) out += static_cast<unsigned char>(c) < 0x20 ? ' ' : c;
+  for (char c : text) out += c == '\t' || c == '\n' || c == '\r' ? ' ' : c;
   return out;
 }
 
@@ -127,7 +132,9 @@ std::vector<Candidate> ids(const IdSource& source, const cli::ValueQuery& q) {
   if (!cfg.ok()) return {};
   // A Tab never traces or retries: one quick request, and silence on any failure.
   std::ostringstream noTrace;
-  auto client = client::New(cfg.value(), client::TransportSettings{.timeout = kIdTimeout}, noTrace);
+  auto client = client::New(
+      cfg.value(), client::TransportSettings{.timeout = kIdTimeout, .maxBodyBytes = kIdListBytes},
+      noTrace);
   if (!client.ok()) return {};
   const auto response = lister->list(*client.value().ClientInterface, siteId);
   if (!response.ok() || response.value().status >= 400) return {};
@@ -136,11 +143,12 @@ std::vector<Candidate> ids(const IdSource& source, const cli::ValueQuery& q) {
 
   std::vector<Candidate> out;
   for (const json::Value& record : body.value().array()) {
+    if (out.size() == kIdRecords) break;
     if (!record.isObject()) continue;
     const json::Value* id = record.object().find("id");
     if (!id || !(id->isString() || id->isNumber())) continue;
     Candidate c{id->isString() ? id->string() : json::formatNumber(id->number()), {}};
-    if (c.value.empty() || c.value.find_first_of("\t\n\r") != std::string::npos) continue;
+    if (c.value.empty()) continue;
     if (!source.label.empty()) {
       const json::Value* label = record.object().find(source.label);
       if (label && label->isString()) c.description = oneLine(label->string());

@@ -3,11 +3,24 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/base/quote.h"
 #include "platform/json/scan.h"
 #include "shell/output/cell_text.h"
 #include "shell/output/table.h"
 
 namespace tolvane::shell {
+
+void showFrom(std::string& out, std::size_t from) {
+  std::size_t i = from;
+  for (; i < out.size(); ++i) {
+    const auto c = static_cast<unsigned char>(out[i]);
+    if ((c < 0x20 && c != '\t' && c != '\n') || c >= 0x7F) break;
+  }
+  if (i == out.size()) return;  // plain ASCII, the usual case
+  const std::string shown = visible(std::string_view(out).substr(from));
+  out.resize(from);
+  out += shown;
+}
 
 void appendGeneralNumber(double n, std::string& out) {
   if (n == 0) {
@@ -76,7 +89,7 @@ void appendGenericText(const json::Value& v, std::string& out) {
       appendGeneralNumber(v.number(), out);
       return;
     case json::Value::Kind::kString:
-      out += v.string();
+      appendShown(v.string(), out);
       return;
     case json::Value::Kind::kArray: {
       out.push_back('[');
@@ -95,7 +108,7 @@ void appendGenericText(const json::Value& v, std::string& out) {
       for (const auto& [name, item] : v.object()) {
         if (!first) out.push_back(' ');
         first = false;
-        out += name;
+        appendShown(name, out);
         out.push_back(':');
         appendGenericText(item, out);
       }
@@ -118,7 +131,7 @@ std::string cell(const json::Value* v) {
       appendCellNumber(v->number(), out);
       break;
     case json::Value::Kind::kString:
-      out = v->string();
+      appendShown(v->string(), out);
       break;
     default:
       appendGenericText(*v, out);
@@ -155,9 +168,12 @@ bool isOwnCellText(std::string_view lit) {
 
 void appendCellFromRaw(std::string_view text, std::size_t pos, std::string& out) {
   switch (text[pos]) {
-    case '"':
+    case '"': {
+      const std::size_t from = out.size();
       json::decodeString(text, pos, out);
+      showFrom(out, from);
       return;
+    }
     case 't':
       out += "true";
       return;

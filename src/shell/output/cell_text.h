@@ -9,6 +9,16 @@
 
 namespace tolvane::shell {
 
+// Answer text as a table shows it, from `from` to the end of `out`: control characters (C0
+// but tab and line break, DEL, C1) become escapes such as \x1b and \u009b, so no value or
+// name can steer the terminal; tabs and line breaks stay for the aligner.
+void showFrom(std::string& out, std::size_t from);
+inline void appendShown(std::string_view text, std::string& out) {
+  const std::size_t from = out.size();
+  out += text;
+  showFrom(out, from);
+}
+
 // A number in a cell: whole numbers in [-2^63, 2^63) as integers, others as generalNumber.
 void appendCellNumber(double n, std::string& out);
 // Shortest round-trip digits, plain when the decimal exponent is in [-4, 6), else

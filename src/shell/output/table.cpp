@@ -33,7 +33,8 @@ bool cellWidth(std::string_view body, std::size_t pos, std::string& scratch, uin
     case '"': {
       bool plain = false;
       const std::size_t end = json::skipStringPlain(body, pos, plain);
-      if (plain) {
+      // DEL passes as plain JSON but shows as an escape.
+      if (plain && body.substr(pos, end - pos).find('\x7f') == std::string_view::npos) {
         width = static_cast<uint32_t>(end - pos - 2);
         return true;
       }
@@ -258,7 +259,7 @@ Status renderTable(std::string_view body, const std::optional<std::vector<std::s
   std::string header;
   for (std::size_t c = 0; c < ncols; ++c) {
     if (c > 0) header.push_back('\t');
-    header += cols[c];
+    appendShown(cols[c], header);
   }
   header.push_back('\n');
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/json/json.h"
+#include "shell/output/cell_text.h"
 #include "shell/output/column_aligner.h"
 #include "shell/output/table.h"
 
@@ -135,7 +136,10 @@ Result<std::string> table(std::string_view body,
   const std::vector<std::string> cols = columns ? *columns : scalarColumns(rows);
   if (cols.empty()) return Error::plain("no scalar fields to show as a table; use --format json");
   std::string text;
-  for (std::size_t c = 0; c < cols.size(); ++c) text += (c ? "\t" : "") + cols[c];
+  for (std::size_t c = 0; c < cols.size(); ++c) {
+    if (c > 0) text += "\t";
+    appendShown(cols[c], text);
+  }
   text += "\n";
   for (const json::Object* row : rows) {
     for (std::size_t c = 0; c < cols.size(); ++c)

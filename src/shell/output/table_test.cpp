@@ -5,7 +5,9 @@
 #include <sstream>
 #include <string>
 
+#include "platform/json/json.h"
 #include "shell/output/table_reference.h"
+#include "tests/support/hostile_text.h"
 
 namespace tolvane::shell {
 namespace {
@@ -62,6 +64,30 @@ TEST_F(TableTest, RowsColumnsAndCells) {
   for (const auto& c : cases) {
     ASSERT_TRUE(table(c.body, c.columns).ok()) << c.body;
     EXPECT_EQ(out_.str(), c.want) << c.body;
+  }
+}
+
+// A value or a name holding an escape sequence must not reach the terminal as one; tabs and
+// line breaks keep the aligner's meaning (above).
+TEST_F(TableTest, ControlCharactersInCellsAndNamesShowAsEscapes) {
+  EXPECT_TRUE(table(R"([{"id":"t\u001b]0;owned\u0007","\u009b2J":"x\u007fy"},{"id":"22"}])").ok());
+  EXPECT_EQ(out_.str(),
+            "id                 \\u009b2J\n"
+            "t\\x1b]0;owned\\x07  x\\x7fy\n"
+            "22                 \n");
+  for (const auto& hostile : ::tolvane::testing::kControlCharacters) {
+    const std::string text = json::quoteString(hostile.text);
+    const std::string body = "[{" + text + ":" + text + R"(,"nested":{"k":)" + text + "}}]";
+    for (const Columns& columns : {Columns(), Columns({{std::string(hostile.text), "nested"}})}) {
+      ASSERT_TRUE(table(body, columns).ok()) << hostile.name;
+      const std::string shown = out_.str();
+      for (std::size_t i = 0; i < shown.size(); ++i) {
+        const auto c = static_cast<unsigned char>(shown[i]);
+        const bool c1 = c == 0xc2 && (static_cast<unsigned char>(shown[i + 1]) & 0xe0) == 0x80;
+        EXPECT_TRUE((c >= 0x20 || c == '\n') && c != 0x7f && !c1)
+            << hostile.name << ": " << ::testing::PrintToString(shown);
+      }
+    }
   }
 }
 

@@ -95,6 +95,19 @@ Result<std::optional<std::map<std::string, std::string>>> readTextObject(std::st
   return std::optional(std::move(texts));
 }
 
+// A version is a short line of text: anything else would flood the update's report or
+// forge lines of it.
+Status checkVersionText(const std::string& version) {
+  if (version.size() > kMaxVersionBytes) {
+    return Error::plain("version is " + std::to_string(version.size()) +
+                        " bytes long; a version has at most " + std::to_string(kMaxVersionBytes));
+  }
+  if (holdsControl(version)) {
+    return Error::plain("version " + quote(version) + " holds a control character or line break");
+  }
+  return Status::success();
+}
+
 json::Object textObject(const std::map<std::string, std::string>& texts) {
   json::Object object;
   for (const auto& [name, text] : texts) object.set(name, text);
@@ -117,6 +130,7 @@ Result<LatestRelease> parseManifest(std::string_view body) {
     if (json::nameMatchesField(m.name, "version")) {
       auto text = readText("version", m.value);
       if (!text) return text.error();
+      if (Status st = checkVersionText(*text); !st) return st.error();
       release.version = std::move(*text);
     } else if (json::nameMatchesField(m.name, "assets")) {
       auto assets = readTextObject("assets", m.value);

@@ -1,6 +1,7 @@
 // The release manifest the release server publishes at /cli/releases/latest.json.
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <optional>
 #include <string>
@@ -9,6 +10,8 @@
 #include "platform/base/result.h"
 
 namespace tolvane::shell {
+
+inline constexpr std::size_t kMaxVersionBytes = 128;
 
 struct LatestRelease {
   std::string version;
@@ -20,8 +23,8 @@ struct LatestRelease {
 
 // Reads the first JSON value of `body`; text after it is ignored, as a stream reader would.
 // Member names match without regard to case (the last match wins), unknown members are
-// ignored, and null leaves a member empty. `version` must be text; `assets` and `checksums`
-// objects of texts.
+// ignored, and null leaves a member empty. `version` must be text of at most kMaxVersionBytes
+// without control characters or line breaks; `assets` and `checksums` objects of texts.
 Result<LatestRelease> parseManifest(std::string_view body);
 
 // The manifest text a release publishes: indented JSON with `version`, and `assets` and

@@ -66,6 +66,10 @@ TEST(ParseManifest, RefusesWhatIsNotAManifest) {
       {R"({"checksums":{"linux/amd64":true}})",
        R"(checksums["linux/amd64"]: expected a string, found boolean)"},
       {"[]", "release manifest: expected an object, found array"},
+      {R"({"version":")" + std::string(129, '1') + R"("})",
+       "version is 129 bytes long; a version has at most 128"},
+      {R"({"version":"1.22.0\u2028"})",
+       "version \"1.22.0\xe2\x80\xa8\" holds a control character or line break"},
   };
   for (const auto& [body, message] : cases) {
     SCOPED_TRACE(body);

@@ -146,17 +146,20 @@ TEST(RunUpdate, SecondUpdateWaitsForTheFirstThenGivesUpWithoutDownloading) {
   EXPECT_EQ(f.content(), "old program");
 }
 
-TEST(RunUpdate, ServerVersionReachesTheTerminalWithoutEscapeSequences) {
+TEST(RunUpdate, ServerVersionWithEscapeSequencesIsRefusedBeforeTheDownload) {
   UpdateFixture f;
   ScriptedDoer doer;
   doer.answers[kManifestUrl] = ok(
       R"({"version":"9.9.9\u001b]0;pwned\u0007\u001b[2J\rUpdated to 6.6.6","assets":{"linux/amd64":"https://releases.example/asset"}})");
   doer.answers[kAssetUrl] = ok(ownBinary());
   const UpdateRun r = f.run(doer);
-  ASSERT_TRUE(r.status.ok()) << r.status.error().msg;
-  const std::string shown = R"(9.9.9\x1b]0;pwned\x07\x1b[2J\x0dUpdated to 6.6.6)";
-  EXPECT_EQ(r.out, "Updating 1.21.0 \u2192 " + shown + "...\nUpdated to " + shown +
-                       " \u2014 restart to use the new version.\n");
+  ASSERT_FALSE(r.status.ok());
+  EXPECT_EQ(r.status.error().msg,
+            R"(failed to parse release manifest: version "9.9.9\x1b]0;pwned\a\x1b[2J\rUpdated to )"
+            R"(6.6.6" holds a control character or line break)");
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(doer.urls, std::vector<std::string>{kManifestUrl});
+  EXPECT_EQ(f.content(), "old program");
 }
 
 // Sets SSL_CERT_FILE for the scope of a test.
