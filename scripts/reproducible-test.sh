@@ -20,6 +20,7 @@ trap 'rm -rf "$work"' EXIT
 build() {
   local dir=$1
   shift
+  echo "$(basename "$dir"): build started $(date -u '+%F %T') UTC in $dir"
   git clone -q --no-hardlinks "$root" "$dir"
   git -C "$dir" checkout -q --detach "$commit"
   (cd "$dir" && env "$@" scripts/release.sh "$base_url" >"$dir.log" 2>&1) ||
@@ -28,9 +29,9 @@ build() {
 build "$work/first" -u CCACHE_DISABLE
 build "$work/second-build-folder" CCACHE_DISABLE=1
 
-echo "first ($work/first):"
+echo "first:"
 cat "$work/first/dist/SHA256SUMS"
-echo "second ($work/second-build-folder):"
+echo "second-build-folder:"
 cat "$work/second-build-folder/dist/SHA256SUMS"
 if ! diff "$work/first/dist/SHA256SUMS" "$work/second-build-folder/dist/SHA256SUMS"; then
   echo "reproducible test: the two builds of $commit differ" >&2
