@@ -2,7 +2,9 @@
 #include <io.h>
 #include <windows.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <streambuf>
 #include <string>
@@ -99,6 +101,17 @@ void setUpStandardStreams() {
     std::cerr.flush();
     std::cerr.rdbuf(new ConsoleBuf(err));
   }
+}
+
+bool outputReaderGone(int errnoValue) {
+  if (errnoValue == EPIPE) return true;
+  // The C library words a pipe whose reader has closed ("the pipe is being closed") as
+  // EINVAL; the system's own code, kept beside errno, tells it from a real bad argument.
+  return errnoValue == EINVAL && (_doserrno == ERROR_NO_DATA || _doserrno == ERROR_BROKEN_PIPE);
+}
+
+void endForGoneReader() {
+  std::_Exit(kGoneReaderStatus);
 }
 
 }  // namespace tolvane::os
