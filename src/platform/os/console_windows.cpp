@@ -105,9 +105,12 @@ void setUpStandardStreams() {
 
 bool outputReaderGone(int errnoValue) {
   if (errnoValue == EPIPE) return true;
-  // The C library words a pipe whose reader has closed ("the pipe is being closed") as
-  // EINVAL; the system's own code, kept beside errno, tells it from a real bad argument.
-  return errnoValue == EINVAL && (_doserrno == ERROR_NO_DATA || _doserrno == ERROR_BROKEN_PIPE);
+  // The C library words a pipe whose reader has closed as EINVAL; the system's own code,
+  // kept beside errno, tells it from a real bad argument ("the pipe is being closed" on
+  // Windows, "no process is on the other end of the pipe" under wine).
+  if (errnoValue != EINVAL) return false;
+  const unsigned long code = _doserrno;
+  return code == ERROR_NO_DATA || code == ERROR_BROKEN_PIPE || code == ERROR_PIPE_NOT_CONNECTED;
 }
 
 void endForGoneReader() {
