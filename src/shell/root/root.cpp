@@ -7,6 +7,7 @@
 
 #include "cli/builtin_commands.h"
 #include "config/config.h"
+#include "platform/os/os.h"
 #include "shell/commands/commands.h"
 #include "shell/completion/value_completer.h"
 #include "shell/output/output_writer.h"
@@ -21,6 +22,16 @@ namespace {
 std::optional<std::string> given(const cli::Flag& flag) {
   if (!flag.changed()) return std::nullopt;
   return *flag.stringValue();
+}
+
+// The running program's file name ("tolvane-cli-1.21.0-windows-amd64.exe"), which the
+// PowerShell completion script registers as well; "" when the system does not tell.
+std::string ownFileName() {
+  Result<std::string> path = os::executablePath();
+  if (!path) return "";
+  // Cut as text: the path is UTF-8, which a path object would read in the ANSI code page.
+  const std::size_t slash = path->find_last_of("/\\");
+  return slash == std::string::npos ? *path : path->substr(slash + 1);
 }
 
 }  // namespace
@@ -63,7 +74,7 @@ std::unique_ptr<cli::Command> newRootCommand(RunContext& run) {
 
 int Execute(RunContext& run, const std::vector<std::string>& args) {
   auto root = newRootCommand(run);
-  cli::addBuiltinCommands(*root, valueCompleter());
+  cli::addBuiltinCommands(*root, valueCompleter(), ownFileName());
   const Status st = cli::execute(*root, args);
   if (st) {
     // Help, version and completion write with plain stream output: a full disk or a closed
