@@ -29,15 +29,17 @@ echo "== Windows unit tests under wine"
 # Left out here: tests that put a configuration file in the Unix home folder (the Windows
 # program searches the user profile folder, tested by WindowsProgramE2E instead); the update
 # tests, whose release stand-in serves HTTPS under a throw-away certificate authority that
-# only the Linux program can be told to trust (WinHTTP trusts the Windows store alone); the
-# completion tests that drive bash, zsh and fish, which cannot start a Windows program by
-# name (WindowsProgramE2E asks the program's completion directly); the progress line, which
-# needs a console and gets a Unix pseudo-terminal; and the trace tests, which compare the
-# request with the one curl replays: WinHTTP adds "Connection: Keep-Alive" and puts Host
-# last, and wine keeps no request statistics to tell a new connection from a reused one.
+# only the Linux program can be told to trust (WinHTTP trusts the Windows store alone; the
+# Windows update runs for real in scripts/release-test.sh, whose prefix trusts its own
+# authority); the completion tests that drive bash, zsh and fish, which cannot start a
+# Windows program by name (WindowsProgramE2E asks the program's completion directly); the
+# progress line, which needs a console and gets a Unix pseudo-terminal; and the trace tests,
+# which compare the request with the one curl replays: WinHTTP adds "Connection: Keep-Alive"
+# and puts Host last, and wine keeps no request statistics to tell a new connection from a
+# reused one.
 # Also the memory tests that start the program under an address-space limit (the limit binds
-# wine's own loader, which cannot start under it) and the lost-output tests, which expect the
-# C library's reasons for /dev/full and a closed descriptor (Windows words them its own way).
+# wine's own loader, which cannot start under it). The lost-output tests run: wine gives the
+# Windows program the same reasons for /dev/full and a closed descriptor as the C library.
 e2e_skip=(
   'ConfigFileE2E.*'
   'ConfigPrecedenceE2E.*'
@@ -50,7 +52,6 @@ e2e_skip=(
   'TraceE2E.*'
   'MemoryLimitE2E.EndlessAnswerEndsWithAClearError'
   'MemoryLimitE2E.AnswerDeclaringGigabytesIsRefusedBeforeItArrives'
-  'OutputFailureE2E.*'
 )
 filter="-$(IFS=:; echo "${e2e_skip[*]}")"
 echo "== end-to-end tests against tolvane-cli.exe under wine"

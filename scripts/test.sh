@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Checks the generated code, the formatting and the API description's lint, then builds and
 # runs every test twice (a normal build, then AddressSanitizer + UBSan), builds the program in
-# Release with g++ and clang, tests the Debian packages, and runs the Windows build under wine
-# (its unit tests, and the end-to-end tests against its program). Warnings are errors here.
+# Release with g++ and clang, tests the Debian packages, runs the Windows build under wine
+# (its unit tests, and the end-to-end tests against its program), and updates older programs
+# from a release folder on Linux and under wine. Warnings are errors here.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh --test
@@ -35,4 +36,6 @@ release_tree build-release -DCMAKE_CXX_COMPILER=g++ -DTOLVANE_PORTAL=ON
 release_tree build-clang -DCMAKE_CXX_COMPILER=clang++
 scripts/package-test.sh build-release
 scripts/test-windows.sh
-echo "all tests passed (normal and sanitizer builds, Release builds, package, Windows build under wine)"
+scripts/release-test.sh
+echo "all tests passed (normal and sanitizer builds, Release builds, package, Windows build under" \
+  "wine, update from a release on Linux and under wine)"

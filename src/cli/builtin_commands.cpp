@@ -1,6 +1,7 @@
 #include "cli/builtin_commands.h"
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string_view>
@@ -47,7 +48,7 @@ std::unique_ptr<Command> helpCommand(Command& root) {
   return cmd;
 }
 
-using ScriptFn = std::string (*)(std::string_view, std::string_view);
+using ScriptFn = std::function<std::string(std::string_view, std::string_view)>;
 
 std::unique_ptr<Command> scriptCommand(Command& root, const char* shell, std::string loadHint,
                                        ScriptFn script) {
@@ -67,7 +68,7 @@ std::unique_ptr<Command> scriptCommand(Command& root, const char* shell, std::st
   return cmd;
 }
 
-std::unique_ptr<Command> completionCommand(Command& root) {
+std::unique_ptr<Command> completionCommand(Command& root, const std::string& ownFileName) {
   const std::string program(root.name());
   auto cmd = std::make_unique<Command>(
       "completion", "Generate the autocompletion script for the specified shell",
@@ -88,7 +89,9 @@ std::unique_ptr<Command> completionCommand(Command& root) {
   cmd->addCommand(scriptCommand(root, "powershell",
                                 "To load completions in the current session:\n\n  " + program +
                                     " completion powershell | Out-String | Invoke-Expression\n",
-                                powershellScript));
+                                [ownFileName](std::string_view program, std::string_view query) {
+                                  return powershellScript(program, query, ownFileName);
+                                }));
   return cmd;
 }
 
@@ -101,8 +104,10 @@ std::unique_ptr<Command> queryCommand(Command& root, const char* name, bool with
   cmd->setAction([&root, withDescriptions, values = std::move(values)](
                      Command& self, const std::vector<std::string>& words) -> Status {
     const char* shell = std::getenv(kWordSyntaxVariable);
-    const WordSyntax syntax =
-        shell && std::string_view(shell) == "bash" ? WordSyntax::kBash : WordSyntax::kAsMeant;
+    const std::string_view named = shell ? shell : "";
+    const WordSyntax syntax = named == "bash"         ? WordSyntax::kBash
+                              : named == "powershell" ? WordSyntax::kPowerShell
+                                                      : WordSyntax::kAsMeant;
     self.out() << completionAnswer(root, words, withDescriptions, values, syntax);
     return Status::success();
   });
@@ -111,9 +116,9 @@ std::unique_ptr<Command> queryCommand(Command& root, const char* name, bool with
 
 }  // namespace
 
-void addBuiltinCommands(Command& root, ValueCompleter values) {
+void addBuiltinCommands(Command& root, ValueCompleter values, std::string ownFileName) {
   if (!root.findCommand("help")) root.addCommand(helpCommand(root));
-  if (!root.findCommand("completion")) root.addCommand(completionCommand(root));
+  if (!root.findCommand("completion")) root.addCommand(completionCommand(root, ownFileName));
   if (!root.findCommand("__complete")) {
     root.addCommand(queryCommand(root, "__complete", true, values));
   }

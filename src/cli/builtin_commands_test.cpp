@@ -63,7 +63,9 @@ TEST(CompletionCommand, EachShellPrintsItsScript) {
   } shells[] = {{"bash", bashScript},
                 {"zsh", zshScript},
                 {"fish", fishScript},
-                {"powershell", powershellScript}};
+                {"powershell", [](std::string_view program, std::string_view query) {
+                   return powershellScript(program, query);
+                 }}};
   for (const auto& s : shells) {
     TestTree t;
     ASSERT_TRUE(t.run({"completion", s.shell}));
@@ -143,6 +145,43 @@ TEST(CompletionAnswer, AsksTheCompleterForValuesWithWhatTheLineGives) {
     EXPECT_EQ(completionAnswer(*t.root, c.words, true, echoQuery), c.want)
         << ::testing::PrintToString(c.words);
   }
+}
+
+// What the PowerShell script sends: every word as typed, an empty word as '' (quotes).
+TEST(CompletionAnswer, PowerShellWordsAreReadAndCandidatesQuotedForIt) {
+  const struct {
+    std::vector<std::string> words;
+    std::string want;
+  } cases[] = {
+      {{"--config", "'C:\\My Configs\\t.json'", "sites", "get", "''"},
+       "'arg0,config=C:\\My Configs\\t.json'\twhat\n'x y'\n:4\n"},
+      {{"--config", "\"C:\\My Configs\\t.json\"", "sites", "get", "''"},
+       "'arg0,config=C:\\My Configs\\t.json'\twhat\n'x y'\n:4\n"},
+      {{"sites", "list", "--sort", "''"}, "sort\twhat\n'x y'\n:4\n"},
+      {{"sites", "list", "--sort", "'x"}, "'x y'\n:4\n"},
+      {{"sites", "list", "--sort", "\"x"}, "\"x y\"\n:4\n"},
+      {{"sites", "list", "--sort=x"}, "'--sort=x y'\n:4\n"},
+      {{"sites", "''"}, "create\tCreate a site\nget\tGet a site\nlist\tList sites\n:4\n"},
+      {{"'sites'", "l"}, "list\tList sites\n:4\n"},
+  };
+  for (const auto& c : cases) {
+    TestTree t;
+    EXPECT_EQ(completionAnswer(*t.root, c.words, true, echoQuery, WordSyntax::kPowerShell), c.want)
+        << ::testing::PrintToString(c.words);
+  }
+}
+
+TEST(CompletionCommand, PowerShellRegistersEveryNameTheProgramIsCalledBy) {
+  const std::string plain = powershellScript("app", "__complete");
+  EXPECT_NE(plain.find("-CommandName 'app', 'app.exe' -ScriptBlock"), std::string::npos);
+  const std::string release = powershellScript("app", "__complete", "app-1.2.0-windows-amd64.exe");
+  EXPECT_NE(release.find("-CommandName 'app', 'app.exe', 'app-1.2.0-windows-amd64', "
+                         "'app-1.2.0-windows-amd64.exe' -ScriptBlock"),
+            std::string::npos);
+  EXPECT_NE(powershellScript("app", "__complete", "app.exe").find("'app', 'app.exe' -Script"),
+            std::string::npos);
+  EXPECT_NE(powershellScript("app", "__complete", "it's.exe").find("'it''s', 'it''s.exe'"),
+            std::string::npos);
 }
 
 TEST(CompletionAnswer, LeavesOutValuesWithControlCharactersAndShowsThemInDescriptions) {

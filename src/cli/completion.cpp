@@ -4,6 +4,7 @@
 #include <map>
 
 #include "cli/bash_words.h"
+#include "cli/powershell_words.h"
 #include "cli/walk.h"
 #include "platform/base/quote.h"
 
@@ -120,11 +121,18 @@ std::string completionAnswer(Command& root, const std::vector<std::string>& word
                              WordSyntax syntax) {
   const BashWord typed =
       syntax == WordSyntax::kBash && !words.empty() ? readBashWord(words.back()) : BashWord{};
-  const std::string current = words.empty()                 ? std::string()
-                              : syntax == WordSyntax::kBash ? typed.text
-                                                            : words.back();
-  const std::vector<std::string> before =
+  const PowerShellWord typedPs = syntax == WordSyntax::kPowerShell && !words.empty()
+                                     ? readPowerShellWord(words.back())
+                                     : PowerShellWord{};
+  const std::string current = words.empty()                       ? std::string()
+                              : syntax == WordSyntax::kBash       ? typed.text
+                              : syntax == WordSyntax::kPowerShell ? typedPs.text
+                                                                  : words.back();
+  std::vector<std::string> before =
       words.empty() ? words : std::vector<std::string>(words.begin(), words.end() - 1);
+  if (syntax == WordSyntax::kPowerShell) {
+    for (std::string& word : before) word = readPowerShellWord(word).text;
+  }
   const Walk walk = walkCommands(root, before);
   Command& cmd = *walk.command;
   const LineFlags line = readLine(cmd, walk.rest);
@@ -174,6 +182,8 @@ std::string completionAnswer(Command& root, const std::vector<std::string>& word
       const auto written = bashWritten(c.value, typed.openQuote);
       if (!written) continue;
       out += *written;
+    } else if (syntax == WordSyntax::kPowerShell) {
+      out += powerShellWritten(c.value, typedPs.openQuote);
     } else {
       out += c.value;
     }

@@ -44,10 +44,12 @@ using ValueCompleter = std::function<std::optional<std::vector<Candidate>>(const
 // How the words reach the query. kAsMeant: as the shell means them (zsh, fish). kBash: the
 // last word as typed in bash, quotes and escapes included; each candidate is then written
 // for the quote that word left open (bash_words.h), and left out where it cannot be.
-enum class WordSyntax { kAsMeant, kBash };
+// kPowerShell: every word as typed in PowerShell; each is read as PowerShell reads it and
+// each candidate is written as a whole word quoted where needed (powershell_words.h).
+enum class WordSyntax { kAsMeant, kBash, kPowerShell };
 
-// The environment variable through which a script names its WordSyntax ("bash"); unset or
-// anything else means kAsMeant.
+// The environment variable through which a script names its WordSyntax ("bash",
+// "powershell"); unset or anything else means kAsMeant.
 inline constexpr const char* kWordSyntaxVariable = "TOLVANE_COMPLETE_SHELL";
 
 std::string completionAnswer(Command& root, const std::vector<std::string>& words,
@@ -59,6 +61,9 @@ std::string completionAnswer(Command& root, const std::vector<std::string>& word
 std::string bashScript(std::string_view program, std::string_view queryCommand);
 std::string zshScript(std::string_view program, std::string_view queryCommand);
 std::string fishScript(std::string_view program, std::string_view queryCommand);
-std::string powershellScript(std::string_view program, std::string_view queryCommand);
+// The PowerShell script registers `program` and `program`.exe, and `ownFileName` (the
+// running program's file name, when it differs) with and without ".exe".
+std::string powershellScript(std::string_view program, std::string_view queryCommand,
+                             std::string_view ownFileName = {});
 
 }  // namespace tolvane::cli

@@ -1,5 +1,7 @@
 // Shell scripts that hand completion over to the program's own __complete answers.
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "cli/completion.h"
 
@@ -113,19 +115,27 @@ complete -c @PROG@ -f -a '(@FUNC@)'
 
 constexpr std::string_view kPowershell = R"SH(# powershell completion for @PROG@
 # Load it in this session with:  @PROG@ completion powershell | Out-String | Invoke-Expression
+# The program reads the words as typed and quotes its candidates for PowerShell itself.
 
-Register-ArgumentCompleter -Native -CommandName '@PROG@' -ScriptBlock {
+Register-ArgumentCompleter -Native -CommandName @NAMES@ -ScriptBlock {
     param($wordToComplete, $commandAst, $cursorPosition)
     $elements = @($commandAst.CommandElements |
-        Where-Object { $_.Extent.StartOffset -lt $cursorPosition } |
-        ForEach-Object { $_.ToString() })
-    $program = $elements[0]
-    $words = @($elements | Select-Object -Skip 1)
-    if ($wordToComplete -eq '') {
-        # An empty argument reaches a native program only when quoted on older versions.
-        if ($PSVersionTable.PSVersion -lt [version]'7.3') { $words += '""' } else { $words += '' }
+        Where-Object { $_.Extent.StartOffset -lt $cursorPosition })
+    $first = $commandAst.CommandElements[0]
+    $program = if ($first -is [System.Management.Automation.Language.StringConstantExpressionAst]) { $first.Value } else { $first.Extent.Text }
+    $words = @($elements | Select-Object -Skip 1 | ForEach-Object { $_.Extent.Text })
+    # An empty word typed as quotes: it reaches the program on every PowerShell version.
+    if ($wordToComplete -eq '') { $words += "''" }
+    $encoding = [Console]::OutputEncoding
+    $shell = $env:@VAR@
+    try {
+        [Console]::OutputEncoding = [System.Text.Encoding]::UTF8
+        $env:@VAR@ = 'powershell'
+        $out = @(& $program @QUERY@ @words 2>$null)
+    } finally {
+        [Console]::OutputEncoding = $encoding
+        $env:@VAR@ = $shell
     }
-    $out = @(& $program @QUERY@ @words 2>$null)
     if ($out.Count -eq 0) { return }
     $directive = [int]($out[-1].TrimStart(':'))
     foreach ($line in $out[0..($out.Count - 2)]) {
@@ -135,8 +145,12 @@ Register-ArgumentCompleter -Native -CommandName '@PROG@' -ScriptBlock {
         [System.Management.Automation.CompletionResult]::new($parts[0], $parts[0], 'ParameterValue', $tip)
     }
     if ($out.Count -lt 2 -and ($directive -band 4) -eq 0) {
-        Get-ChildItem -Path "$wordToComplete*" | ForEach-Object {
-            [System.Management.Automation.CompletionResult]::new($_.Name, $_.Name, 'ProviderItem', $_.Name)
+        $typed = $wordToComplete.Trim("'", '"')
+        $folder = Split-Path -Path $typed -Parent
+        Get-ChildItem -Path "$typed*" -ErrorAction SilentlyContinue | ForEach-Object {
+            $path = if ($folder) { Join-Path $folder $_.Name } else { $_.Name }
+            if ($path -match "[\s'`"``$,;(){}|&<>@#]") { $path = "'" + ($path -replace "'", "''") + "'" }
+            [System.Management.Automation.CompletionResult]::new($path, $_.Name, 'ProviderItem', $_.Name)
         }
     }
 }
@@ -186,8 +200,28 @@ std::string zshScript(std::string_view program, std::string_view queryCommand) {
 std::string fishScript(std::string_view program, std::string_view queryCommand) {
   return fill(kFish, program, queryCommand);
 }
-std::string powershellScript(std::string_view program, std::string_view queryCommand) {
-  return fill(kPowershell, program, queryCommand);
+std::string powershellScript(std::string_view program, std::string_view queryCommand,
+                             std::string_view ownFileName) {
+  // The names a user types: the bare name, the .exe, and a release file's own name.
+  std::vector<std::string> names = {std::string(program), std::string(program) + ".exe"};
+  if (!ownFileName.empty()) {
+    std::string stem(ownFileName);
+    if (stem.size() > 4 && stem.compare(stem.size() - 4, 4, ".exe") == 0)
+      stem.resize(stem.size() - 4);
+    for (const std::string& name : {stem, stem + ".exe"}) {
+      if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+    }
+  }
+  std::string list;
+  for (const std::string& name : names) {
+    std::string quoted;
+    for (char c : name) quoted += c == '\'' ? std::string("''") : std::string(1, c);
+    list += (list.empty() ? "" : ", ") + ("'" + quoted + "'");
+  }
+  const std::string script = fill(kPowershell, program, queryCommand);
+  const std::string marker = "@NAMES@";
+  const std::size_t at = script.find(marker);
+  return script.substr(0, at) + list + script.substr(at + marker.size());
 }
 
 }  // namespace tolvane::cli

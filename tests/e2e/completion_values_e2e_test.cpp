@@ -383,7 +383,8 @@ prompt() {
     zpty -r b got '*READY> ' || exit 6
   fi
 }
-zpty -w b 'PS1="READY> " PS2="MORE> "; bind "set bell-style none"; source '${(q)script}
+# The prompts are written split so that the echo of this line cannot pass for a prompt.
+zpty -w b 'PS1="READ""Y> " PS2="MO""RE> "; bind "set bell-style none"; source '${(q)script}
 prompt
 for line in "$@"; do
   zpty -w -n b "$line"$'\t\n'

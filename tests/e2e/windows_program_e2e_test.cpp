@@ -90,5 +90,39 @@ TEST_F(WindowsProgramE2E, IdCompletionAsksThePortalWithinItsLimit) {
   EXPECT_EQ(slow.err, "");
 }
 
+// What the PowerShell script sends: the words as typed, quotes on, and an empty word as ''.
+TEST_F(WindowsProgramE2E, PowerShellCompletionReadsQuotedWordsAndQuotesItsCandidates) {
+  PortalStub stub;
+  stub.on("GET", "/rest/v1/sites", {.body = R"([{"id":"s 1","name":"Main"},{"id":"s2"}])"});
+  TempDir dir;
+  const std::string config =
+      dir.write("My Configs/t.yaml", "api_url: " + stub.baseUrl() + "\napi_key: k\n");
+  // wine shows the Unix root as drive Z:.
+  std::string windowsPath = "Z:" + config;
+  for (char& c : windowsPath) c = c == '/' ? '\\' : c;
+  RunOptions opts;
+  opts.env["TOLVANE_COMPLETE_SHELL"] = "powershell";
+  const auto ids =
+      runCli({"__complete", "--config", "'" + windowsPath + "'", "sites", "get", "''"}, opts);
+  EXPECT_EQ(ids.out, "'s 1'\tMain\ns2\n:4\n");
+  EXPECT_EQ(ids.status, 0);
+  const auto sort = runCli({"__complete", "sites", "list", "--sort", "'name d"}, opts);
+  EXPECT_EQ(sort.out, "'name desc'\n:4\n");
+}
+
+TEST_F(WindowsProgramE2E, HttpsToAPlainHttpPortFailsInWords) {
+  PortalStub stub;
+  stub.handle([](const RecordedRequest&) { return StubResponse{.body = "[]"}; });
+  RunOptions opts;
+  opts.env["TOLVANE_API_URL"] = "https://127.0.0.1:" + std::to_string(stub.port());
+  opts.env["TOLVANE_API_KEY"] = "k";
+  const auto r = runCli({"sites", "list"}, opts);
+  EXPECT_NE(r.err.find("TLS handshake failed: is the server speaking HTTPS on this port?\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(r.err.find("WinHTTP error"), std::string::npos) << r.err;
+  EXPECT_EQ(r.status, 1);
+}
+
 }  // namespace
 }  // namespace tolvane::testing

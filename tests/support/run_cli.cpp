@@ -89,6 +89,7 @@ RunResult runProgram(const std::string& path, const std::vector<std::string>& ar
   posix_spawn_file_actions_adddup2(&fa, inPipe[0], 0);
   switch (opts.stdoutTo) {
     case RunOptions::Stdout::Captured:
+    case RunOptions::Stdout::ReaderGone:
       posix_spawn_file_actions_adddup2(&fa, outPipe[1], 1);
       break;
     case RunOptions::Stdout::Full:
@@ -100,8 +101,17 @@ RunResult runProgram(const std::string& path, const std::vector<std::string>& ar
   }
   posix_spawn_file_actions_adddup2(&fa, errPipe[1], 2);
   if (opts.cwd) posix_spawn_file_actions_addchdir_np(&fa, opts.cwd->c_str());
+  // The child gets the broken-pipe signal at its default, whatever this process set.
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  posix_spawnattr_setsigdefault(&attr, &defaults);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
   pid_t pid = 0;
-  const int rc = posix_spawn(&pid, program.c_str(), &fa, nullptr, argv.data(), envp.data());
+  const int rc = posix_spawn(&pid, program.c_str(), &fa, &attr, argv.data(), envp.data());
+  posix_spawnattr_destroy(&attr);
   posix_spawn_file_actions_destroy(&fa);
   close(inPipe[0]);
   close(outPipe[1]);
@@ -123,6 +133,11 @@ RunResult runProgram(const std::string& path, const std::vector<std::string>& ar
   pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
   std::string* sinks[2] = {&res.out, &res.err};
   int open = 2;
+  if (opts.stdoutTo == RunOptions::Stdout::ReaderGone) {
+    close(outPipe[0]);
+    fds[0].fd = -1;
+    open = 1;
+  }
   const auto deadline =
       std::chrono::steady_clock::now() + std::chrono::seconds(opts.timeoutSeconds);
   bool killed = false;

@@ -26,8 +26,9 @@ struct RunOptions {
   // as when a user watches the run.
   bool stderrTerminal = false;
   // Where standard output goes: the pipe `out` is read from, /dev/full (every write fails
-  // with "No space left on device"), or nowhere (started with descriptor 1 closed).
-  enum class Stdout { Captured, Full, Closed };
+  // with "No space left on device"), nowhere (started with descriptor 1 closed), or a pipe
+  // whose reader has gone (`| head` after its lines; the broken-pipe signal at its default).
+  enum class Stdout { Captured, Full, Closed, ReaderGone };
   Stdout stdoutTo = Stdout::Captured;
   // Address space the program may take, in bytes (as `ulimit -v` sets it); 0: no limit.
   std::size_t addressSpaceLimit = 0;

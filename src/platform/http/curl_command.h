@@ -9,14 +9,26 @@
 
 namespace tolvane::http {
 
-// Every occurrence of `secret` in the request is written as "$<secretVariable>" inside
-// double quotes, so the line carries no key; everything else is single-quoted where the
-// shell would read it otherwise. An empty `secret` is left alone.
+// The shell a line is written for. PowerShell names curl.exe, which Windows 10 and later
+// ship (there `curl` alone may be PowerShell's own web command).
+enum class ReplayShell { posix, powershell };
+
+// The shell this platform's users paste into: PowerShell on Windows, else a POSIX shell.
+ReplayShell nativeReplayShell();
+
+// Every occurrence of `secret` in the request is written as the variable `secretVariable`
+// ("$VAR" in double quotes; PowerShell: ${env:VAR} inside a double-quoted word), so the line
+// carries no key; everything else is quoted where the shell would read it otherwise. An
+// empty `secret` is left alone.
 std::string curlCommand(const Request& request, std::string_view secret,
-                        std::string_view secretVariable);
+                        std::string_view secretVariable, ReplayShell shell = nativeReplayShell());
 
 // `word` as a POSIX shell reads it back: unchanged when it holds only safe characters,
 // otherwise in single quotes (a quote inside as '\'').
 std::string shellQuoted(std::string_view word);
+
+// `word` as PowerShell reads it back as one argument: unchanged when it holds only safe
+// characters, otherwise in single quotes (a quote inside doubled).
+std::string powershellQuoted(std::string_view word);
 
 }  // namespace tolvane::http

@@ -119,6 +119,34 @@ TEST(CurlCommand, QuotesOnlyWhatTheShellWouldRead) {
   for (const auto& c : cases) EXPECT_EQ(shellQuoted(c.word), c.quoted) << c.word;
 }
 
+TEST(CurlCommand, ForPowerShellNamesCurlExeAndQuotesForIt) {
+  const struct {
+    const char* word;
+    const char* quoted;
+  } words[] = {
+      {"plain-word_1.2/x:y=z%20+", "plain-word_1.2/x:y=z%20+"},
+      {"", "''"},
+      {"a@b,c", "'a@b,c'"},
+      {"it's", "'it''s'"},
+      {"it\xe2\x80\x99s", "'it\xe2\x80\x99\xe2\x80\x99s'"},
+      {"$HOME `x` \"y\"", "'$HOME `x` \"y\"'"},
+  };
+  for (const auto& w : words) EXPECT_EQ(powershellQuoted(w.word), w.quoted) << w.word;
+
+  const Request get = request("GET", "https://p.example/rest/v1/sites?q[name_cont]=a'b",
+                              std::nullopt, {{"Authorization", std::string("Bearer ") + kSecret}});
+  EXPECT_EQ(curlCommand(get, kSecret, "TOLVANE_API_KEY", ReplayShell::powershell),
+            "curl.exe -g 'https://p.example/rest/v1/sites?q[name_cont]=a''b' -H User-Agent: -H "
+            "\"Authorization: Bearer ${env:TOLVANE_API_KEY}\"");
+  const Request post = request("POST", "https://p.example/rest/v1/tenants",
+                               std::string(R"({"n":"$x `y`","k":")") + kSecret + "\"}",
+                               {{"Content-Type", "application/json"}});
+  EXPECT_EQ(curlCommand(post, kSecret, "TOLVANE_API_KEY", ReplayShell::powershell),
+            "curl.exe https://p.example/rest/v1/tenants -H User-Agent: -H "
+            "'Content-Type: application/json' --data-raw "
+            "\"{`\"n`\":`\"`$x ``y```\",`\"k`\":`\"${env:TOLVANE_API_KEY}`\"}\"");
+}
+
 class TracingDoerTest : public ::testing::Test {
  protected:
   std::string traced(std::vector<Request> requests, std::size_t bodyLimit = 4096) {

@@ -4,12 +4,16 @@
 
 #include <chrono>
 #include <climits>
+#include <map>
 #include <string>
 
 #include "platform/http/body_buffer.h"
 #include "platform/http/exchange.h"
 #include "platform/http/http.h"
+#include "platform/http/proxy_env.h"
 #include "platform/http/response_head.h"
+#include "platform/http/winhttp_errors.h"
+#include "platform/os/os.h"
 #include "platform/os/wide_text.h"
 #include "platform/url/url.h"
 
@@ -32,55 +36,6 @@ class Handle {
   HINTERNET h_;
 };
 
-// The failure in words of its own: the same words on every Windows version and under any
-// display language.
-std::string describe(DWORD code) {
-  switch (code) {
-    case ERROR_WINHTTP_TIMEOUT:
-      return "timed out";
-    case ERROR_WINHTTP_NAME_NOT_RESOLVED:
-      return "cannot resolve the host name";
-    case ERROR_WINHTTP_CANNOT_CONNECT:
-      return "cannot connect to the server";
-    case ERROR_WINHTTP_CONNECTION_ERROR:
-    case WSAECONNRESET:
-    case WSAECONNABORTED:
-      return "the connection was reset or closed";
-    case ERROR_WINHTTP_INVALID_SERVER_RESPONSE:
-      return "invalid response from the server";
-    case ERROR_WINHTTP_SECURE_FAILURE:
-    case ERROR_WINHTTP_SECURE_INVALID_CA:
-    case ERROR_WINHTTP_SECURE_CERT_CN_INVALID:
-    case ERROR_WINHTTP_SECURE_CERT_DATE_INVALID:
-    case ERROR_WINHTTP_SECURE_CERT_REV_FAILED:
-    case ERROR_WINHTTP_SECURE_INVALID_CERT:
-    case ERROR_WINHTTP_SECURE_CERT_REVOKED:
-      return "TLS handshake or certificate verification failed";
-    case ERROR_WINHTTP_INVALID_URL:
-    case ERROR_WINHTTP_UNRECOGNIZED_SCHEME:
-      return "invalid URL";
-    case ERROR_NOT_ENOUGH_MEMORY:
-    case ERROR_WINHTTP_OUT_OF_HANDLES:
-      return "out of memory";
-    default:
-      return "WinHTTP error " + std::to_string(code);
-  }
-}
-
-// Failures where the same request may well succeed a moment later.
-bool isTransient(DWORD code) {
-  switch (code) {
-    case ERROR_WINHTTP_TIMEOUT:
-    case ERROR_WINHTTP_CANNOT_CONNECT:
-    case ERROR_WINHTTP_CONNECTION_ERROR:
-    case WSAECONNRESET:
-    case WSAECONNABORTED:
-      return true;
-    default:
-      return false;
-  }
-}
-
 // The request target as written: escaped path, then the query when there is one.
 std::string requestTarget(const url::Url& u) {
   std::string target = u.path.empty() ? "/" : u.path;
@@ -102,6 +57,7 @@ class WinHttpDoer final : public Doer {
   }
   ~WinHttpDoer() override {
     if (session_ != nullptr) WinHttpCloseHandle(session_);
+    for (const auto& [server, session] : proxySessions_) WinHttpCloseHandle(session);
   }
   WinHttpDoer(const WinHttpDoer&) = delete;
   WinHttpDoer& operator=(const WinHttpDoer&) = delete;
@@ -153,8 +109,8 @@ class WinHttpDoer final : public Doer {
                             detail::durationText(options_.idleTimeout));
       }
     }
-    Error e = Error::plain(describe(code));
-    e.transient = isTransient(code);
+    Error e = Error::plain(describeWinHttpError(code));
+    e.transient = isTransientWinHttpError(code);
     return e;
   }
 
@@ -189,7 +145,12 @@ class WinHttpDoer final : public Doer {
       port = static_cast<INTERNET_PORT>(std::stoul(portText));
     }
 
-    Handle connection(WinHttpConnect(session_, os::widen(u->hostname()).c_str(), port, 0));
+    Result<ProxyChoice> proxy = proxyFromEnvironment(
+        u->scheme, u->hostname(), [](const std::string& name) { return os::getEnv(name); });
+    if (!proxy) return proxy.error();
+    Result<HINTERNET> session = sessionFor(*proxy);
+    if (!session) return session.error();
+    Handle connection(WinHttpConnect(*session, os::widen(u->hostname()).c_str(), port, 0));
     if (!connection) return failure(GetLastError(), deadline);
     const std::string method = hop.method.empty() ? "GET" : hop.method;
     // Escaping disabled: the target goes out exactly as written, like on Linux.
@@ -200,10 +161,9 @@ class WinHttpDoer final : public Doer {
                                       WINHTTP_FLAG_ESCAPE_DISABLE_QUERY));
     if (!req) return failure(GetLastError(), deadline);
 
-    // Redirects are followed by `Do`, which keeps credentials on their origin; cookies and
-    // the user's Windows logon are never sent.
-    DWORD features =
-        WINHTTP_DISABLE_REDIRECTS | WINHTTP_DISABLE_COOKIES | WINHTTP_DISABLE_AUTHENTICATION;
+    // Redirects are followed by `Do`, which keeps credentials on their origin; cookies are
+    // never sent, nor the user's Windows logon unless a proxy asks for it (answerProxy).
+    DWORD features = WINHTTP_DISABLE_REDIRECTS | WINHTTP_DISABLE_COOKIES;
     WinHttpSetOption(req.get(), WINHTTP_OPTION_DISABLE_FEATURE, &features, sizeof features);
     DWORD logon = WINHTTP_AUTOLOGON_SECURITY_LEVEL_HIGH;
     WinHttpSetOption(req.get(), WINHTTP_OPTION_AUTOLOGON_POLICY, &logon, sizeof logon);
@@ -225,13 +185,17 @@ class WinHttpDoer final : public Doer {
     const std::string& body = hop.body ? *hop.body : empty;
     if (body.size() > ULONG_MAX) return Error::plain("request body too large");
     const auto bodySize = static_cast<DWORD>(body.size());
-    if (!WinHttpSendRequest(
-            req.get(), WINHTTP_NO_ADDITIONAL_HEADERS, 0,
-            bodySize == 0 ? WINHTTP_NO_REQUEST_DATA : const_cast<char*>(body.data()), bodySize,
-            bodySize, 0)) {
-      return failure(GetLastError(), deadline, Phase::connect);
+    // A proxy that asks who the user is gets one more round (two for a handshake in steps).
+    for (int round = 0;; ++round) {
+      if (!WinHttpSendRequest(
+              req.get(), WINHTTP_NO_ADDITIONAL_HEADERS, 0,
+              bodySize == 0 ? WINHTTP_NO_REQUEST_DATA : const_cast<char*>(body.data()), bodySize,
+              bodySize, 0)) {
+        return failure(GetLastError(), deadline, Phase::connect);
+      }
+      if (!WinHttpReceiveResponse(req.get(), nullptr)) return failure(GetLastError(), deadline);
+      if (round == 2 || !answerProxy(req.get(), *proxy)) break;
     }
-    if (!WinHttpReceiveResponse(req.get(), nullptr)) return failure(GetLastError(), deadline);
     noteConnection(req.get());
 
     Result<Response> response = readHead(req.get());
@@ -241,6 +205,74 @@ class WinHttpDoer final : public Doer {
     if (!received) return received.error();
     response->body = std::move(received.value());
     return response;
+  }
+
+  // The session that sends a request the way `choice` says: through the proxy the
+  // environment names, or directly when no_proxy names the host; otherwise the automatic
+  // session, where the system's settings, the user's Internet settings, PAC or
+  // auto-detection decide. One session per proxy, opened when first needed.
+  Result<HINTERNET> sessionFor(const ProxyChoice& choice) {
+    if (choice.kind == ProxyChoice::Kind::system) return session_;
+    std::wstring server;
+    if (choice.kind == ProxyChoice::Kind::named) {
+      const std::string& host = choice.proxy.host;
+      const bool ipv6 = host.find(':') != std::string::npos;
+      server =
+          os::widen((ipv6 ? "[" + host + "]" : host) + ":" + std::to_string(choice.proxy.port));
+    }
+    if (auto it = proxySessions_.find(server); it != proxySessions_.end()) return it->second;
+    HINTERNET session = server.empty()
+                            ? WinHttpOpen(nullptr, WINHTTP_ACCESS_TYPE_NO_PROXY,
+                                          WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0)
+                            : WinHttpOpen(nullptr, WINHTTP_ACCESS_TYPE_NAMED_PROXY, server.c_str(),
+                                          WINHTTP_NO_PROXY_BYPASS, 0);
+    if (session == nullptr) return Error::plain(describeWinHttpError(GetLastError()));
+    proxySessions_.emplace(server, session);
+    return session;
+  }
+
+  // After a 407 from a proxy: gives it the user and password of the proxy URL, or else the
+  // user's Windows logon (Negotiate or NTLM). Only ever for the proxy: an answer of the
+  // server itself (401) is the command's result and is never answered with credentials.
+  // Returns whether the request should be sent again.
+  static bool answerProxy(HINTERNET req, const ProxyChoice& proxy) {
+    DWORD status = 0;
+    DWORD size = sizeof status;
+    if (!WinHttpQueryHeaders(req, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
+                             WINHTTP_HEADER_NAME_BY_INDEX, &status, &size,
+                             WINHTTP_NO_HEADER_INDEX) ||
+        status != 407) {
+      return false;
+    }
+    DWORD supported = 0, first = 0, target = 0;
+    if (!WinHttpQueryAuthSchemes(req, &supported, &first, &target) ||
+        target != WINHTTP_AUTH_TARGET_PROXY) {
+      return false;
+    }
+    const bool named = proxy.kind == ProxyChoice::Kind::named && proxy.proxy.user;
+    DWORD scheme = 0;
+    for (DWORD s : {WINHTTP_AUTH_SCHEME_NEGOTIATE, WINHTTP_AUTH_SCHEME_NTLM,
+                    WINHTTP_AUTH_SCHEME_DIGEST, WINHTTP_AUTH_SCHEME_BASIC}) {
+      // A password is only sent where the user wrote one.
+      const bool usable =
+          named || s == WINHTTP_AUTH_SCHEME_NEGOTIATE || s == WINHTTP_AUTH_SCHEME_NTLM;
+      if ((supported & s) != 0 && usable) {
+        scheme = s;
+        break;
+      }
+    }
+    if (scheme == 0) return false;
+    if (!named) {
+      // The logon may go to this proxy: it asked, and the credentials are set for it alone.
+      DWORD logon = WINHTTP_AUTOLOGON_SECURITY_LEVEL_LOW;
+      WinHttpSetOption(req, WINHTTP_OPTION_AUTOLOGON_POLICY, &logon, sizeof logon);
+      return WinHttpSetCredentials(req, WINHTTP_AUTH_TARGET_PROXY, scheme, nullptr, nullptr,
+                                   nullptr) != FALSE;
+    }
+    const std::wstring user = os::widen(*proxy.proxy.user);
+    const std::wstring password = os::widen(proxy.proxy.password.value_or(""));
+    return WinHttpSetCredentials(req, WINHTTP_AUTH_TARGET_PROXY, scheme, user.c_str(),
+                                 password.c_str(), nullptr) != FALSE;
   }
 
   void noteConnection(HINTERNET req) {
@@ -310,6 +342,8 @@ class WinHttpDoer final : public Doer {
 
   const DoerOptions options_;
   HINTERNET session_ = nullptr;
+  // Sessions for the environment's proxies by server ("host:port"; "" for none).
+  std::map<std::wstring, HINTERNET> proxySessions_;
   Exchange exchange_;
   bool connectionKnown_ = true;
 };

@@ -2,7 +2,9 @@
 #include <io.h>
 #include <windows.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <streambuf>
 #include <string>
@@ -99,6 +101,20 @@ void setUpStandardStreams() {
     std::cerr.flush();
     std::cerr.rdbuf(new ConsoleBuf(err));
   }
+}
+
+bool outputReaderGone(int errnoValue) {
+  if (errnoValue == EPIPE) return true;
+  // The C library words a pipe whose reader has closed as EINVAL; the system's own code,
+  // kept beside errno, tells it from a real bad argument ("the pipe is being closed" on
+  // Windows, "no process is on the other end of the pipe" under wine).
+  if (errnoValue != EINVAL) return false;
+  const unsigned long code = _doserrno;
+  return code == ERROR_NO_DATA || code == ERROR_BROKEN_PIPE || code == ERROR_PIPE_NOT_CONNECTED;
+}
+
+void endForGoneReader() {
+  std::_Exit(kGoneReaderStatus);
 }
 
 }  // namespace tolvane::os

@@ -46,4 +46,18 @@ void setUpStandardStreams();
 // (not the NUL device, which counts as a character device too).
 bool standardErrorIsTerminal();
 
+// Whether a write to standard output that just failed with `errnoValue` failed because the
+// reader at the other end of the pipe had gone (`head`, PowerShell's `Select-Object -First`).
+// On Unix the broken-pipe signal ends the program before such a failure can be seen, so
+// there it is always false: a caller that ignores the signal still gets its "write output"
+// error.
+bool outputReaderGone(int errnoValue);
+
+// The status a Unix shell shows for a program the broken-pipe signal ended (128 + 13).
+inline constexpr int kGoneReaderStatus = 141;
+
+// Ends the program at once and without a word, as the broken-pipe signal ends it on Unix,
+// with kGoneReaderStatus.
+[[noreturn]] void endForGoneReader();
+
 }  // namespace tolvane::os

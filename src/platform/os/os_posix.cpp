@@ -87,4 +87,12 @@ bool standardErrorIsTerminal() {
   return ::isatty(2) != 0;
 }
 
+bool outputReaderGone(int) {
+  return false;
+}
+
+void endForGoneReader() {
+  std::_Exit(kGoneReaderStatus);
+}
+
 }  // namespace tolvane::os

@@ -3,7 +3,19 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/os/os.h"
+
 namespace tolvane::shell {
+
+namespace {
+
+// A reader that stopped early (`| head`) ends the program quietly, as it does on Unix by the
+// broken-pipe signal; every other lost output stays an error.
+void endIfReaderGone(int errnoValue) {
+  if (os::outputReaderGone(errnoValue)) os::endForGoneReader();
+}
+
+}  // namespace
 
 void OutputWriter::flush() {
   if (!failed_ && !buf_.empty()) {
@@ -12,6 +24,7 @@ void OutputWriter::flush() {
     if (!*out_) {
       failed_ = true;
       errno_ = errno;
+      endIfReaderGone(errno_);
     }
   }
   buf_.clear();
@@ -25,6 +38,7 @@ Status OutputWriter::finish() {
     if (!*out_) {
       failed_ = true;
       errno_ = errno;
+      endIfReaderGone(errno_);
     }
   }
   if (!failed_) return Status::success();
@@ -45,6 +59,7 @@ Status outputReached(std::ostream& out) {
     failure = errno;
   }
   if (out) return Status::success();
+  endIfReaderGone(failure);
   return writeOutputError(failure);
 }
 

@@ -27,22 +27,31 @@ Requests to the API (none of these is needed; unset, requests go out as always):
                        TOLVANE_RETRIES=5 tolvane-cli visits list --all > visits.json
   TOLVANE_TIMEOUT    time limit of each API request instead of 30s: a duration with a
                      unit (h, m, s, ms), or 0 for none
-                       TOLVANE_TIMEOUT=2m tolvane-cli events list --all
+                       TOLVANE_TIMEOUT=2m tolvane-cli visits list --all
   TOLVANE_MAX_BODY_BYTES  the most bytes one answer, and the combined list of --all,
                      may hold in memory (also the update's download) instead of 1 GiB
-                       TOLVANE_MAX_BODY_BYTES=4294967296 tolvane-cli events list --all
+                       TOLVANE_MAX_BODY_BYTES=4294967296 tolvane-cli visits list --all
 
-Network (read by the HTTP library, for API requests and the update alike):
-  SSL_CERT_FILE      file of CA certificates to trust instead of the system's
+Network (for API requests and the update alike):
+  SSL_CERT_FILE      file of CA certificates to trust instead of the system's (Linux;
+                     on Windows the system's certificate store decides and this is
+                     ignored)
                        SSL_CERT_FILE=/etc/ssl/company-ca.pem tolvane-cli sites list
   https_proxy        proxy for https URLs (also HTTPS_PROXY)
                        https_proxy=http://proxy.example.com:3128 tolvane-cli sites list
-  http_proxy         proxy for plain http URLs (lower case only)
+  http_proxy         proxy for plain http URLs (lower case only; Windows ignores the
+                     case of names)
                        http_proxy=http://proxy.example.com:3128 tolvane-cli sites list
   all_proxy          proxy for both, when the ones above are unset (also ALL_PROXY)
                        all_proxy=socks5h://127.0.0.1:1080 tolvane-cli sites list
   no_proxy           hosts reached directly, comma separated (also NO_PROXY)
                        no_proxy=localhost,.internal.example.com tolvane-cli sites list
+                     A proxy URL may hold user:password@. On Linux these work as in
+                     curl (http, https and socks proxies). On Windows they work the
+                     same for http:// proxies (other kinds are refused); no_proxy also
+                     bypasses the system's proxy, and with none of them set the
+                     system's proxy settings, PAC or auto-detection apply. A proxy that
+                     asks for Windows authentication gets the user's logon.
 
 Terminal:
   TERM               with --all and standard error on a terminal, a progress line is

@@ -24,6 +24,16 @@ std::optional<std::string> given(const cli::Flag& flag) {
   return *flag.stringValue();
 }
 
+// The running program's file name ("tolvane-cli-1.21.0-windows-amd64.exe"), which the
+// PowerShell completion script registers as well; "" when the system does not tell.
+std::string ownFileName() {
+  Result<std::string> path = os::executablePath();
+  if (!path) return "";
+  // Cut as text: the path is UTF-8, which a path object would read in the ANSI code page.
+  const std::size_t slash = path->find_last_of("/\\");
+  return slash == std::string::npos ? *path : path->substr(slash + 1);
+}
+
 }  // namespace
 
 std::unique_ptr<cli::Command> newRootCommand(RunContext& run) {
@@ -65,7 +75,7 @@ std::unique_ptr<cli::Command> newRootCommand(RunContext& run) {
 int Execute(RunContext& run, const std::vector<std::string>& args) {
   run.settings = readSettings([](const std::string& name) { return os::getEnv(name); });
   auto root = newRootCommand(run);
-  cli::addBuiltinCommands(*root, valueCompleter(run));
+  cli::addBuiltinCommands(*root, valueCompleter(run), ownFileName());
   const Status st = cli::execute(*root, args);
   if (st) {
     // Help, version and completion write with plain stream output: a full disk or a closed

@@ -90,6 +90,12 @@ Status checkVersionText(const std::string& version) {
   return Status::success();
 }
 
+json::Object textObject(const std::map<std::string, std::string>& texts) {
+  json::Object object;
+  for (const auto& [name, text] : texts) object.set(name, text);
+  return object;
+}
+
 }  // namespace
 
 Result<LatestRelease> parseManifest(std::string_view body) {
@@ -119,6 +125,13 @@ Result<LatestRelease> parseManifest(std::string_view body) {
     }
   }
   return release;
+}
+
+std::string writeManifest(const LatestRelease& release) {
+  json::Object manifest{{"version", release.version}};
+  if (release.assets) manifest.set("assets", textObject(*release.assets));
+  if (release.checksums) manifest.set("checksums", textObject(*release.checksums));
+  return json::writeIndented(manifest);
 }
 
 }  // namespace tolvane::shell

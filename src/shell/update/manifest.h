@@ -27,4 +27,8 @@ struct LatestRelease {
 // without control characters or line breaks; `assets` and `checksums` objects of texts.
 Result<LatestRelease> parseManifest(std::string_view body);
 
+// The manifest text a release publishes: indented JSON with `version`, and `assets` and
+// `checksums` where set. parseManifest reads it back as the same release.
+std::string writeManifest(const LatestRelease& release);
+
 }  // namespace tolvane::shell

@@ -88,5 +88,39 @@ TEST(ParseManifest, RefusesEmptyAndCutOffAnswers) {
   }
 }
 
+TEST(WriteManifest, WritesTheFormUpdateReads) {
+  const LatestRelease release{"1.22.0",
+                              Texts{{"linux/amd64", "https://r/tolvane-cli-1.22.0-linux-amd64"}},
+                              Texts{{"linux/amd64", "ab01"}}};
+  EXPECT_EQ(writeManifest(release), R"({
+  "assets": {
+    "linux/amd64": "https://r/tolvane-cli-1.22.0-linux-amd64"
+  },
+  "checksums": {
+    "linux/amd64": "ab01"
+  },
+  "version": "1.22.0"
+}
+)");
+}
+
+TEST(WriteManifest, ReadsBackAsTheSameRelease) {
+  const LatestRelease cases[] = {
+      {"1.22.0", Texts{{"linux/amd64", "https://r/a"}, {"windows/amd64", "https://r/w.exe"}},
+       Texts{{"linux/amd64", "00ff"}, {"windows/amd64", "ff00"}}},
+      {"2.0.0-rc.1 \"quoted\" \\ <&> \u00e9", Texts{{"k/\u00e9", "https://r/a b?c=\"d\"&e"}},
+       Texts{}},
+      {"3", std::nullopt, std::nullopt},
+  };
+  for (const auto& release : cases) {
+    SCOPED_TRACE(release.version);
+    const auto back = parseManifest(writeManifest(release));
+    ASSERT_TRUE(back.ok()) << back.error().msg;
+    EXPECT_EQ(back->version, release.version);
+    EXPECT_EQ(back->assets, release.assets);
+    EXPECT_EQ(back->checksums, release.checksums);
+  }
+}
+
 }  // namespace
 }  // namespace tolvane::shell
