@@ -31,6 +31,19 @@ function(tolvane_library name)
   tolvane_warnings(${name})
 endfunction()
 
+# tolvane_platform_sources(<target> <stem>...): adds <stem>_windows.cpp or <stem>_posix.cpp for
+# each stem, the one for the platform being built.
+function(tolvane_platform_sources target)
+  if(WIN32)
+    set(platform windows)
+  else()
+    set(platform posix)
+  endif()
+  foreach(stem IN LISTS ARGN)
+    target_sources(${target} PRIVATE ${stem}_${platform}.cpp)
+  endforeach()
+endfunction()
+
 # tolvane_test(<name> SOURCES ... [DEPS ...]): a GoogleTest binary registered with CTest.
 function(tolvane_test name)
   if(NOT TOLVANE_TESTS)
