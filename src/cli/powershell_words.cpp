@@ -1,5 +1,7 @@
 #include "cli/powershell_words.h"
 
+#include "platform/base/quote.h"
+
 namespace tolvane::cli {
 
 namespace {
@@ -92,20 +94,7 @@ std::string powerShellWritten(std::string_view value, char openQuote) {
     }
     return out + "\"";
   }
-  out = "'";
-  for (std::size_t i = 0; i < value.size(); ++i) {
-    if (value[i] == '\'') {
-      out += "''";
-    } else if (typographicQuoteAt(value, i, true)) {
-      // Doubled like the plain quote: PowerShell ends the string at any of them.
-      out += value.substr(i, 3);
-      out += value.substr(i, 3);
-      i += 2;
-    } else {
-      out += value[i];
-    }
-  }
-  return out + "'";
+  return powerShellSingleQuoted(value);
 }
 
 }  // namespace tolvane::cli

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "platform/base/quote.h"
+
 namespace tolvane::http {
 
 namespace {
@@ -89,21 +91,7 @@ std::string powershellQuoted(std::string_view word) {
   bool safe = !word.empty();
   for (char c : word) safe = safe && isPowershellSafe(c);
   if (safe) return std::string(word);
-  std::string out = "'";
-  for (std::size_t i = 0; i < word.size(); ++i) {
-    out += word[i];
-    // PowerShell ends a single-quoted string at the typographic single quotes too.
-    if (word[i] == '\'') {
-      out += '\'';
-    } else if (word.size() >= i + 3 && word[i] == '\xe2' && word[i + 1] == '\x80' &&
-               static_cast<unsigned char>(word[i + 2]) >= 0x98 &&
-               static_cast<unsigned char>(word[i + 2]) <= 0x9b) {
-      out += word.substr(i + 1, 2);
-      out += word.substr(i, 3);
-      i += 2;
-    }
-  }
-  return out + "'";
+  return powerShellSingleQuoted(word);
 }
 
 std::string curlCommand(const Request& request, std::string_view secret,
