@@ -1,8 +1,11 @@
-// A local portal stand-in for the --all benchmark: serves a long account listing page by page.
+// A local portal stand-in for the benchmarks: serves a long account listing page by page, or
+// one file as a single answer.
 //   page_server [PAGES [PER_PAGE]]
+//   page_server --file FILE
 // Prints the port it listens on (127.0.0.1) as one line on stdout, then serves
 //   GET /rest/v1/accounts?page=N  page N of PAGES (default 1000) with PER_PAGE (default 100)
-//                                 records, and "X-Next-Page: N+1" on every page but the last
+//                                 records, and "X-Next-Page: N+1" on every page but the last;
+//                                 with --file, FILE's bytes whatever the page
 //   GET /stats                    "connections=C requests=R": TCP connections accepted and
 //                                 requests answered so far, this request included
 // Stops on SIGTERM or SIGINT and prints the same counts on stderr.
@@ -10,10 +13,12 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
 #include <string>
 #include <thread>
@@ -129,16 +134,27 @@ std::string counts() {
          " requests=" + std::to_string(requests.load()) + "\n";
 }
 
+// The whole file as one page, or nothing when it cannot be read.
+std::vector<std::string> readPage(const char* path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string body{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  if (!in.good() && !in.eof()) return {};
+  return {std::move(body)};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int pages = argc > 1 ? std::atoi(argv[1]) : 1000;
-  const int perPage = argc > 2 ? std::atoi(argv[2]) : 100;
+  const bool fromFile = argc == 3 && std::string(argv[1]) == "--file";
+  const int pagesAsked = argc > 1 && !fromFile ? std::atoi(argv[1]) : 1000;
+  const int perPage = argc > 2 && !fromFile ? std::atoi(argv[2]) : 100;
+  const std::vector<std::string> bodies =
+      fromFile ? readPage(argv[2]) : makePages(pagesAsked, std::max(perPage, 0));
+  const int pages = static_cast<int>(bodies.size());
   if (pages < 1 || perPage < 0) {
-    std::cerr << "usage: page_server [PAGES [PER_PAGE]]\n";
+    std::cerr << "usage: page_server [PAGES [PER_PAGE]] | page_server --file FILE\n";
     return 2;
   }
-  const std::vector<std::string> bodies = makePages(pages, perPage);
 
   // Block the stop signals before any thread starts, so only the waiter below sees them.
   sigset_t stopSignals;
@@ -157,6 +173,7 @@ int main(int argc, char** argv) {
     requests.fetch_add(1);
     long page = 1;
     if (req.has_param("page")) page = std::atol(req.get_param_value("page").c_str());
+    if (fromFile) page = 1;
     if (page >= 1 && page <= pages) {
       res.set_content(bodies[page - 1], "application/json");
       if (page < pages) res.set_header("X-Next-Page", std::to_string(page + 1));

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Benchmarks of the program's hot paths, one section per function below.
 #   bench/run.sh              run every section
-#   bench/run.sh render       run the named sections only (render, paging, startup, completion)
+#   bench/run.sh render       run the named sections only (render, fetch, paging, startup,
+#                             completion)
 # Builds a Release tree in build-bench/. Settings: BENCH_SIZE_MB (size of the generated
 # answer, default 120), BENCH_RUNS (best of N for our runs, default 3), BENCH_JQ_RUNS
-# (default 1), BENCH_BUILD (another build tree); bench/paging.sh and bench/startup.sh list theirs.
+# (default 1), BENCH_BUILD (another build tree); bench/fetch.sh, bench/paging.sh and
+# bench/startup.sh list theirs.
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
@@ -13,7 +15,7 @@ DATA=$BUILD/data
 SIZE_MB=${BENCH_SIZE_MB:-120}
 RUNS=${BENCH_RUNS:-3}
 JQ_RUNS=${BENCH_JQ_RUNS:-1}
-SECTIONS=(render paging startup completion)
+SECTIONS=(render fetch paging startup completion)
 
 build() {
   cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOLVANE_TESTS=OFF \
@@ -75,6 +77,7 @@ section_render() {
     }'
 }
 
+source "$ROOT/bench/fetch.sh"
 source "$ROOT/bench/paging.sh"
 source "$ROOT/bench/startup.sh"
 source "$ROOT/bench/completion.sh"

@@ -22,7 +22,7 @@ test_packages=(
   python3 python3-yaml python3-jsonschema
   bash bash-completion zsh fish
   man-db groff-base dpkg-dev file lintian
-  jq curl hyperfine openssl
+  jq gojq curl hyperfine openssl
 )
 
 # The OpenAPI linter the API description must pass (scripts/lint-api.sh), from the npm registry
