@@ -183,4 +183,11 @@ RunResult runCli(const std::vector<std::string>& args, const RunOptions& opts) {
   return runProgram(cliPath(), args, opts);
 }
 
+std::string programUserAgent() {
+  std::string version = runCli({"version"}).out;  // "tolvane-cli 1.2.3\n"
+  version = version.substr(version.find(' ') + 1);
+  if (!version.empty() && version.back() == '\n') version.pop_back();
+  return "tolvane-cli/" + version + " (linux/amd64)";
+}
+
 }  // namespace tolvane::testing

@@ -45,6 +45,10 @@ RunResult runProgram(const std::string& path, const std::vector<std::string>& ar
                      const RunOptions& opts = {});
 RunResult runCli(const std::vector<std::string>& args, const RunOptions& opts = {});
 
+// The User-Agent the program under test sends on this machine: "tolvane-cli/<the version
+// `tolvane-cli version` prints> (linux/amd64)".
+std::string programUserAgent();
+
 // A fresh temporary folder, removed when the object goes away.
 class TempDir {
  public:
