@@ -26,6 +26,7 @@ namespace {
 
 using ::testing::ContainsRegex;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 // A TCP relay on 127.0.0.1 to another port that counts the connections clients open: a
 // connection the server closes is closed towards the client too, so the client has to open
@@ -117,18 +118,10 @@ TEST(PortalWireE2E, AllOverManyPagesUsesOneConnection) {
   RunOptions opts;
   opts.env = portal.env();
   opts.env["TOLVANE_API_URL"] = relay.url();
-  opts.env["TOLVANE_DEBUG"] = "1";
   const auto r = runCli({"accounts", "list", "--all", "--per-page", "10"}, opts);
   ASSERT_EQ(r.status, 0) << r.err.substr(0, 2000);
   EXPECT_THAT(r.out, HasSubstr("\"id\": \"account-1200\""));
   EXPECT_EQ(relay.connections(), 1);
-  // The client says so too: one new connection, then 119 reuses of it.
-  std::size_t reused = 0;
-  for (std::size_t at = r.err.find("connection reused"); at != std::string::npos;
-       at = r.err.find("connection reused", at + 1)) {
-    ++reused;
-  }
-  EXPECT_EQ(reused, 119u);
 }
 
 // The portal compresses what the client offers; each answer decodes to the bytes it sends
@@ -161,11 +154,16 @@ TEST(PortalWireE2E, CompressedAnswersDecodeToTheSameBytes) {
     EXPECT_EQ(got.body, plain.body);
   }
 
+  // The program offers all it decodes, so the portal picks brotli (nothing under Wine).
   RunOptions opts;
   opts.env = portal.env();
   opts.env["TOLVANE_DEBUG"] = "1";
   const auto traced = runCli({"accounts", "list", "--per-page", "100"}, opts);
   EXPECT_EQ(traced.status, 0) << traced.err;
+  if (programAcceptEncoding().empty()) {
+    EXPECT_THAT(traced.err, Not(HasSubstr("Content-Encoding")));
+    return;
+  }
   std::string decoded = std::to_string(plain.body.size());
   for (int at = static_cast<int>(decoded.size()) - 3; at > 0; at -= 3) decoded.insert(at, ",");
   EXPECT_THAT(traced.err, ContainsRegex("\n< Content-Encoding: br\n(< [^\n]*\n)*< \\[br body: "

@@ -187,7 +187,12 @@ std::string programUserAgent() {
   std::string version = runCli({"version"}).out;  // "tolvane-cli 1.2.3\n"
   version = version.substr(version.find(' ') + 1);
   if (!version.empty() && version.back() == '\n') version.pop_back();
-  return "tolvane-cli/" + version + " (linux/amd64)";
+  return "tolvane-cli/" + version +
+         (cliPath().ends_with(".exe") ? " (windows/amd64)" : " (linux/amd64)");
+}
+
+std::string programAcceptEncoding() {
+  return cliPath().ends_with(".exe") ? "" : "gzip, deflate, br, zstd";
 }
 
 }  // namespace tolvane::testing

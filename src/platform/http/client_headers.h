@@ -34,11 +34,13 @@ inline constexpr std::string_view kPlatformArch = "386";
 std::string userAgent();
 
 // The Accept-Encoding value: every content encoding the platform's client decodes
-// ("gzip, deflate, br, zstd" with libcurl, "gzip, deflate" with WinHTTP). A request that
-// carries this header gets its answer decoded by the doer.
+// ("gzip, deflate, br, zstd" with Debian's libcurl, "gzip, deflate" with WinHTTP), or ""
+// where it decodes none. A request that carries this header gets its answer decoded by the
+// doer.
 std::string_view acceptedEncodings();
 
-// Sets User-Agent and Accept-Encoding, each unless the request already has one.
+// Sets User-Agent and Accept-Encoding (when there is something to offer), each unless the
+// request already has one.
 void addClientHeaders(Headers& headers);
 
 }  // namespace tolvane::http

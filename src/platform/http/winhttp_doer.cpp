@@ -379,7 +379,17 @@ class WinHttpDoer final : public Doer {
 }  // namespace
 
 std::string_view acceptedEncodings() {
-  return "gzip, deflate";
+  // Windows 8.1 and later decode both; where the option is unknown (older Windows, Wine)
+  // nothing is offered.
+  static const std::string_view offered = [] {
+    Handle session(WinHttpOpen(nullptr, WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME,
+                               WINHTTP_NO_PROXY_BYPASS, 0));
+    DWORD decompression = WINHTTP_DECOMPRESSION_FLAG_GZIP | WINHTTP_DECOMPRESSION_FLAG_DEFLATE;
+    const bool decodes = session && WinHttpSetOption(session.get(), WINHTTP_OPTION_DECOMPRESSION,
+                                                     &decompression, sizeof decompression);
+    return decodes ? std::string_view("gzip, deflate") : std::string_view();
+  }();
+  return offered;
 }
 
 std::unique_ptr<Doer> newWinHttpDoer(const DoerOptions& options) {
