@@ -170,8 +170,10 @@ class WinHttpDoer final : public Doer {
     DWORD logon = WINHTTP_AUTOLOGON_SECURITY_LEVEL_HIGH;
     WinHttpSetOption(req.get(), WINHTTP_OPTION_AUTOLOGON_POLICY, &logon, sizeof logon);
 
-    // WinHTTP decodes what the request offers (Windows 8.1 and later); where it cannot, the
-    // offer is left out, so no answer comes encoded.
+    // WinHTTP decodes what the request offers (Windows 8.1 and later) and then writes the
+    // offer itself ("gzip, deflate", the value acceptedEncodings gives the trace), so the
+    // request's own header is never handed on: it would go out twice. Where WinHTTP cannot
+    // decode, nothing is offered and no answer comes encoded.
     bool decoding = false;
     if (hop.headers.has("Accept-Encoding")) {
       DWORD decompression = WINHTTP_DECOMPRESSION_FLAG_GZIP | WINHTTP_DECOMPRESSION_FLAG_DEFLATE;
@@ -179,7 +181,7 @@ class WinHttpDoer final : public Doer {
                                   sizeof decompression) != FALSE;
     }
     Headers sent = hop.headers;
-    if (!decoding) sent.remove("Accept-Encoding");
+    sent.remove("Accept-Encoding");
     std::string lines;
     for (const auto& [name, value] : sent.all()) lines += name + ": " + value + "\r\n";
     if (!lines.empty()) {
