@@ -11,14 +11,15 @@ build_packages=(
   libcurl4-openssl-dev libssl-dev libyaml-cpp-dev libtomlplusplus-dev
   libcpp-httplib-dev libsqlite3-dev
 )
-# Testing: the second compiler and sanitizer runtime, test libraries (zlib makes the portal
-# tests' compressed bodies) and servers, the code generator's interpreter, the JSON Schema
+# Testing: the second compiler and sanitizer runtime, test libraries (zlib, brotli and zstd
+# make the compressed bodies of the portal's and the client's tests) and servers, the code
+# generator's interpreter, the JSON Schema
 # validator the portal's answers are checked with, the shells whose completion is driven for
 # real, manual page and Debian package tools (lintian checks the packages), and the benchmark
 # tools.
 test_packages=(
   clang clang-format-14 libclang-rt-14-dev
-  libgtest-dev libgmock-dev zlib1g-dev
+  libgtest-dev libgmock-dev zlib1g-dev libbrotli-dev libzstd-dev
   python3 python3-yaml python3-jsonschema
   bash bash-completion zsh fish
   man-db groff-base dpkg-dev file lintian

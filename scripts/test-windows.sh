@@ -52,6 +52,7 @@ e2e_skip=(
   'TraceE2E.*'
   'MemoryLimitE2E.EndlessAnswerEndsWithAClearError'
   'MemoryLimitE2E.AnswerDeclaringGigabytesIsRefusedBeforeItArrives'
+  'MemoryLimitE2E.CompressedAnswerInflatingPastTheCeilingStopsThere'
 )
 filter="-$(IFS=:; echo "${e2e_skip[*]}")"
 echo "== end-to-end tests against tolvane-cli.exe under wine"

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "client/retrying_doer.h"
+#include "platform/http/client_headers.h"
 #include "platform/http/http.h"
 #include "platform/http/tracing_doer.h"
 
@@ -37,14 +38,23 @@ Result<api::ClientWithResponses> New(const config::Config& cfg, const TransportS
     doer = std::make_shared<RetryingDoer>(std::move(doer), RetryPolicy{.retries = settings.retries},
                                           std::move(env));
   }
-  return api::NewClientWithResponses(std::move(server), {api::WithHTTPClient(std::move(doer)),
-                                                         api::WithRequestEditorFn(Bearer(cfg))});
+  return api::NewClientWithResponses(
+      std::move(server),
+      {api::WithHTTPClient(std::move(doer)), api::WithRequestEditorFn(Bearer(cfg)),
+       api::WithRequestEditorFn(ClientHeaders())});
 }
 
 api::RequestEditorFn Bearer(const config::Config& cfg) {
   return [key = cfg.APIKey](const api::Context&, http::Request& request) {
     request.headers.set("Authorization", "Bearer " + key);
     request.headers.set("Accept", "application/json");
+    return Status::success();
+  };
+}
+
+api::RequestEditorFn ClientHeaders() {
+  return [](const api::Context&, http::Request& request) {
+    http::addClientHeaders(request.headers);
     return Status::success();
   };
 }

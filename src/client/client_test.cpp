@@ -1,10 +1,12 @@
 #include "client/client.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "platform/http/client_headers.h"
 #include "tests/support/portal_stub.h"
 
 namespace tolvane::client {
@@ -31,15 +33,28 @@ TEST(New, RemovesEveryTrailingSlashThenTheClientAddsOne) {
   }
 }
 
-TEST(New, SendsThroughTheBearerEditor) {
+TEST(New, SendsThroughTheBearerAndClientHeaderEditors) {
   auto client = New(config::Config{"https://h", "secret"});
   ASSERT_TRUE(client.ok());
   const api::Client& c = concrete(client.value());
   ASSERT_NE(c.Client, nullptr);
-  ASSERT_EQ(c.RequestEditors.size(), 1u);
   http::Request request;
-  ASSERT_TRUE(c.RequestEditors[0](api::Context{}, request).ok());
-  EXPECT_EQ(request.headers.get("Authorization"), "Bearer secret");
+  for (const auto& edit : c.RequestEditors) ASSERT_TRUE(edit(api::Context{}, request).ok());
+  EXPECT_EQ(request.headers.all(),
+            (std::vector<http::Headers::Field>{{"Authorization", "Bearer secret"},
+                                               {"Accept", "application/json"},
+                                               {"Accept-Encoding", "gzip, deflate, br, zstd"},
+                                               {"User-Agent", http::userAgent()}}));
+}
+
+TEST(ClientHeaders, NameTheProgramAndItsPlatformAndKeepWhatTheRequestSetItself) {
+  EXPECT_THAT(http::userAgent(), ::testing::MatchesRegex("tolvane-cli/[0-9]+\\.[0-9]+\\.[0-9]+.* "
+                                                         "\\(linux/amd64\\)"));
+  http::Request request;
+  request.headers.set("accept-encoding", "identity");
+  ASSERT_TRUE(ClientHeaders()(api::Context{}, request).ok());
+  EXPECT_EQ(request.headers.values("Accept-Encoding"), std::vector<std::string>{"identity"});
+  EXPECT_EQ(request.headers.values("User-Agent"), std::vector<std::string>{http::userAgent()});
 }
 
 TEST(Bearer, SetsBothHeadersReplacingEarlierValuesAndKeepsTheKeyAsConfigured) {

@@ -29,11 +29,14 @@ inline constexpr std::chrono::seconds kHeadTime{10};
 // its worker.
 inline constexpr std::chrono::seconds kReadTimeout{5};
 inline constexpr std::chrono::seconds kWriteTimeout{5};
-// A kept-alive connection idle between requests is closed after this.
+// Keep-alive is chosen for scripts: a paged listing asks for its next page as soon as one
+// arrives, so one connection may serve a whole listing (10,000 pages: a million records at
+// 100 a page) instead of reconnecting every few pages, while the idle time stays short
+// because an idle connection holds a worker: a client that stops asking frees it within
+// 5 s. A connection past the count is closed and the client reconnects, queuing behind any
+// waiting ones, so a busy client cannot keep a worker from others for ever.
 inline constexpr std::chrono::seconds kKeepAliveIdle{5};
-// Requests one connection serves before it is closed (the library's default so far). A
-// long paged listing may raise it: no limit here bounds a connection's lifetime.
-inline constexpr std::size_t kKeepAliveRequests = 5;
+inline constexpr std::size_t kKeepAliveRequests = 10000;
 // Connections served at once, one worker thread each: a dozen slow or idle clients, or a
 // few scripts each keeping one connection for a whole listing, leave workers for others.
 inline constexpr std::size_t kWorkers = 32;

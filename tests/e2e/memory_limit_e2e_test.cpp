@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "tests/support/content_encoding.h"
 #include "tests/support/portal_stub.h"
 #include "tests/support/run_cli.h"
 #include "tests/support/sanitizer.h"
@@ -137,6 +138,21 @@ TEST(MemoryLimitE2E, AnswerDeclaringGigabytesIsRefusedBeforeItArrives) {
     EXPECT_THAT(r.err, HasSubstr(c.message));
     EXPECT_EQ(r.out, "");
   }
+}
+
+// A megabyte that inflates past the address space: the ceiling counts decoded bytes, so the
+// run stops there with the usual message.
+TEST(MemoryLimitE2E, CompressedAnswerInflatingPastTheCeilingStopsThere) {
+  if (kSanitized) GTEST_SKIP() << "the sanitizer needs far more address space than the limit";
+  const std::string bomb = contentEncoded("gzip", std::string(1 << 20, ' '), 640);
+  PortalStub stub;
+  stub.handle([&](const RecordedRequest&) {
+    return StubResponse{.headers = {{"Content-Encoding", "gzip"}}, .body = bomb};
+  });
+  const auto r = runCli({"sites", "list"}, limited(stub.baseUrl(), "1000000"));
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_THAT(r.err, HasSubstr("response body exceeds the limit of 1000000 bytes"));
+  EXPECT_EQ(r.out, "");
 }
 
 TEST(MemoryLimitE2E, AllWhosePagesNeverEndStopsAtTheCeiling) {

@@ -87,6 +87,8 @@ TEST(TraceE2E, AGetShowsRequestAnswerAndACurlLineThatReplaysIt) {
   EXPECT_THAT(err, ContainsRegex("^> GET " + url +
                                  "\n> Authorization: Bearer \\*\\*\\*\\*\n"
                                  "> Accept: application/json\n"
+                                 "> Accept-Encoding: gzip, deflate, br, zstd\n"
+                                 "> User-Agent: tolvane-cli/[^ ]+ \\(linux/amd64\\)\n"
                                  "curl .*\n"
                                  "< 404 Not Found \\([0-9]+ ms, new connection\\)\n"
                                  "< X-Request-Id: r-1\n"));

@@ -31,8 +31,11 @@ TEST(PagingE2E, AllFollowsThePagesOverOneConnection) {
             "\"c\"\n  }\n]\n");
   const auto sent = stub.requests();
   ASSERT_EQ(sent.size(), 3u);
+  const std::string userAgent = programUserAgent();
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(sent[i].target, "/rest/v1/accounts?page=" + std::to_string(i + 1) + "&per_page=2");
+    EXPECT_EQ(sent[i].header("User-Agent"), userAgent);
+    EXPECT_EQ(sent[i].header("Accept-Encoding"), programAcceptEncoding());
   }
   EXPECT_EQ(stub.acceptedConnections(), 1);
 }

@@ -138,7 +138,15 @@ TEST_F(UpdateE2E, OlderReleaseIsInstalledInPlace) {
   EXPECT_EQ(entries(), std::vector<std::string>{"tolvane-cli"});
   EXPECT_EQ(requestedPaths(),
             (std::vector<std::string>{"GET " + kManifestPath, "GET " + kAssetPath}));
-  for (const auto& req : stub.requests()) EXPECT_FALSE(req.hasHeader("Authorization"));
+  const std::string userAgent = programUserAgent();
+  for (const auto& req : stub.requests()) {
+    EXPECT_FALSE(req.hasHeader("Authorization"));
+    std::vector<std::string> named;
+    for (const auto& [name, value] : req.headers) {
+      if (name == "User-Agent") named.push_back(value);
+    }
+    EXPECT_EQ(named, std::vector<std::string>{userAgent}) << req.path;
+  }
   // The file in place is the downloaded program and runs.
   EXPECT_EQ(runProgram(program, {}).out, "new program\n");
 }

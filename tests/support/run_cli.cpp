@@ -183,4 +183,16 @@ RunResult runCli(const std::vector<std::string>& args, const RunOptions& opts) {
   return runProgram(cliPath(), args, opts);
 }
 
+std::string programUserAgent() {
+  std::string version = runCli({"version"}).out;  // "tolvane-cli 1.2.3\n"
+  version = version.substr(version.find(' ') + 1);
+  if (!version.empty() && version.back() == '\n') version.pop_back();
+  return "tolvane-cli/" + version +
+         (cliPath().ends_with(".exe") ? " (windows/amd64)" : " (linux/amd64)");
+}
+
+std::string programAcceptEncoding() {
+  return cliPath().ends_with(".exe") ? "" : "gzip, deflate, br, zstd";
+}
+
 }  // namespace tolvane::testing

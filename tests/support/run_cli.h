@@ -45,6 +45,13 @@ RunResult runProgram(const std::string& path, const std::vector<std::string>& ar
                      const RunOptions& opts = {});
 RunResult runCli(const std::vector<std::string>& args, const RunOptions& opts = {});
 
+// What the program under test says about itself in each request: its User-Agent,
+// "tolvane-cli/<the version `tolvane-cli version` prints> (linux/amd64)" (windows/amd64 for
+// the Windows program), and its Accept-Encoding: all that Debian's libcurl decodes, or ""
+// (none sent) for the Windows program under Wine, whose WinHTTP decodes nothing.
+std::string programUserAgent();
+std::string programAcceptEncoding();
+
 // A fresh temporary folder, removed when the object goes away.
 class TempDir {
  public:

@@ -46,6 +46,8 @@ inline void expectSent(const std::vector<Sent>& cases, const std::string& basePa
   PortalStub stub;
   stub.handle([](const RecordedRequest&) { return StubResponse{.status = 200, .body = "{}"}; });
   const auto opts = configuredFor(stub.baseUrl() + basePath);
+  const std::string userAgent = programUserAgent();
+  const std::string acceptEncoding = programAcceptEncoding();
   for (const auto& c : cases) {
     SCOPED_TRACE(joined(c.args));
     stub.clearRequests();
@@ -60,6 +62,8 @@ inline void expectSent(const std::vector<Sent>& cases, const std::string& basePa
     EXPECT_EQ(req.target, c.target);
     EXPECT_EQ(req.header("Authorization"), std::string("Bearer ") + kTestApiKey);
     EXPECT_EQ(req.header("Accept"), "application/json");
+    EXPECT_EQ(req.header("Accept-Encoding"), acceptEncoding);
+    EXPECT_EQ(req.header("User-Agent"), userAgent);
     if (c.body) {
       EXPECT_EQ(req.body, c.body);
       EXPECT_EQ(req.header("Content-Type"), "application/json");

@@ -115,8 +115,10 @@ std::string curlCommand(const Request& request, std::string_view secret,
   const bool globbed = request.url.find_first_of("[]{}") != std::string::npos;
   if (globbed) words.emplace_back("-g");  // the brackets of q[...] are not a URL pattern
   words.push_back(quoted(request.url));
-  // The client sends no User-Agent; curl would add its own.
+  // A request without a User-Agent goes without one; curl would add its own.
   if (!request.headers.has("User-Agent")) add("-H", "User-Agent:");
+  // Decodes the answer as the client does; the header below keeps the bytes sent the same.
+  if (request.headers.has("Accept-Encoding")) words.emplace_back("--compressed");
   for (const auto& [name, value] : request.headers.all()) {
     add("-H", value.empty() ? name + ";" : name + ": " + value);
   }

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "platform/http/body_buffer.h"
+#include "platform/http/client_headers.h"
 #include "platform/http/exchange.h"
 #include "platform/http/http.h"
 #include "platform/http/response_head.h"
@@ -26,6 +27,7 @@ struct Transfer {
   CURL* handle;
   detail::ResponseHead head;
   BodyBuffer body;
+  bool decoding = false;  // libcurl decodes what the request's Accept-Encoding offered
   bool bodyStarted = false;
   std::optional<Error> bodyError;
   // The idle limit: when bytes last moved, and whether the limit ended the exchange.
@@ -65,7 +67,9 @@ std::size_t onBodyData(char* data, std::size_t size, std::size_t count, void* us
     t->bodyStarted = true;
     curl_off_t announced = -1;
     curl_easy_getinfo(t->handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
-    if (announced >= 0) {
+    // An encoded body's announced length is its size on the wire, not what arrives here.
+    const bool encoded = t->decoding && t->head.headers().has("Content-Encoding");
+    if (announced >= 0 && !encoded) {
       if (Status st = t->body.expect(static_cast<std::uint64_t>(announced)); !st) {
         t->bodyError = st.error();
         return 0;  // makes libcurl abort the transfer
@@ -187,6 +191,13 @@ class CurlDoer final : public Doer {
       curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, method.c_str());
     }
 
+    // libcurl decodes only what it was asked to offer; the header itself goes out as the
+    // request spells it, among the others.
+    if (hop.headers.has("Accept-Encoding")) {
+      t.decoding = true;
+      curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, hop.headers.get("Accept-Encoding").c_str());
+    }
+
     HeaderList lines;
     bool listOk = true;
     for (const auto& [name, value] : hop.headers.all()) {
@@ -237,6 +248,14 @@ class CurlDoer final : public Doer {
     Result<std::string> body = t.body.take();
     if (!body) return body.error();
     response.body = std::move(body.value());
+    exchange_.encoding.clear();
+    if (t.decoding && response.headers.has("Content-Encoding")) {
+      curl_off_t wire = 0;
+      curl_easy_getinfo(h, CURLINFO_SIZE_DOWNLOAD_T, &wire);
+      exchange_.encoding = response.headers.get("Content-Encoding");
+      exchange_.wireBytes = static_cast<std::uint64_t>(wire);
+      exchange_.decodedBytes = response.body.size();
+    }
     return response;
   }
 
@@ -246,6 +265,26 @@ class CurlDoer final : public Doer {
 };
 
 }  // namespace
+
+std::string_view acceptedEncodings() {
+  // What this libcurl was built to decode, in the order of preference.
+  static const std::string offered = [] {
+    initCurlOnce();
+    const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
+    std::string list;
+    const auto offer = [&list](const char* name) {
+      list += (list.empty() ? "" : ", ") + std::string(name);
+    };
+    if ((info->features & CURL_VERSION_LIBZ) != 0) {
+      offer("gzip");
+      offer("deflate");
+    }
+    if ((info->features & CURL_VERSION_BROTLI) != 0) offer("br");
+    if ((info->features & CURL_VERSION_ZSTD) != 0) offer("zstd");
+    return list;
+  }();
+  return offered;
+}
 
 std::unique_ptr<Doer> newCurlDoer(const DoerOptions& options) {
   initCurlOnce();

@@ -4,7 +4,9 @@
 #include <chrono>
 #include <cstdlib>
 
+#include "platform/http/client_headers.h"
 #include "platform/http/http.h"
+#include "tests/support/content_encoding.h"
 #include "tests/support/portal_stub.h"
 
 namespace tolvane::http {
@@ -285,6 +287,87 @@ TEST_F(CurlDoerTest, CapsTheBodySize) {
   Result<Response> r = doer->Do(get("/fits"));
   ASSERT_TRUE(r.ok()) << r.error().msg;
   EXPECT_EQ(r->body, std::string(10, 'y'));
+}
+
+TEST_F(CurlDoerTest, DecodesEveryEncodingItOffersAndOnlyWhenOffered) {
+  // Debian's libcurl decodes all four; a build without one must not offer it.
+  ASSERT_EQ(acceptedEncodings(), "gzip, deflate, br, zstd");
+  const std::string json = R"([{"id":"s-1","name":"Östra"}])" + std::string(5000, ' ');
+  struct Case {
+    const char* encoding;
+    bool offered;
+    const char* transferEncoding;  // nullptr: the body goes with its Content-Length
+  };
+  const Case cases[] = {
+      {"gzip", true, nullptr}, {"deflate", true, nullptr}, {"br", true, nullptr},
+      {"zstd", true, nullptr}, {"gzip", true, "chunked"},  {"gzip", false, nullptr},
+  };
+  auto doer = newCurlDoer();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.encoding) + (c.offered ? " offered" : " not offered"));
+    const std::string encoded = tolvane::testing::contentEncoded(c.encoding, json);
+    StubResponse answer{.headers = {{"Content-Encoding", c.encoding}}};
+    if (c.transferEncoding == nullptr) {
+      answer.body = encoded;
+    } else {
+      char size[32];
+      std::snprintf(size, sizeof size, "%zx", encoded.size());
+      answer.headers.push_back({"Transfer-Encoding", c.transferEncoding});
+      answer.body = size + ("\r\n" + encoded) + "\r\n0\r\n\r\n";
+    }
+    stub_.clearRequests();
+    stub_.enqueue(answer);
+    Request r = get("/sites");
+    if (c.offered) addClientHeaders(r.headers);
+    Result<Response> resp = doer->Do(r);
+    ASSERT_TRUE(resp.ok()) << resp.error().msg;
+    EXPECT_EQ(resp->headers.get("Content-Encoding"), c.encoding);
+    const RecordedRequest sent = only();
+    int offers = 0;
+    for (const auto& [name, value] : sent.headers) offers += name == "Accept-Encoding";
+    EXPECT_EQ(offers, c.offered ? 1 : 0);
+    const auto exchange = doer->lastExchange();
+    ASSERT_TRUE(exchange);
+    if (c.offered) {
+      EXPECT_EQ(sent.header("Accept-Encoding"), "gzip, deflate, br, zstd");
+      EXPECT_EQ(resp->body, json);
+      EXPECT_EQ(exchange->encoding, c.encoding);
+      EXPECT_EQ(exchange->wireBytes, encoded.size());
+      EXPECT_EQ(exchange->decodedBytes, json.size());
+    } else {
+      EXPECT_EQ(resp->body, encoded);
+      EXPECT_EQ(exchange->encoding, "");
+    }
+  }
+}
+
+// The limit counts decoded bytes: a small body that inflates past it ends like any other
+// body that is too large, after reading little more than the limit.
+TEST_F(CurlDoerTest, CapsTheDecodedBodySize) {
+  const std::size_t limit = 1 << 20;
+  const std::string block(1 << 16, ' ');
+  struct Case {
+    std::size_t blocks;
+    bool fits;
+  };
+  for (const Case c : {Case{1024, false}, Case{16, true}}) {  // 64 MiB; exactly the limit
+    SCOPED_TRACE(c.blocks);
+    const std::string bomb = tolvane::testing::contentEncoded("gzip", block, c.blocks);
+    ASSERT_LT(bomb.size(), std::size_t{256} << 10);
+    stub_.enqueue({.headers = {{"Content-Encoding", "gzip"}}, .body = bomb});
+    auto doer = newCurlDoer({.maxBodyBytes = limit});
+    Request r = get("/bomb");
+    addClientHeaders(r.headers);
+    Result<Response> resp = doer->Do(r);
+    if (c.fits) {
+      ASSERT_TRUE(resp.ok()) << resp.error().msg;
+      EXPECT_EQ(resp->body.size(), limit);
+    } else {
+      ASSERT_FALSE(resp.ok());
+      EXPECT_EQ(resp.error().msg, "Get \"" + stub_.baseUrl() +
+                                      "/bomb\": response body exceeds the limit of 1048576 bytes");
+    }
+  }
 }
 
 TEST_F(CurlDoerTest, RefusesRequestsItCannotSendSafely) {

@@ -67,6 +67,11 @@ class Doer {
   struct Exchange {
     bool newConnection = false;  // at least one hop opened a connection of its own
     int redirects = 0;
+    // The final answer's body when it came encoded and was decoded: the Content-Encoding,
+    // its bytes on the wire (none where the library does not tell) and decoded.
+    std::string encoding;
+    std::optional<std::uint64_t> wireBytes;
+    std::uint64_t decodedBytes = 0;
   };
   virtual std::optional<Exchange> lastExchange() const { return std::nullopt; }
 };
@@ -89,7 +94,9 @@ struct DoerOptions {
 
 // The platform's HTTP client: libcurl (below) on Linux, WinHTTP on Windows. Both verify
 // certificates, follow redirects the same way (at most 10, through the program's own code)
-// and keep the same time limit.
+// and keep the same time limit. A request with an Accept-Encoding header gets its answer's
+// body decoded (client_headers.h names what each decodes); the body limit counts decoded
+// bytes, while the headers stay as the server sent them.
 std::unique_ptr<Doer> newDoer(const DoerOptions& options = {});
 
 #ifdef _WIN32

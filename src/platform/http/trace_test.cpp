@@ -6,11 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/http/client_headers.h"
 #include "platform/http/curl_command.h"
 #include "platform/http/http.h"
 #include "platform/http/trace_log.h"
 #include "platform/http/tracing_doer.h"
 #include "platform/json/json.h"
+#include "tests/support/content_encoding.h"
 #include "tests/support/portal_stub.h"
 #include "tests/support/run_cli.h"
 
@@ -83,6 +85,12 @@ TEST(CurlCommand, ReproducesTheClientsRequestByteForByteThroughTheShell) {
       {"DELETE",
        request("DELETE", base + "/rest/v1/units/$(touch%20x)", std::nullopt, {bearer, accept})},
       {"a header with an empty value", request("GET", base + "/", std::nullopt, {{"X-Empty", ""}})},
+      {"GET with the client's own headers",
+       request("GET", base + "/rest/v1/sites", std::nullopt,
+               {bearer,
+                accept,
+                {"Accept-Encoding", std::string(acceptedEncodings())},
+                {"User-Agent", userAgent()}})},
   };
   tolvane::testing::RunOptions opts;
   opts.env["TOLVANE_API_KEY"] = kSecret;
@@ -208,6 +216,30 @@ TEST_F(TracingDoerTest, MasksAKeyInABodyInEveryFormAndAtTheCut) {
   EXPECT_NE(trace.find("--data-raw 'xxxxxxxxxx{\"note\":\"****\"}yyyyyyyyyy'\n"),
             std::string::npos);
   EXPECT_NE(trace.find("> GET http://127.0.0.1:"), std::string::npos);
+}
+
+// An encoded answer shows its encoding and both sizes after its headers; any other shows
+// nothing more than before.
+TEST_F(TracingDoerTest, ShowsAnEncodedBodysSizesOnTheWireAndDecoded) {
+  const std::string json = "[" + std::string(2000, ' ') + "]";
+  const std::string gzip = tolvane::testing::contentEncoded("gzip", json);
+  stub_.on("GET", "/gzip", {.headers = {{"Content-Encoding", "gzip"}}, .body = gzip});
+  stub_.on("GET", "/plain", {.body = json});
+  std::vector<Request> requests;
+  for (const char* path : {"/gzip", "/plain"}) {
+    requests.push_back(request("GET", stub_.baseUrl() + path, std::nullopt, {}));
+    addClientHeaders(requests.back().headers);
+  }
+  const std::string trace = traced(requests);
+  EXPECT_THAT(trace, ContainsRegex("\n> Accept-Encoding: gzip, deflate, br, zstd\n"
+                                   "> User-Agent: tolvane-cli/[^ ]+ \\(linux/amd64\\)\n"
+                                   "curl [^\n]* --compressed -H 'Accept-Encoding: gzip, deflate, "
+                                   "br, zstd' -H 'User-Agent: tolvane-cli/[^']+'\n"));
+  EXPECT_THAT(trace, ContainsRegex("\n< Content-Encoding: gzip\n< Content-Length: " +
+                                   std::to_string(gzip.size()) +
+                                   "\n< \\[gzip body: " + std::to_string(gzip.size()) +
+                                   " bytes on the wire, 2,002 bytes decoded\\]\n> GET "));
+  EXPECT_THAT(trace, ContainsRegex("\n< Content-Length: 2002\n$"));
 }
 
 TEST_F(TracingDoerTest, ShowsATransportFailure) {

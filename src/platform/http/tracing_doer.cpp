@@ -92,6 +92,12 @@ Result<Response> TracingDoer::Do(const Request& request) {
   for (const auto& [name, value] : response->headers.all()) {
     log_->line("< " + name + ": " + value);
   }
+  if (auto exchange = inner_->lastExchange(); exchange && !exchange->encoding.empty()) {
+    const std::string wire =
+        exchange->wireBytes ? grouped(*exchange->wireBytes) + " bytes on the wire, " : "";
+    log_->line("< [" + exchange->encoding + " body: " + wire + grouped(exchange->decodedBytes) +
+               " bytes decoded]");
+  }
   return response;
 }
 

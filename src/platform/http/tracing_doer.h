@@ -1,6 +1,7 @@
 // A doer that writes every exchange of the doer it wraps to a trace: the request (secrets
 // masked, a long body cut), the same request as a curl command line, then the status,
-// headers, elapsed time and connection of the answer, or the failure.
+// headers, elapsed time and connection of the answer (and, for an encoded body, the
+// encoding and its size on the wire and decoded), or the failure.
 #pragma once
 
 #include <cstddef>

@@ -5,9 +5,11 @@
 #include <chrono>
 #include <climits>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "platform/http/body_buffer.h"
+#include "platform/http/client_headers.h"
 #include "platform/http/exchange.h"
 #include "platform/http/http.h"
 #include "platform/http/proxy_env.h"
@@ -46,7 +48,7 @@ std::string requestTarget(const url::Url& u) {
 class WinHttpDoer final : public Doer {
  public:
   explicit WinHttpDoer(const DoerOptions& options) : options_(options) {
-    // No agent name: like the Linux client, the program sends no User-Agent of its own.
+    // No agent name: the request's own User-Agent header names the program.
     session_ = WinHttpOpen(nullptr, WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY, WINHTTP_NO_PROXY_NAME,
                            WINHTTP_NO_PROXY_BYPASS, 0);
     // Windows before 8.1 knows no automatic proxy; the configured one is what users expect.
@@ -168,8 +170,20 @@ class WinHttpDoer final : public Doer {
     DWORD logon = WINHTTP_AUTOLOGON_SECURITY_LEVEL_HIGH;
     WinHttpSetOption(req.get(), WINHTTP_OPTION_AUTOLOGON_POLICY, &logon, sizeof logon);
 
+    // WinHTTP decodes what the request offers (Windows 8.1 and later) and then writes the
+    // offer itself ("gzip, deflate", the value acceptedEncodings gives the trace), so the
+    // request's own header is never handed on: it would go out twice. Where WinHTTP cannot
+    // decode, nothing is offered and no answer comes encoded.
+    bool decoding = false;
+    if (hop.headers.has("Accept-Encoding")) {
+      DWORD decompression = WINHTTP_DECOMPRESSION_FLAG_GZIP | WINHTTP_DECOMPRESSION_FLAG_DEFLATE;
+      decoding = WinHttpSetOption(req.get(), WINHTTP_OPTION_DECOMPRESSION, &decompression,
+                                  sizeof decompression) != FALSE;
+    }
+    Headers sent = hop.headers;
+    sent.remove("Accept-Encoding");
     std::string lines;
-    for (const auto& [name, value] : hop.headers.all()) lines += name + ": " + value + "\r\n";
+    for (const auto& [name, value] : sent.all()) lines += name + ": " + value + "\r\n";
     if (!lines.empty()) {
       // Header bytes travel through WinHTTP's wide API in the ANSI code page, which WinHTTP
       // itself uses to put them on the wire and to read them back.
@@ -201,9 +215,17 @@ class WinHttpDoer final : public Doer {
     Result<Response> response = readHead(req.get());
     if (!response) return response;
     if (method == "HEAD") return response;
-    Result<std::string> received = readBody(req.get(), deadline, response->headers);
+    const bool encoded = decoding && response->headers.has("Content-Encoding");
+    Result<std::string> received = readBody(req.get(), deadline, response->headers, encoded);
     if (!received) return received.error();
     response->body = std::move(received.value());
+    exchange_.encoding.clear();
+    if (encoded) {
+      // WinHTTP tells no count of the bytes it decoded; the announced length is that.
+      exchange_.encoding = response->headers.get("Content-Encoding");
+      exchange_.wireBytes = announcedLength(response->headers);
+      exchange_.decodedBytes = response->body.size();
+    }
     return response;
   }
 
@@ -319,14 +341,22 @@ class WinHttpDoer final : public Doer {
     return response;
   }
 
-  Result<std::string> readBody(HINTERNET req, detail::Deadline deadline,
-                               const Headers& head) const {
+  static std::optional<std::uint64_t> announcedLength(const Headers& head) {
+    const std::string length = head.get("Content-Length");
+    if (length.empty() || length.size() > 19 ||
+        length.find_first_not_of("0123456789") != std::string::npos) {
+      return std::nullopt;
+    }
+    return std::stoull(length);
+  }
+
+  // `encoded`: WinHTTP decodes the body, whose announced length is then its size on the wire.
+  Result<std::string> readBody(HINTERNET req, detail::Deadline deadline, const Headers& head,
+                               bool encoded) const {
     BodyBuffer body(options_.maxBodyBytes);
     // An announced length sizes the body at once, and one beyond the limit ends it unread.
-    const std::string length = head.get("Content-Length");
-    if (!length.empty() && length.size() <= 19 &&
-        length.find_first_not_of("0123456789") == std::string::npos) {
-      if (Status s = body.expect(std::stoull(length)); !s) return s.error();
+    if (const auto length = announcedLength(head); length && !encoded) {
+      if (Status s = body.expect(*length); !s) return s.error();
     }
     std::string buffer(65536, '\0');
     for (;;) {
@@ -349,6 +379,20 @@ class WinHttpDoer final : public Doer {
 };
 
 }  // namespace
+
+std::string_view acceptedEncodings() {
+  // Windows 8.1 and later decode both; where the option is unknown (older Windows, Wine)
+  // nothing is offered.
+  static const std::string_view offered = [] {
+    Handle session(WinHttpOpen(nullptr, WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME,
+                               WINHTTP_NO_PROXY_BYPASS, 0));
+    DWORD decompression = WINHTTP_DECOMPRESSION_FLAG_GZIP | WINHTTP_DECOMPRESSION_FLAG_DEFLATE;
+    const bool decodes = session && WinHttpSetOption(session.get(), WINHTTP_OPTION_DECOMPRESSION,
+                                                     &decompression, sizeof decompression);
+    return decodes ? std::string_view("gzip, deflate") : std::string_view();
+  }();
+  return offered;
+}
 
 std::unique_ptr<Doer> newWinHttpDoer(const DoerOptions& options) {
   return std::make_unique<WinHttpDoer>(options);

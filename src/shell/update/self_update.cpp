@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "platform/base/quote.h"
+#include "platform/http/client_headers.h"
 #include "shell/update/download_check.h"
 #include "shell/update/manifest.h"
 #include "shell/update/program_format.h"
@@ -21,7 +22,9 @@ bool isHttpsUrl(std::string_view url) {
 }
 
 Result<http::Response> get(http::Doer& doer, const std::string& url) {
-  return doer.Do(http::Request{"GET", url, {}, std::nullopt});
+  http::Request request{"GET", url, {}, std::nullopt};
+  http::addClientHeaders(request.headers);
+  return doer.Do(request);
 }
 
 // Everything known about the download before it may replace the program: not empty, as
@@ -29,7 +32,8 @@ Result<http::Response> get(http::Doer& doer, const std::string& url) {
 Status checkReceived(const http::Response& download, const LatestRelease& release,
                      const std::string& platform) {
   const std::string& bytes = download.body;
-  if (download.headers.has("Content-Length")) {
+  // An encoded download's length is its size on the wire, which the client has checked.
+  if (download.headers.has("Content-Length") && !download.headers.has("Content-Encoding")) {
     if (Status st = checkLength(bytes.size(), download.headers.get("Content-Length")); !st) {
       return st;
     }

@@ -85,14 +85,20 @@ struct UpdateFixture {
 
 TEST(RunUpdate, InstallsAWholeProgramOfTheAnnouncedLength) {
   const std::string program = ownBinary();
-  UpdateFixture f;
-  ScriptedDoer doer;
-  doer.answers[kManifestUrl] = ok(kManifest);
-  doer.answers[kAssetUrl] = ok(program, std::to_string(program.size()));
-  const UpdateRun r = f.run(doer);
-  ASSERT_TRUE(r.status.ok()) << r.status.error().msg;
-  EXPECT_EQ(f.content(), program);
-  EXPECT_EQ(f.entries(), std::vector<std::string>{"tolvane-cli"});
+  // A compressed download announces its size on the wire; the client has decoded it.
+  http::Response compressed = ok(program, "1234");
+  compressed.headers.set("Content-Encoding", "gzip");
+  for (const http::Response& download : {ok(program, std::to_string(program.size())), compressed}) {
+    SCOPED_TRACE(download.headers.get("Content-Encoding"));
+    UpdateFixture f;
+    ScriptedDoer doer;
+    doer.answers[kManifestUrl] = ok(kManifest);
+    doer.answers[kAssetUrl] = download;
+    const UpdateRun r = f.run(doer);
+    ASSERT_TRUE(r.status.ok()) << r.status.error().msg;
+    EXPECT_EQ(f.content(), program);
+    EXPECT_EQ(f.entries(), std::vector<std::string>{"tolvane-cli"});
+  }
 }
 
 TEST(RunUpdate, RefusesDownloadsThatAreNotAWholeProgramBeforeTouchingTheFile) {
