@@ -30,6 +30,7 @@ Status BodyBuffer::expect(std::uint64_t length) {
   try {
     exact_.emplace();
     exact_->reserve(static_cast<std::size_t>(length));
+    os::adviseLargePages(exact_->data(), exact_->capacity());
   } catch (const std::bad_alloc&) {
     exact_.reset();
     return outOfMemory(length);

@@ -88,9 +88,17 @@ class Emitter {
     return l.members.name(l.members.members()[i]);
   }
 
+  // A line break and the indentation as one copy for the usual shallow depths.
   void indent(int depth) {
+    static constexpr char kLine[] =
+        "\n                                                                ";
+    const std::size_t n = 1 + static_cast<std::size_t>(depth) * 2;
+    if (n < sizeof kLine) {
+      buf_.append(kLine, n);
+      return;
+    }
     buf_.push_back('\n');
-    buf_.append(static_cast<std::size_t>(depth) * 2, ' ');
+    buf_.append(n - 1, ' ');
   }
 
   void flushIfAllowed() {
