@@ -42,5 +42,7 @@ bool isPlainString(std::string_view text, std::size_t pos, std::size_t end);
 double numberValue(std::string_view literal);
 // Appends what the writer makes of a number literal (formatNumber of its value).
 void requoteNumber(std::string_view literal, std::string& out);
+// Whether requoteNumber copies the literal as it stands (it is already in shortest form).
+bool numberKeepsItsText(std::string_view literal);
 
 }  // namespace tolvane::json

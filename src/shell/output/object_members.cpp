@@ -16,7 +16,10 @@ const std::vector<ObjectMember>& ObjectMembers::readAll(std::size_t pos) {
     return members_;
   }
   for (;;) {
-    pos = json::skipSpace(body_, json::skipValue(body_, read(pos)));
+    const std::size_t value = read(pos);
+    // Strings, the usual values, skipped without the general dispatch.
+    pos = body_[value] == '"' ? json::skipString(body_, value) : json::skipValue(body_, value);
+    pos = json::skipSpace(body_, pos);
     if (body_[pos] == '}') {
       end_ = pos + 1;
       return members_;

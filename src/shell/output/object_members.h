@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -78,8 +79,22 @@ class ObjectMembers {
   // name holds no quote or backslash, so the quote after it closes the literal.
   bool standsAt(std::string_view name, std::size_t pos) const {
     const std::size_t close = pos + 1 + name.size();
-    return close < body_.size() && body_[close] == '"' &&
-           body_.compare(pos + 1, name.size(), name) == 0;
+    if (close >= body_.size() || body_[close] != '"') return false;
+    // Names are short: eight bytes at a time beats a call to memcmp.
+    const char* a = body_.data() + pos + 1;
+    const char* b = name.data();
+    std::size_t n = name.size();
+    for (; n >= 8; n -= 8, a += 8, b += 8) {
+      uint64_t x = 0;
+      uint64_t y = 0;
+      std::memcpy(&x, a, 8);
+      std::memcpy(&y, b, 8);
+      if (x != y) return false;
+    }
+    for (; n > 0; --n, ++a, ++b) {
+      if (*a != *b) return false;
+    }
+    return true;
   }
 
   std::string_view body_;
