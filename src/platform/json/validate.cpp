@@ -5,7 +5,6 @@
 #include <optional>
 #include <string>
 #include <system_error>
-#include <vector>
 
 #include "platform/json/byte_search.h"
 #include "platform/json/json.h"
@@ -47,21 +46,23 @@ class Validator {
 
   Status run() {
     std::size_t i = space(0);
-    // Open containers: true for an object, false for an array.
-    std::vector<bool> stack;
+    // Open containers, 1 for an object and 0 for an array, as plain bytes: a bit-packed
+    // vector<bool> costs more per value than it saves.
+    std::array<unsigned char, kMaxDepth> stack{};
+    std::size_t depth = 0;
     for (;;) {
       // A value starts at i.
       if (i >= n_) return endOfInput();
       const unsigned char c = t_[i];
       if (c == '{' || c == '[') {
-        if (static_cast<int>(stack.size()) >= kMaxDepth) {
+        if (depth >= static_cast<std::size_t>(kMaxDepth)) {
           return fail(i, "exceeded max depth of " + std::to_string(kMaxDepth));
         }
-        stack.push_back(c == '{');
+        stack[depth++] = c == '{';
         i = space(i + 1);
         if (i >= n_) return endOfInput();
         if (t_[i] == (c == '{' ? '}' : ']')) {
-          stack.pop_back();
+          --depth;
           ++i;
         } else if (c == '{') {
           i = memberStart(i, "looking for beginning of object key string");
@@ -87,12 +88,12 @@ class Validator {
       // After a complete value: close containers or move to the next element.
       for (;;) {
         i = space(i);
-        if (stack.empty()) {
+        if (depth == 0) {
           if (i < n_) return invalid(i, "after top-level value");
           return Status::success();
         }
         if (i >= n_) return endOfInput();
-        const bool inObject = stack.back();
+        const bool inObject = stack[depth - 1] != 0;
         const unsigned char d = t_[i];
         if (d == ',') {
           i = space(i + 1);
@@ -103,7 +104,7 @@ class Validator {
           break;
         }
         if (d == (inObject ? '}' : ']')) {
-          stack.pop_back();
+          --depth;
           ++i;
           continue;
         }

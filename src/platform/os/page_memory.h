@@ -30,9 +30,9 @@ class PageBlock {
   std::size_t size_ = 0;
 };
 
-// Asks the system to back a large, fresh allocation with large pages where it can: a body
-// of many megabytes then costs a few page faults instead of one per 4 KiB. Only a hint;
-// does nothing where the platform has no such advice.
-void adviseLargePages(char* data, std::size_t bytes);
+// Makes the pages of a fresh allocation that is about to be filled resident in one step,
+// where the system offers that: a body of many megabytes then costs one call instead of a
+// page fault per 4 KiB. Only a hint; does nothing elsewhere.
+void prefault(char* data, std::size_t bytes);
 
 }  // namespace tolvane::os

@@ -1,4 +1,5 @@
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstdint>
 
@@ -17,14 +18,15 @@ void PageBlock::giveBack(char* data, std::size_t size) {
   ::munmap(data, size);
 }
 
-void adviseLargePages(char* data, std::size_t bytes) {
-#if defined(MADV_HUGEPAGE)
-  // Only whole large pages inside the block can be advised.
-  constexpr std::uintptr_t kLarge = std::uintptr_t{2} << 20;
+void prefault(char* data, std::size_t bytes) {
+#if defined(MADV_POPULATE_WRITE)
+  // Whole pages only; an older kernel refuses the advice, which changes nothing. Large pages
+  // were tried instead and left out: their direct compaction made some runs far slower.
+  const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
   const auto start = reinterpret_cast<std::uintptr_t>(data);
-  const std::uintptr_t first = (start + kLarge - 1) & ~(kLarge - 1);
-  const std::uintptr_t last = (start + bytes) & ~(kLarge - 1);
-  if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+  const std::uintptr_t first = (start + page - 1) & ~(page - 1);
+  const std::uintptr_t last = (start + bytes) & ~(page - 1);
+  if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
 #else
   (void)data;
   (void)bytes;

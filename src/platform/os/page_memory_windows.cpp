@@ -15,8 +15,8 @@ void PageBlock::giveBack(char* data, std::size_t) {
   ::VirtualFree(data, 0, MEM_RELEASE);
 }
 
-void adviseLargePages(char*, std::size_t) {
-  // Large pages on Windows need a privilege that ordinary users lack.
+void prefault(char*, std::size_t) {
+  // Committed pages fault in on first use; nothing cheaper is worth a call here.
 }
 
 }  // namespace tolvane::os
