@@ -1,5 +1,6 @@
 // The streaming renderers must write exactly what the value-based forms write: indented
-// JSON, the table (with and without --columns) and the column aligner on any text.
+// JSON, the table (with and without --columns) and the column aligner on any text; and the
+// validator must give the kept plain validator's verdict and message.
 // Input: an optional --columns text, a NUL byte, then the body.
 #include <cstddef>
 #include <cstdint>
@@ -7,6 +8,8 @@
 #include <sstream>
 #include <string_view>
 
+#include "platform/json/scan.h"
+#include "platform/json/validate_reference.h"
 #include "shell/output/column_aligner.h"
 #include "shell/output/column_list.h"
 #include "shell/output/table.h"
@@ -23,6 +26,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     columnsText = input.substr(0, nul);
     body = input.substr(nul + 1);
   }
+  const auto verdict = tolvane::json::validate(body);
+  const auto before = tolvane::json::reference::validate(body);
+  if (verdict.ok() != before.ok()) std::abort();
+  if (!verdict.ok() && verdict.error().msg != before.error().msg) std::abort();
+
   std::ostringstream out;
   if (!render(body, OutputFormat{}, out).ok() || out.str() != reference::indented(body))
     std::abort();

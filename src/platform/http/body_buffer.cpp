@@ -12,6 +12,8 @@ namespace {
 // small part of any large body: while `take` copies, that one block is the overhead.
 constexpr std::size_t kFirstBlock = std::size_t{64} << 10;
 constexpr std::size_t kLargestBlock = std::size_t{8} << 20;
+// How far ahead of the received bytes the pages of an announced body are made resident.
+constexpr std::size_t kPrefaultAhead = std::size_t{4} << 20;
 
 }  // namespace
 
@@ -29,6 +31,7 @@ Status BodyBuffer::expect(std::uint64_t length) {
   if (size_ != 0 || exact_) return Status::success();
   try {
     exact_.emplace();
+    prefaulted_ = 0;
     exact_->reserve(static_cast<std::size_t>(length));
   } catch (const std::bad_alloc&) {
     exact_.reset();
@@ -44,6 +47,14 @@ Status BodyBuffer::append(std::string_view bytes) {
   if (bytes.size() > limit_ - size_) return tooLarge();
   try {
     if (exact_ && exact_->size() + bytes.size() <= exact_->capacity()) {
+      if (exact_->size() + bytes.size() > prefaulted_) {
+        // A few MiB ahead of the bytes, never the whole announced length at once: a server
+        // that announces much and sends little costs at most those few MiB more.
+        const std::size_t upTo =
+            std::min(exact_->capacity(), exact_->size() + bytes.size() + kPrefaultAhead);
+        os::prefault(exact_->data() + prefaulted_, upTo - prefaulted_);
+        prefaulted_ = upTo;
+      }
       exact_->append(bytes);
       size_ += bytes.size();
       return Status::success();
@@ -99,6 +110,7 @@ Result<std::string> BodyBuffer::take() {
     return outOfMemory(size_);
   }
   exact_.reset();
+  prefaulted_ = 0;
   blocks_.clear();
   size_ = 0;
   return body;

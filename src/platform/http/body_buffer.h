@@ -42,6 +42,7 @@ class BodyBuffer {
   std::uint64_t limit_;
   std::uint64_t size_ = 0;
   std::optional<std::string> exact_;  // when the length was announced
+  std::size_t prefaulted_ = 0;        // bytes of exact_ made resident ahead of use
   std::vector<Block> blocks_;
 };
 

@@ -135,6 +135,33 @@ TEST(BodyBuffer, StreamedBodyPeaksNearItsOwnSize) {
   EXPECT_EQ(got.substr(0, 2), "ok") << got;
 }
 
+// The pages of an announced body are made resident only a little ahead of the bytes, so a
+// server that announces much and sends little does not cost what it announced.
+TEST(BodyBuffer, AnnouncedBodyPeaksNearWhatWasSent) {
+  if (kSanitized) GTEST_SKIP() << "the sanitizer's allocator keeps freed memory on purpose";
+  const struct {
+    std::size_t announced;
+    std::size_t sent;
+  } cases[] = {{std::size_t{256} << 20, std::size_t{256} << 20},
+               {std::size_t{512} << 20, std::size_t{1} << 20}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.announced) + " announced, " + std::to_string(c.sent) + " sent");
+    const std::string got = inChild([&c] {
+      const std::size_t before = peakResidentBytes();
+      const std::string chunk(16384, 'x');
+      BodyBuffer buffer(std::uint64_t{1} << 30);
+      if (!buffer.expect(c.announced).ok()) return std::string("expect failed");
+      for (std::size_t n = 0; n < c.sent; n += chunk.size()) {
+        if (!buffer.append(chunk).ok()) return std::string("append failed");
+      }
+      const std::size_t grown = peakResidentBytes() - before;
+      const std::size_t allowed = c.sent + c.sent / 10 + (std::size_t{8} << 20);
+      return std::string(grown <= allowed ? "ok" : "peak ") + std::to_string(grown);
+    });
+    EXPECT_EQ(got.substr(0, 2), "ok") << got;
+  }
+}
+
 TEST(BodyBuffer, RunningOutOfAddressSpaceIsAnErrorNotACrash) {
   if (kSanitized) GTEST_SKIP() << "the sanitizer reserves more address space than the limit";
   const std::string got = inChild([] {

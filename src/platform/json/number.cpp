@@ -124,34 +124,32 @@ Result<std::string> formatFloat32(float n) {
   return out;
 }
 
-void requoteNumber(std::string_view lit, std::string& out) {
+bool numberKeepsItsText(std::string_view lit) {
   // Most literals are already in shortest form: up to 15 significant digits, no exponent,
-  // no trailing fraction zeros, magnitude in the plain range. Those are copied.
+  // no trailing fraction zeros, magnitude in the plain range.
   std::size_t i = lit[0] == '-' ? 1 : 0;
   const std::size_t intStart = i;
   while (i < lit.size() && isDigit(lit[i])) ++i;
   const std::size_t intDigits = i - intStart;
-  if (i == lit.size()) {
-    if (intDigits <= 15) {
-      out += lit;
-      return;
-    }
-  } else if (lit[i] == '.') {
-    const std::size_t fracStart = ++i;
-    while (i < lit.size() && isDigit(lit[i])) ++i;
-    if (i == lit.size() && lit.back() != '0') {
-      std::size_t significant = intDigits + (i - fracStart);
-      if (intDigits == 1 && lit[intStart] == '0') {
-        std::size_t zeros = 0;
-        while (lit[fracStart + zeros] == '0') ++zeros;
-        significant = i - fracStart - zeros;
-        if (zeros >= 6) significant = 99;  // below 1e-6: exponent form
-      }
-      if (significant <= 15) {
-        out += lit;
-        return;
-      }
-    }
+  if (i == lit.size()) return intDigits <= 15;
+  if (lit[i] != '.') return false;
+  const std::size_t fracStart = ++i;
+  while (i < lit.size() && isDigit(lit[i])) ++i;
+  if (i != lit.size() || lit.back() == '0') return false;
+  std::size_t significant = intDigits + (i - fracStart);
+  if (intDigits == 1 && lit[intStart] == '0') {
+    std::size_t zeros = 0;
+    while (lit[fracStart + zeros] == '0') ++zeros;
+    significant = i - fracStart - zeros;
+    if (zeros >= 6) return false;  // below 1e-6: exponent form
+  }
+  return significant <= 15;
+}
+
+void requoteNumber(std::string_view lit, std::string& out) {
+  if (numberKeepsItsText(lit)) {
+    out += lit;
+    return;
   }
   appendNumber(numberValue(lit), out);
 }

@@ -69,7 +69,7 @@ std::size_t escapeAt(const unsigned char* p, uint32_t& cp) {
 
 }  // namespace
 
-std::size_t skipSpace(std::string_view text, std::size_t pos) {
+std::size_t skipSpaceRun(std::string_view text, std::size_t pos) {
   const unsigned char* t = raw(text);
   const std::size_t n = text.size();
   while (pos < n && (t[pos] == ' ' || t[pos] == '\n' || t[pos] == '\r' || t[pos] == '\t')) ++pos;

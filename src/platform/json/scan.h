@@ -15,7 +15,13 @@ namespace tolvane::json {
 // the one `parse` would report.
 Status validate(std::string_view text);
 
-std::size_t skipSpace(std::string_view text, std::size_t pos);
+// White space past the compact separators, the rare case the inline skipSpace hands on.
+std::size_t skipSpaceRun(std::string_view text, std::size_t pos);
+// Inline with the one test that settles most calls: compact answers have no white space.
+inline std::size_t skipSpace(std::string_view text, std::size_t pos) {
+  if (pos < text.size() && static_cast<unsigned char>(text[pos]) > ' ') return pos;
+  return skipSpaceRun(text, pos);
+}
 // The position just after the value that starts at `pos`.
 std::size_t skipValue(std::string_view text, std::size_t pos);
 std::size_t skipString(std::string_view text, std::size_t pos);
@@ -36,5 +42,7 @@ bool isPlainString(std::string_view text, std::size_t pos, std::size_t end);
 double numberValue(std::string_view literal);
 // Appends what the writer makes of a number literal (formatNumber of its value).
 void requoteNumber(std::string_view literal, std::string& out);
+// Whether requoteNumber copies the literal as it stands (it is already in shortest form).
+bool numberKeepsItsText(std::string_view literal);
 
 }  // namespace tolvane::json

@@ -2,9 +2,9 @@
 // value reader and the streaming renderers run on text that passed here.
 #include <array>
 #include <charconv>
+#include <optional>
 #include <string>
 #include <system_error>
-#include <vector>
 
 #include "platform/json/byte_search.h"
 #include "platform/json/json.h"
@@ -46,71 +46,65 @@ class Validator {
 
   Status run() {
     std::size_t i = space(0);
-    // Open containers: true for an object, false for an array.
-    std::vector<bool> stack;
+    // Open containers, 1 for an object and 0 for an array, as plain bytes: a bit-packed
+    // vector<bool> costs more per value than it saves.
+    std::array<unsigned char, kMaxDepth> stack{};
+    std::size_t depth = 0;
     for (;;) {
       // A value starts at i.
       if (i >= n_) return endOfInput();
       const unsigned char c = t_[i];
       if (c == '{' || c == '[') {
-        if (static_cast<int>(stack.size()) >= kMaxDepth) {
+        if (depth >= static_cast<std::size_t>(kMaxDepth)) {
           return fail(i, "exceeded max depth of " + std::to_string(kMaxDepth));
         }
-        stack.push_back(c == '{');
+        stack[depth++] = c == '{';
         i = space(i + 1);
         if (i >= n_) return endOfInput();
         if (t_[i] == (c == '{' ? '}' : ']')) {
-          stack.pop_back();
+          --depth;
           ++i;
         } else if (c == '{') {
-          auto next = memberStart(i, "looking for beginning of object key string");
-          if (!next) return next.error();
-          i = *next;
+          i = memberStart(i, "looking for beginning of object key string");
+          if (i == kFailed) return takeError();
           continue;
         } else {
           continue;
         }
       } else if (c == '"') {
-        auto end = string(i);
-        if (!end) return end.error();
-        i = *end;
+        i = string(i);
       } else if (c == '-' || isDigit(c)) {
-        auto end = number(i);
-        if (!end) return end.error();
-        i = *end;
+        i = number(i);
       } else if (c == 't') {
-        if (auto st = literal(i, "true"); !st) return st;
-        i += 4;
+        i = literal(i, "true");
       } else if (c == 'f') {
-        if (auto st = literal(i, "false"); !st) return st;
-        i += 5;
+        i = literal(i, "false");
       } else if (c == 'n') {
-        if (auto st = literal(i, "null"); !st) return st;
-        i += 4;
+        i = literal(i, "null");
       } else {
         return invalid(i, "looking for beginning of value");
       }
+      if (i == kFailed) return takeError();
       // After a complete value: close containers or move to the next element.
       for (;;) {
         i = space(i);
-        if (stack.empty()) {
+        if (depth == 0) {
           if (i < n_) return invalid(i, "after top-level value");
           return Status::success();
         }
         if (i >= n_) return endOfInput();
-        const bool inObject = stack.back();
+        const bool inObject = stack[depth - 1] != 0;
         const unsigned char d = t_[i];
         if (d == ',') {
           i = space(i + 1);
           if (inObject) {
-            auto next = memberStart(i, "looking for beginning of object key string");
-            if (!next) return next.error();
-            i = *next;
+            i = memberStart(i, "looking for beginning of object key string");
+            if (i == kFailed) return takeError();
           }
           break;
         }
         if (d == (inObject ? '}' : ']')) {
-          stack.pop_back();
+          --depth;
           ++i;
           continue;
         }
@@ -121,32 +115,46 @@ class Validator {
 
  private:
   std::size_t space(std::size_t i) const {
-    while (i < n_ && (t_[i] == ' ' || t_[i] == '\n' || t_[i] == '\r' || t_[i] == '\t')) ++i;
+    // Every byte above ' ' ends white space: one test for the compact text answers mostly are.
+    while (i < n_ && t_[i] <= ' ' &&
+           (t_[i] == ' ' || t_[i] == '\n' || t_[i] == '\r' || t_[i] == '\t')) {
+      ++i;
+    }
     return i;
   }
 
+  // The helpers below return where their part ends, or kFailed with the error kept in
+  // error_: a plain position rather than a Result keeps the per-token path cheap.
+  static constexpr std::size_t kFailed = std::string_view::npos;
+
+  std::size_t failWith(Error e) {
+    error_ = std::move(e);
+    return kFailed;
+  }
+  Error takeError() { return std::move(*error_); }
+
   // A member name and its colon starting at i; returns where the value starts.
-  Result<std::size_t> memberStart(std::size_t i, const char* context) {
-    if (i >= n_) return endOfInput();
-    if (t_[i] != '"') return invalid(i, context);
-    auto end = string(i);
-    if (!end) return end.error();
-    i = space(*end);
-    if (i >= n_) return endOfInput();
-    if (t_[i] != ':') return invalid(i, "after object key");
+  std::size_t memberStart(std::size_t i, const char* context) {
+    if (i >= n_) return failWith(endOfInput());
+    if (t_[i] != '"') return failWith(invalid(i, context));
+    i = string(i);
+    if (i == kFailed) return kFailed;
+    i = space(i);
+    if (i >= n_) return failWith(endOfInput());
+    if (t_[i] != ':') return failWith(invalid(i, "after object key"));
     return space(i + 1);
   }
 
-  Result<std::size_t> string(std::size_t i) {
+  std::size_t string(std::size_t i) {
     ++i;
     for (;;) {
       i = static_cast<std::size_t>(bytes::findStringStop(t_ + i, t_ + n_) - t_);
-      if (i >= n_) return endOfInput();
+      if (i >= n_) return failWith(endOfInput());
       const unsigned char c = t_[i];
       if (c == '"') return i + 1;
-      if (c < 0x20) return invalid(i, "in string literal");
+      if (c < 0x20) return failWith(invalid(i, "in string literal"));
       // An escape.
-      if (i + 1 >= n_) return endOfInput();
+      if (i + 1 >= n_) return failWith(endOfInput());
       const unsigned char e = t_[i + 1];
       switch (e) {
         case '"':
@@ -161,23 +169,24 @@ class Validator {
           continue;
         case 'u':
           for (std::size_t k = 2; k < 6; ++k) {
-            if (i + k >= n_) return endOfInput();
-            if (!isHex(t_[i + k])) return invalid(i + k, "in \\u hexadecimal character escape");
+            if (i + k >= n_) return failWith(endOfInput());
+            if (!isHex(t_[i + k]))
+              return failWith(invalid(i + k, "in \\u hexadecimal character escape"));
           }
           i += 6;
           continue;
         default:
-          return invalid(i + 1, "in string escape code");
+          return failWith(invalid(i + 1, "in string escape code"));
       }
     }
   }
 
-  Result<std::size_t> number(std::size_t start) {
+  std::size_t number(std::size_t start) {
     std::size_t i = start;
     if (t_[i] == '-') {
       ++i;
-      if (i >= n_) return endOfInput();
-      if (!isDigit(t_[i])) return invalid(i, "in numeric literal");
+      if (i >= n_) return failWith(endOfInput());
+      if (!isDigit(t_[i])) return failWith(invalid(i, "in numeric literal"));
     }
     if (t_[i] == '0') {
       ++i;
@@ -187,16 +196,16 @@ class Validator {
     bool exponent = false;
     if (i < n_ && t_[i] == '.') {
       ++i;
-      if (i >= n_) return endOfInput();
-      if (!isDigit(t_[i])) return invalid(i, "after decimal point in numeric literal");
+      if (i >= n_) return failWith(endOfInput());
+      if (!isDigit(t_[i])) return failWith(invalid(i, "after decimal point in numeric literal"));
       while (i < n_ && isDigit(t_[i])) ++i;
     }
     if (i < n_ && (t_[i] == 'e' || t_[i] == 'E')) {
       exponent = true;
       ++i;
       if (i < n_ && (t_[i] == '+' || t_[i] == '-')) ++i;
-      if (i >= n_) return endOfInput();
-      if (!isDigit(t_[i])) return invalid(i, "in exponent of numeric literal");
+      if (i >= n_) return failWith(endOfInput());
+      if (!isDigit(t_[i])) return failWith(invalid(i, "in exponent of numeric literal"));
       while (i < n_ && isDigit(t_[i])) ++i;
     }
     // Only a literal with an exponent or very many digits can exceed the double range.
@@ -205,20 +214,21 @@ class Validator {
       if (literalOverflows(lit)) {
         std::string shown(lit.substr(0, 40));
         if (lit.size() > 40) shown += "...";
-        return fail(start, "number " + shown + " is out of range of a 64-bit float");
+        return failWith(fail(start, "number " + shown + " is out of range of a 64-bit float"));
       }
     }
     return i;
   }
 
-  Status literal(std::size_t i, std::string_view word) {
+  std::size_t literal(std::size_t i, std::string_view word) {
     for (std::size_t k = 1; k < word.size(); ++k) {
-      if (i + k >= n_) return endOfInput();
+      if (i + k >= n_) return failWith(endOfInput());
       if (t_[i + k] != static_cast<unsigned char>(word[k])) {
-        return invalid(i + k, "in literal " + std::string(word) + " (expecting '" + word[k] + "')");
+        return failWith(
+            invalid(i + k, "in literal " + std::string(word) + " (expecting '" + word[k] + "')"));
       }
     }
-    return Status::success();
+    return i + word.size();
   }
 
   Error invalid(std::size_t i, const std::string& context) const {
@@ -242,6 +252,7 @@ class Validator {
   const unsigned char* t_;
   std::size_t n_;
   std::string_view text_;
+  std::optional<Error> error_;
 };
 
 }  // namespace

@@ -30,4 +30,9 @@ class PageBlock {
   std::size_t size_ = 0;
 };
 
+// Makes the pages of a fresh allocation that is about to be filled resident in one step,
+// where the system offers that: a body of many megabytes then costs one call instead of a
+// page fault per 4 KiB. Only a hint; does nothing elsewhere.
+void prefault(char* data, std::size_t bytes);
+
 }  // namespace tolvane::os

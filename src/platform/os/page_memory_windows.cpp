@@ -15,4 +15,8 @@ void PageBlock::giveBack(char* data, std::size_t) {
   ::VirtualFree(data, 0, MEM_RELEASE);
 }
 
+void prefault(char*, std::size_t) {
+  // Committed pages fault in on first use; nothing cheaper is worth a call here.
+}
+
 }  // namespace tolvane::os

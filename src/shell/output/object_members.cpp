@@ -5,6 +5,7 @@ namespace tolvane::shell {
 void ObjectMembers::clear() {
   members_.clear();
   scratch_.clear();
+  likeLast_ = true;
 }
 
 const std::vector<ObjectMember>& ObjectMembers::readAll(std::size_t pos) {
@@ -15,7 +16,10 @@ const std::vector<ObjectMember>& ObjectMembers::readAll(std::size_t pos) {
     return members_;
   }
   for (;;) {
-    pos = json::skipSpace(body_, json::skipValue(body_, read(pos)));
+    const std::size_t value = read(pos);
+    // Strings, the usual values, skipped without the general dispatch.
+    pos = body_[value] == '"' ? json::skipString(body_, value) : json::skipValue(body_, value);
+    pos = json::skipSpace(body_, pos);
     if (body_[pos] == '}') {
       end_ = pos + 1;
       return members_;
@@ -25,19 +29,17 @@ const std::vector<ObjectMember>& ObjectMembers::readAll(std::size_t pos) {
 }
 
 bool ObjectMembers::sameNamesAsLast() {
-  bool same = members_.size() == lastNames_.size();
-  bool allPlain = true;
-  for (std::size_t i = 0; i < members_.size(); ++i) {
-    allPlain = allPlain && members_[i].plain;
-    same = same && allPlain && name(members_[i]) == lastNames_[i];
-  }
-  if (!same) {
-    lastNames_.clear();
-    if (allPlain) {
-      for (const ObjectMember& m : members_) lastNames_.push_back(name(m));
+  // read() compared each name with the previous object's as it went.
+  if (likeLast_ && members_.size() == lastNames_.size()) return !members_.empty();
+  lastNames_.clear();
+  for (const ObjectMember& m : members_) {
+    if (!m.plain) {
+      lastNames_.clear();
+      break;
     }
+    lastNames_.push_back(name(m));
   }
-  return same && !members_.empty();
+  return false;
 }
 
 }  // namespace tolvane::shell

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,16 +32,31 @@ class ObjectMembers {
   // value starts. The value itself is left to the caller. Always inlined: it runs once per
   // member, and a call per member costs the indented writer a few per cent.
   [[gnu::always_inline]] std::size_t read(std::size_t pos) {
-    bool plain = false;
-    const std::size_t nameEnd = json::skipStringPlain(body_, pos, plain);
-    ObjectMember m{pos + 1, static_cast<uint32_t>(nameEnd - pos - 2), plain, 0};
-    if (!plain) {
-      m.nameStart = scratch_.size();
-      json::decodeString(body_, pos, scratch_);
-      m.nameLength = static_cast<uint32_t>(scratch_.size() - m.nameStart);
+    // Filled in place: a member built aside and copied in stalls on its partial stores.
+    ObjectMember& m = members_.emplace_back();
+    const std::size_t index = members_.size() - 1;
+    std::size_t nameEnd = 0;
+    if (likeLast_ && index < lastNames_.size() && standsAt(lastNames_[index], pos)) {
+      // The same plain name as the previous object's member here: no need to scan it.
+      m.plain = true;
+      m.nameStart = pos + 1;
+      m.nameLength = static_cast<uint32_t>(lastNames_[index].size());
+      nameEnd = pos + 2 + lastNames_[index].size();
+    } else {
+      likeLast_ = false;
+      bool plain = false;
+      nameEnd = json::skipStringPlain(body_, pos, plain);
+      m.plain = plain;
+      if (plain) {
+        m.nameStart = pos + 1;
+        m.nameLength = static_cast<uint32_t>(nameEnd - pos - 2);
+      } else {
+        m.nameStart = scratch_.size();
+        json::decodeString(body_, pos, scratch_);
+        m.nameLength = static_cast<uint32_t>(scratch_.size() - m.nameStart);
+      }
     }
     m.value = json::skipSpace(body_, json::skipSpace(body_, nameEnd) + 1);
-    members_.push_back(m);
     return m.value;
   }
   // Every member of the object at `pos` (its '{'), in document order.
@@ -59,8 +75,32 @@ class ObjectMembers {
   bool sameNamesAsLast();
 
  private:
+  // Whether the literal at `pos` (an opening quote) is exactly `name` in quotes. A plain
+  // name holds no quote or backslash, so the quote after it closes the literal.
+  bool standsAt(std::string_view name, std::size_t pos) const {
+    const std::size_t close = pos + 1 + name.size();
+    if (close >= body_.size() || body_[close] != '"') return false;
+    // Names are short: eight bytes at a time beats a call to memcmp.
+    const char* a = body_.data() + pos + 1;
+    const char* b = name.data();
+    std::size_t n = name.size();
+    for (; n >= 8; n -= 8, a += 8, b += 8) {
+      uint64_t x = 0;
+      uint64_t y = 0;
+      std::memcpy(&x, a, 8);
+      std::memcpy(&y, b, 8);
+      if (x != y) return false;
+    }
+    for (; n > 0; --n, ++a, ++b) {
+      if (*a != *b) return false;
+    }
+    return true;
+  }
+
   std::string_view body_;
   std::vector<ObjectMember> members_;
+  // Whether every member read since clear() matched the previous object's names so far.
+  bool likeLast_ = true;
   std::string scratch_;
   std::vector<std::string_view> lastNames_;
   std::size_t end_ = 0;

@@ -17,17 +17,25 @@ void endIfReaderGone(int errnoValue) {
 
 }  // namespace
 
-void OutputWriter::flush() {
-  if (!failed_ && !buf_.empty()) {
-    errno = 0;
-    out_->write(buf_.data(), static_cast<std::streamsize>(buf_.size()));
-    if (!*out_) {
-      failed_ = true;
-      errno_ = errno;
-      endIfReaderGone(errno_);
-    }
+void OutputWriter::send(const char* data, std::size_t size) {
+  if (failed_ || size == 0) return;
+  errno = 0;
+  out_->write(data, static_cast<std::streamsize>(size));
+  if (!*out_) {
+    failed_ = true;
+    errno_ = errno;
+    endIfReaderGone(errno_);
   }
+}
+
+void OutputWriter::flush() {
+  send(buf_.data(), buf_.size());
   buf_.clear();
+}
+
+void OutputWriter::writeChunk(std::string_view s) {
+  flush();
+  send(s.data(), s.size());
 }
 
 Status OutputWriter::finish() {

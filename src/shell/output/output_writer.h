@@ -24,12 +24,16 @@ class OutputWriter {
     buf_ += s;
     flushIfFull();
   }
+  // Writes what is buffered and then `s` straight to the stream, for a caller that fills
+  // large chunks of its own and would otherwise have them copied here first.
+  void writeChunk(std::string_view s);
   // Writes what is left and flushes the stream; the first write failure is the error.
   Status finish();
 
  private:
   static constexpr std::size_t kChunk = 1 << 20;
   void flush();
+  void send(const char* data, std::size_t size);
 
   std::ostream* out_;
   std::string buf_;

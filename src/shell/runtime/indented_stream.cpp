@@ -1,8 +1,11 @@
 #include "shell/runtime/indented_stream.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,6 +22,58 @@ struct Span {
   std::size_t end;
 };
 
+// The output bytes, grown ahead of need so that the many small pieces of an answer (names,
+// short values, indentation) are copied inline instead of by a call each, as appending to
+// a string does.
+class Out {
+ public:
+  // Bytes past the end that a piece may overwrite, and that the next piece then covers.
+  static constexpr std::size_t kSlack = 16;
+
+  std::size_t size() const { return static_cast<std::size_t>(p_ - data_.get()); }
+  std::string_view view() const { return {data_.get(), size()}; }
+  char* at(std::size_t offset) { return data_.get() + offset; }
+  void clear() { p_ = data_.get(); }
+  void truncate(std::size_t size) { p_ = data_.get() + size; }
+
+  void put(char c) {
+    reserve(1);
+    *p_++ = c;
+  }
+  // `limit` ends the memory `s` lies in: sixteen bytes are copied whenever that many can be
+  // read, covering most pieces in one fixed-size copy.
+  void put(const char* s, std::size_t n, const char* limit) {
+    reserve(n);
+    if (n <= kSlack && limit - s >= static_cast<std::ptrdiff_t>(kSlack)) {
+      std::memcpy(p_, s, kSlack);
+    } else {
+      std::memcpy(p_, s, n);
+    }
+    p_ += n;
+  }
+  void put(std::string_view s) { put(s.data(), s.size(), s.data() + s.size()); }
+
+ private:
+  void reserve(std::size_t n) {
+    if (static_cast<std::size_t>(end_ - p_) < n + kSlack) grow(n + kSlack);
+  }
+  void grow(std::size_t n) {
+    const std::size_t used = size();
+    const std::size_t capacity = std::max<std::size_t>({used + n, 2 * capacity_, 1 << 16});
+    std::unique_ptr<char[]> bigger(new char[capacity]);
+    if (used > 0) std::memcpy(bigger.get(), data_.get(), used);
+    data_ = std::move(bigger);
+    capacity_ = capacity;
+    p_ = data_.get() + used;
+    end_ = data_.get() + capacity;
+  }
+
+  std::unique_ptr<char[]> data_;
+  std::size_t capacity_ = 0;
+  char* p_ = nullptr;
+  char* end_ = nullptr;
+};
+
 // Objects are written in the body's member order and then, when the names are not
 // already ascending and unique, their members' texts are reordered in the buffer. The
 // buffer cannot be flushed while such an object is open, so the top-level object, which
@@ -26,7 +81,8 @@ struct Span {
 // them in order, which lets the output stream out.
 class Emitter {
  public:
-  Emitter(std::string_view body, OutputWriter& out) : t_(body), w_(out), buf_(out.buffer()) {}
+  Emitter(std::string_view body, OutputWriter& out)
+      : t_(body), end_(body.data() + body.size()), w_(out) {}
 
   void value(std::size_t& pos, int depth) {
     switch (t_[pos]) {
@@ -41,27 +97,41 @@ class Emitter {
         array(pos, depth);
         return;
       case '"':
-        pos = json::requoteString(t_, pos, buf_);
+        string(pos);
         return;
       case 't':
-        buf_ += "true";
+        putLiteral("true");
         pos += 4;
         return;
       case 'f':
-        buf_ += "false";
+        putLiteral("false");
         pos += 5;
         return;
       case 'n':
-        buf_ += "null";
+        putLiteral("null");
         pos += 4;
         return;
       default: {
         const std::size_t end = json::skipNumber(t_, pos);
-        json::requoteNumber(t_.substr(pos, end - pos), buf_);
+        const std::string_view literal = t_.substr(pos, end - pos);
+        if (json::numberKeepsItsText(literal)) {
+          out_.put(literal.data(), literal.size(), end_);
+        } else {
+          scratch_.clear();
+          json::requoteNumber(literal, scratch_);
+          out_.put(scratch_);
+        }
         pos = end;
         return;
       }
     }
+  }
+
+  // Hands everything written to the writer.
+  void finish() {
+    out_.put('\n');
+    w_.writeChunk(out_.view());
+    out_.clear();
   }
 
  private:
@@ -76,6 +146,13 @@ class Emitter {
     bool lastSorted = false;
   };
 
+  static constexpr std::size_t kChunk = 1 << 20;
+
+  template <std::size_t N>
+  void putLiteral(const char (&text)[N]) {
+    out_.put(text, N - 1, text + N);
+  }
+
   Level& level(int depth) {
     while (levels_.size() <= static_cast<std::size_t>(depth)) levels_.emplace_back(t_);
     Level& l = levels_[static_cast<std::size_t>(depth)];
@@ -88,94 +165,127 @@ class Emitter {
     return l.members.name(l.members.members()[i]);
   }
 
+  // A line break and the indentation, as one copy for the usual shallow depths.
   void indent(int depth) {
-    buf_.push_back('\n');
-    buf_.append(static_cast<std::size_t>(depth) * 2, ' ');
+    static constexpr char kLine[] =
+        "\n                                                                ";
+    const std::size_t n = 1 + static_cast<std::size_t>(depth) * 2;
+    if (n < sizeof kLine) {
+      out_.put(kLine, n, kLine + sizeof kLine);
+      return;
+    }
+    out_.put('\n');
+    for (std::size_t left = n - 1; left > 0;) {
+      const std::size_t k = std::min(left, sizeof kLine - 2);
+      out_.put(kLine + 1, k, kLine + sizeof kLine);
+      left -= k;
+    }
   }
 
   void flushIfAllowed() {
-    if (openObjects_ == 0) w_.flushIfFull();
+    if (openObjects_ == 0 && out_.size() >= kChunk) {
+      w_.writeChunk(out_.view());
+      out_.clear();
+    }
+  }
+
+  // A string that the writer copies as it stands goes straight through; any other is
+  // re-quoted aside first.
+  void string(std::size_t& pos) {
+    bool plain = false;
+    const std::size_t end = json::skipStringPlain(t_, pos, plain);
+    if (plain) {
+      out_.put(t_.data() + pos, end - pos, end_);
+      pos = end;
+      return;
+    }
+    scratch_.clear();
+    pos = json::requoteString(t_, pos, scratch_);
+    out_.put(scratch_);
   }
 
   // A plain name is written as it stands in the body, quotes around it.
   void writeName(const Level& l, const ObjectMember& m) {
     if (m.plain) {
-      buf_.push_back('"');
-      buf_.append(t_.data() + m.nameStart, m.nameLength);
-      buf_ += "\": ";
+      out_.put(t_.data() + m.nameStart - 1, m.nameLength + 1, end_);
+      putLiteral("\": ");
     } else {
-      json::appendQuoted(l.members.name(m), buf_);
-      buf_ += ": ";
+      scratch_.clear();
+      json::appendQuoted(l.members.name(m), scratch_);
+      scratch_ += ": ";
+      out_.put(scratch_);
     }
   }
 
   void array(std::size_t& pos, int depth) {
     pos = json::skipSpace(t_, pos + 1);
     if (t_[pos] == ']') {
-      buf_ += "[]";
+      putLiteral("[]");
       ++pos;
       return;
     }
-    buf_.push_back('[');
+    out_.put('[');
     for (;;) {
       indent(depth + 1);
       value(pos, depth + 1);
       flushIfAllowed();
       pos = json::skipSpace(t_, pos);
       if (t_[pos++] == ']') break;
-      buf_.push_back(',');
+      out_.put(',');
       pos = json::skipSpace(t_, pos);
     }
     indent(depth);
-    buf_.push_back(']');
+    out_.put(']');
   }
 
   void object(std::size_t& pos, int depth) {
     pos = json::skipSpace(t_, pos + 1);
     if (t_[pos] == '}') {
-      buf_ += "{}";
+      putLiteral("{}");
       ++pos;
       return;
     }
     Level& l = level(depth);
     ++openObjects_;
-    const std::size_t open = buf_.size();
-    buf_.push_back('{');
+    const std::size_t open = out_.size();
+    out_.put('{');
     for (uint32_t i = 0;; ++i) {
-      if (i > 0) buf_.push_back(',');
+      if (i > 0) out_.put(',');
       indent(depth + 1);
       pos = l.members.read(pos);
-      const std::size_t start = buf_.size();
+      const std::size_t start = out_.size();
       writeName(l, l.members.members().back());
       value(pos, depth + 1);
-      l.spans.push_back({start, buf_.size()});
+      l.spans.push_back({start, out_.size()});
       pos = json::skipSpace(t_, pos);
       if (t_[pos++] == '}') break;
       pos = json::skipSpace(t_, pos);
     }
     indent(depth);
-    buf_.push_back('}');
+    out_.put('}');
     --openObjects_;
     if (sortMembers(l)) return;
     // Rewrite the object's text with the members in order.
-    reorder_.assign(buf_, open, std::string::npos);
-    buf_.resize(open + 1);
+    reorder_.assign(out_.at(open), out_.size() - open);
+    out_.truncate(open + 1);
+    const char* const copy = reorder_.data();
+    const char* const copyEnd = copy + reorder_.size();
     bool first = true;
     for (uint32_t i : l.order) {
       const Span& m = l.spans[i];
-      if (!first) buf_.push_back(',');
+      if (!first) out_.put(',');
       first = false;
       indent(depth + 1);
-      buf_.append(reorder_, m.start - open, m.end - m.start);
+      out_.put(copy + (m.start - open), m.end - m.start, copyEnd);
     }
     indent(depth);
-    buf_.push_back('}');
+    out_.put('}');
   }
 
   void topObject(std::size_t& pos) {
     pos = json::skipSpace(t_, pos + 1);
     if (t_[pos] == '}') {
-      buf_ += "{}";
+      putLiteral("{}");
       ++pos;
       return;
     }
@@ -186,10 +296,10 @@ class Emitter {
       pos = json::skipSpace(t_, pos);
     }
     sortMembers(l);
-    buf_.push_back('{');
+    out_.put('{');
     bool first = true;
     for (uint32_t i : l.order) {
-      if (!first) buf_.push_back(',');
+      if (!first) out_.put(',');
       first = false;
       indent(1);
       const ObjectMember& m = l.members.members()[i];
@@ -199,7 +309,7 @@ class Emitter {
       flushIfAllowed();
     }
     indent(0);
-    buf_.push_back('}');
+    out_.put('}');
   }
 
   // Fills l.order with the members to write: ascending names, and of a repeated name
@@ -248,20 +358,23 @@ class Emitter {
   }
 
   std::string_view t_;
+  const char* end_;  // of the body
   OutputWriter& w_;
-  std::string& buf_;
+  Out out_;
   // Per nesting depth, so that a member list survives the writing of nested values.
   std::deque<Level> levels_;
   int openObjects_ = 0;
   std::string reorder_;
+  std::string scratch_;  // a value or name that is re-quoted before it is written
 };
 
 }  // namespace
 
 void writeIndentedStream(std::string_view body, OutputWriter& out) {
   std::size_t pos = json::skipSpace(body, 0);
-  Emitter(body, out).value(pos, 0);
-  out.buffer().push_back('\n');
+  Emitter emitter(body, out);
+  emitter.value(pos, 0);
+  emitter.finish();
 }
 
 }  // namespace tolvane::shell

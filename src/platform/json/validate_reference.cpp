@@ -1,0 +1,255 @@
+// The validator as it stood before its per-token path was made cheaper, kept unchanged for
+// tests and fuzzing to check the current one against: same verdict, same message.
+#include "platform/json/validate_reference.h"
+
+#include <array>
+#include <charconv>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "platform/json/byte_search.h"
+#include "platform/json/json.h"
+#include "platform/json/number_literal.h"
+#include "platform/json/scan.h"
+
+namespace tolvane::json::reference {
+namespace {
+
+bool isDigit(unsigned char c) {
+  return c >= '0' && c <= '9';
+}
+bool isHex(unsigned char c) {
+  return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+std::string describeChar(unsigned char c) {
+  static const char* hex = "0123456789abcdef";
+  switch (c) {
+    case '\n':
+      return "'\\n'";
+    case '\r':
+      return "'\\r'";
+    case '\t':
+      return "'\\t'";
+    case '\'':
+      return "'\\''";
+    default:
+      break;
+  }
+  if (c >= 0x20 && c < 0x7F) return std::string("'") + static_cast<char>(c) + "'";
+  return std::string("'\\x") + hex[c >> 4] + hex[c & 0xF] + "'";
+}
+
+class Validator {
+ public:
+  explicit Validator(std::string_view text)
+      : t_(reinterpret_cast<const unsigned char*>(text.data())), n_(text.size()), text_(text) {}
+
+  Status run() {
+    std::size_t i = space(0);
+    // Open containers: true for an object, false for an array.
+    std::vector<bool> stack;
+    for (;;) {
+      // A value starts at i.
+      if (i >= n_) return endOfInput();
+      const unsigned char c = t_[i];
+      if (c == '{' || c == '[') {
+        if (static_cast<int>(stack.size()) >= kMaxDepth) {
+          return fail(i, "exceeded max depth of " + std::to_string(kMaxDepth));
+        }
+        stack.push_back(c == '{');
+        i = space(i + 1);
+        if (i >= n_) return endOfInput();
+        if (t_[i] == (c == '{' ? '}' : ']')) {
+          stack.pop_back();
+          ++i;
+        } else if (c == '{') {
+          auto next = memberStart(i, "looking for beginning of object key string");
+          if (!next) return next.error();
+          i = *next;
+          continue;
+        } else {
+          continue;
+        }
+      } else if (c == '"') {
+        auto end = string(i);
+        if (!end) return end.error();
+        i = *end;
+      } else if (c == '-' || isDigit(c)) {
+        auto end = number(i);
+        if (!end) return end.error();
+        i = *end;
+      } else if (c == 't') {
+        if (auto st = literal(i, "true"); !st) return st;
+        i += 4;
+      } else if (c == 'f') {
+        if (auto st = literal(i, "false"); !st) return st;
+        i += 5;
+      } else if (c == 'n') {
+        if (auto st = literal(i, "null"); !st) return st;
+        i += 4;
+      } else {
+        return invalid(i, "looking for beginning of value");
+      }
+      // After a complete value: close containers or move to the next element.
+      for (;;) {
+        i = space(i);
+        if (stack.empty()) {
+          if (i < n_) return invalid(i, "after top-level value");
+          return Status::success();
+        }
+        if (i >= n_) return endOfInput();
+        const bool inObject = stack.back();
+        const unsigned char d = t_[i];
+        if (d == ',') {
+          i = space(i + 1);
+          if (inObject) {
+            auto next = memberStart(i, "looking for beginning of object key string");
+            if (!next) return next.error();
+            i = *next;
+          }
+          break;
+        }
+        if (d == (inObject ? '}' : ']')) {
+          stack.pop_back();
+          ++i;
+          continue;
+        }
+        return invalid(i, inObject ? "after object key:value pair" : "after array element");
+      }
+    }
+  }
+
+ private:
+  std::size_t space(std::size_t i) const {
+    while (i < n_ && (t_[i] == ' ' || t_[i] == '\n' || t_[i] == '\r' || t_[i] == '\t')) ++i;
+    return i;
+  }
+
+  // A member name and its colon starting at i; returns where the value starts.
+  Result<std::size_t> memberStart(std::size_t i, const char* context) {
+    if (i >= n_) return endOfInput();
+    if (t_[i] != '"') return invalid(i, context);
+    auto end = string(i);
+    if (!end) return end.error();
+    i = space(*end);
+    if (i >= n_) return endOfInput();
+    if (t_[i] != ':') return invalid(i, "after object key");
+    return space(i + 1);
+  }
+
+  Result<std::size_t> string(std::size_t i) {
+    ++i;
+    for (;;) {
+      i = static_cast<std::size_t>(bytes::findStringStop(t_ + i, t_ + n_) - t_);
+      if (i >= n_) return endOfInput();
+      const unsigned char c = t_[i];
+      if (c == '"') return i + 1;
+      if (c < 0x20) return invalid(i, "in string literal");
+      // An escape.
+      if (i + 1 >= n_) return endOfInput();
+      const unsigned char e = t_[i + 1];
+      switch (e) {
+        case '"':
+        case '\\':
+        case '/':
+        case 'b':
+        case 'f':
+        case 'n':
+        case 'r':
+        case 't':
+          i += 2;
+          continue;
+        case 'u':
+          for (std::size_t k = 2; k < 6; ++k) {
+            if (i + k >= n_) return endOfInput();
+            if (!isHex(t_[i + k])) return invalid(i + k, "in \\u hexadecimal character escape");
+          }
+          i += 6;
+          continue;
+        default:
+          return invalid(i + 1, "in string escape code");
+      }
+    }
+  }
+
+  Result<std::size_t> number(std::size_t start) {
+    std::size_t i = start;
+    if (t_[i] == '-') {
+      ++i;
+      if (i >= n_) return endOfInput();
+      if (!isDigit(t_[i])) return invalid(i, "in numeric literal");
+    }
+    if (t_[i] == '0') {
+      ++i;
+    } else {
+      while (i < n_ && isDigit(t_[i])) ++i;
+    }
+    bool exponent = false;
+    if (i < n_ && t_[i] == '.') {
+      ++i;
+      if (i >= n_) return endOfInput();
+      if (!isDigit(t_[i])) return invalid(i, "after decimal point in numeric literal");
+      while (i < n_ && isDigit(t_[i])) ++i;
+    }
+    if (i < n_ && (t_[i] == 'e' || t_[i] == 'E')) {
+      exponent = true;
+      ++i;
+      if (i < n_ && (t_[i] == '+' || t_[i] == '-')) ++i;
+      if (i >= n_) return endOfInput();
+      if (!isDigit(t_[i])) return invalid(i, "in exponent of numeric literal");
+      while (i < n_ && isDigit(t_[i])) ++i;
+    }
+    // Only a literal with an exponent or very many digits can exceed the double range.
+    if (exponent || i - start > 300) {
+      const std::string_view lit = text_.substr(start, i - start);
+      if (literalOverflows(lit)) {
+        std::string shown(lit.substr(0, 40));
+        if (lit.size() > 40) shown += "...";
+        return fail(start, "number " + shown + " is out of range of a 64-bit float");
+      }
+    }
+    return i;
+  }
+
+  Status literal(std::size_t i, std::string_view word) {
+    for (std::size_t k = 1; k < word.size(); ++k) {
+      if (i + k >= n_) return endOfInput();
+      if (t_[i + k] != static_cast<unsigned char>(word[k])) {
+        return invalid(i + k, "in literal " + std::string(word) + " (expecting '" + word[k] + "')");
+      }
+    }
+    return Status::success();
+  }
+
+  Error invalid(std::size_t i, const std::string& context) const {
+    return fail(i, "invalid character " + describeChar(t_[i]) + " " + context);
+  }
+  Error endOfInput() const { return fail(n_, "unexpected end of JSON input"); }
+
+  Error fail(std::size_t pos, const std::string& what) const {
+    std::size_t line = 1;
+    std::size_t lineStart = 0;
+    for (std::size_t k = 0; k < pos; ++k) {
+      if (t_[k] == '\n') {
+        ++line;
+        lineStart = k + 1;
+      }
+    }
+    return Error::plain(what + " at line " + std::to_string(line) + ", column " +
+                        std::to_string(pos - lineStart + 1));
+  }
+
+  const unsigned char* t_;
+  std::size_t n_;
+  std::string_view text_;
+};
+
+}  // namespace
+
+Status validate(std::string_view text) {
+  return Validator(text).run();
+}
+
+}  // namespace tolvane::json::reference
