@@ -374,13 +374,26 @@ zmodload zsh/zpty || exit 3
 script=$1
 shift
 zpty b bash --norc --noprofile -i
+# Reads until the output ends in one of the prompts; on failure or after 20 s, shows what
+# came so far.
+wait_for() {
+  local chunk
+  got=
+  for _ in {1..2000}; do
+    while zpty -rt b chunk; do got+=$chunk; done
+    [[ $got == $~1 ]] && return 0
+    sleep 0.01
+  done
+  print -r -- "no prompt after: ${(q+)got}" >&2
+  exit 5
+}
 # A line left open (a quote nothing closed) is given up with Ctrl-C.
 prompt() {
   local got
-  zpty -r b got '*(READY|MORE)> ' || exit 5
+  wait_for '*(READY|MORE)> '
   if [[ $got == *MORE\>\  ]]; then
     zpty -w -n b $'\C-c'
-    zpty -r b got '*READY> ' || exit 6
+    wait_for '*READY> '
   fi
 }
 # The prompts are written split so that the echo of this line cannot pass for a prompt.
