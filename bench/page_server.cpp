@@ -169,6 +169,13 @@ int main(int argc, char** argv) {
   server.set_keep_alive_max_count(1000000);
   server.set_keep_alive_timeout(30);
 
+  // Answers go out uncompressed, as curl gets them without --compressed: the benchmarks
+  // compare the clients' work on the same bytes (and the library's brotli would take the
+  // server seconds for a large answer). The request is the library's own, not a constant.
+  server.set_pre_routing_handler([](const httplib::Request& req, httplib::Response&) {
+    const_cast<httplib::Headers&>(req.headers).erase("Accept-Encoding");
+    return httplib::Server::HandlerResponse::Unhandled;
+  });
   server.Get("/rest/v1/accounts", [&](const httplib::Request& req, httplib::Response& res) {
     requests.fetch_add(1);
     long page = 1;

@@ -341,6 +341,36 @@ thread_local Connection* current = nullptr;
 // Set while a connection beyond the waiting bound is handed over: it gets 503 at once.
 thread_local bool overflowing = false;
 
+// The HTTP library compresses brotli at its slowest setting: some 40 ms for a page of 100
+// records, against about 1 ms for gzip, which made a whole listing forty times slower. So
+// brotli is struck from the offer the library reads: it answers in gzip where that is offered
+// too, and uncompressed otherwise. The request is the library's own, not a constant.
+void refuseBrotli(const httplib::Request& req) {
+  auto& headers = const_cast<httplib::Headers&>(req.headers);
+  const auto [from, to] = headers.equal_range("Accept-Encoding");
+  for (auto it = from; it != to; ++it) {
+    std::string kept;
+    std::string_view rest = it->second;
+    while (!rest.empty()) {
+      const auto comma = rest.find(',');
+      std::string_view token = rest.substr(0, comma);
+      rest = comma == rest.npos ? std::string_view() : rest.substr(comma + 1);
+      const auto trimmed = [](std::string_view t) {
+        while (!t.empty() && (t.front() == ' ' || t.front() == '\t')) t.remove_prefix(1);
+        while (!t.empty() && (t.back() == ' ' || t.back() == '\t')) t.remove_suffix(1);
+        return t;
+      };
+      token = trimmed(token);
+      const std::string_view name = trimmed(token.substr(0, token.find(';')));
+      const bool brotli = name.size() == 2 && (name[0] | 0x20) == 'b' && (name[1] | 0x20) == 'r';
+      if (name.empty() || brotli) continue;
+      if (!kept.empty()) kept += ", ";
+      kept += token;
+    }
+    it->second = kept;
+  }
+}
+
 void closeAfter(httplib::Response& res) {
   res.set_header("Connection", "close");
   if (current != nullptr) current->closeAfterThisRequest();
@@ -516,6 +546,7 @@ Status serve(Portal& portal, const ServeOptions& options,
   // Runs on the request head alone: a request without the key gets its 401 before a body
   // byte is read, and the connection closes so the unread body is never taken as a request.
   server->set_pre_routing_handler([&portal](const httplib::Request& req, httplib::Response& res) {
+    refuseBrotli(req);
     if (isDescriptionRequest(req.method, req.target)) {
       return httplib::Server::HandlerResponse::Unhandled;
     }

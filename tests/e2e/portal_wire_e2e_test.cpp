@@ -124,8 +124,9 @@ TEST(PortalWireE2E, AllOverManyPagesUsesOneConnection) {
   EXPECT_EQ(relay.connections(), 1);
 }
 
-// The portal compresses what the client offers; each answer decodes to the bytes it sends
-// when nothing is offered, and the program's own run shows the encoding in its trace.
+// The portal compresses in gzip when the client offers it (brotli, as its HTTP library makes
+// it, is too slow for a listing); each answer decodes to the bytes it sends when nothing is
+// offered, and the program's own run shows the encoding in its trace.
 TEST(PortalWireE2E, CompressedAnswersDecodeToTheSameBytes) {
   PortalProcess portal({"--quiet"});
   auto doer = http::newDoer();
@@ -144,9 +145,10 @@ TEST(PortalWireE2E, CompressedAnswersDecodeToTheSameBytes) {
     const char* offered;
     const char* chosen;
   } cases[] = {{"gzip", "gzip"},
-               {"br", "br"},
+               {"br", ""},
+               {"br;q=1, gzip;q=0.5", "gzip"},
                {"deflate, zstd", ""},  // neither is one the portal makes
-               {"gzip, deflate, br, zstd", "br"}};
+               {"gzip, deflate, br, zstd", "gzip"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.offered);
     const http::Response got = fetch(c.offered);
@@ -154,7 +156,7 @@ TEST(PortalWireE2E, CompressedAnswersDecodeToTheSameBytes) {
     EXPECT_EQ(got.body, plain.body);
   }
 
-  // The program offers all it decodes, so the portal picks brotli (nothing under Wine).
+  // The program offers all it decodes, so the portal picks gzip (nothing under Wine).
   RunOptions opts;
   opts.env = portal.env();
   opts.env["TOLVANE_DEBUG"] = "1";
@@ -166,7 +168,7 @@ TEST(PortalWireE2E, CompressedAnswersDecodeToTheSameBytes) {
   }
   std::string decoded = std::to_string(plain.body.size());
   for (int at = static_cast<int>(decoded.size()) - 3; at > 0; at -= 3) decoded.insert(at, ",");
-  EXPECT_THAT(traced.err, ContainsRegex("\n< Content-Encoding: br\n(< [^\n]*\n)*< \\[br body: "
+  EXPECT_THAT(traced.err, ContainsRegex("\n< Content-Encoding: gzip\n(< [^\n]*\n)*< \\[gzip body: "
                                         "[0-9,]+ bytes on the wire, " +
                                         decoded + " bytes decoded\\]\n"));
 }
