@@ -11,7 +11,8 @@ namespace tolvane::api::testing {
 
 class FakeDoer : public http::Doer {
  public:
-  explicit FakeDoer(Result<http::Response> answer = http::Response{200, "200 OK", {}, "{}"})
+  explicit FakeDoer(
+      Result<http::Response> answer = http::Response{200, "200 OK", {}, "{}", std::nullopt})
       : answer_(std::move(answer)) {}
 
   Result<http::Response> Do(const http::Request& request) override {

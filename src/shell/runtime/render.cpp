@@ -8,10 +8,13 @@
 
 namespace tolvane::shell {
 
-Status render(std::string_view body, const OutputFormat& format, std::ostream& out) {
-  if (format.format == "table") return renderTable(body, splitColumns(format.columns), out);
+Status render(std::string_view body, const OutputFormat& format, std::ostream& out,
+              std::optional<bool> isJson) {
+  if (format.format == "table") {
+    return renderTable(body, splitColumns(format.columns), out, isJson);
+  }
   OutputWriter w(&out);
-  if (!json::validate(body).ok()) {
+  if (!(isJson ? *isJson : json::validate(body).ok())) {
     // Not JSON (empty, HTML, plain text): shown as the server sent it.
     w.write(body);
     w.write("\n");
@@ -21,8 +24,9 @@ Status render(std::string_view body, const OutputFormat& format, std::ostream& o
   return w.finish();
 }
 
-Status respond(int status, std::string_view body, const OutputFormat& format, std::ostream& out) {
-  if (status < 400) return render(body, format, out);
+Status respond(int status, std::string_view body, const OutputFormat& format, std::ostream& out,
+               std::optional<bool> isJson) {
+  if (status < 400) return render(body, format, out, isJson);
   return apiFailure(status, body);
 }
 
