@@ -1,6 +1,6 @@
 // The streaming renderers must write exactly what the value-based forms write: indented
 // JSON, the table (with and without --columns) and the column aligner on any text; and the
-// validator, whole or fed in pieces, must give the kept plain validator's verdict and message.
+// validator must give the kept plain validator's verdict and message.
 // Input: an optional --columns text, a NUL byte, then the body.
 #include <cstddef>
 #include <cstdint>
@@ -30,13 +30,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto before = tolvane::json::reference::validate(body);
   if (verdict.ok() != before.ok()) std::abort();
   if (!verdict.ok() && verdict.error().msg != before.error().msg) std::abort();
-  // The same verdict when the body arrives in pieces, of a size the input picks.
-  tolvane::json::ValidatorInPieces inPieces;
-  const size_t piece = 1 + size % 13;
-  for (size_t at = piece; at < body.size(); at += piece) inPieces.feed(body.substr(0, at));
-  const auto arrived = inPieces.finish(body);
-  if (arrived.ok() != before.ok()) std::abort();
-  if (!arrived.ok() && arrived.error().msg != before.error().msg) std::abort();
 
   std::ostringstream out;
   if (!render(body, OutputFormat{}, out).ok() || out.str() != reference::indented(body))

@@ -139,8 +139,7 @@ TEST(Operation, BuilderErrorRunsNoEditorAndSendsNothing) {
 }
 
 TEST(Operation, ErrorStatusIsAResponseAndTransportErrorsPassUnchanged) {
-  auto doer = std::make_shared<FakeDoer>(
-      http::Response{500, "500 Internal Server Error", {}, "x", std::nullopt});
+  auto doer = std::make_shared<FakeDoer>(http::Response{500, "500 Internal Server Error", {}, "x"});
   Client client = clientWith(doer);
   auto response = client.GetRestV1SitesId(Context{}, "s1");
   ASSERT_TRUE(response.ok());

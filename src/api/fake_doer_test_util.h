@@ -11,8 +11,7 @@ namespace tolvane::api::testing {
 
 class FakeDoer : public http::Doer {
  public:
-  explicit FakeDoer(
-      Result<http::Response> answer = http::Response{200, "200 OK", {}, "{}", std::nullopt})
+  explicit FakeDoer(Result<http::Response> answer = http::Response{200, "200 OK", {}, "{}"})
       : answer_(std::move(answer)) {}
 
   Result<http::Response> Do(const http::Request& request) override {

@@ -26,15 +26,6 @@ Error BodyBuffer::outOfMemory(std::uint64_t wanted) const {
                       " bytes");
 }
 
-void BodyBuffer::checkJson() {
-  isJson_.reset();
-  try {
-    checker_ = std::make_unique<json::ValidatorInPieces>();
-  } catch (const std::bad_alloc&) {
-    checker_.reset();  // the body is then checked where it is printed
-  }
-}
-
 Status BodyBuffer::expect(std::uint64_t length) {
   if (length > limit_) return tooLarge();
   if (size_ != 0 || exact_) return Status::success();
@@ -66,7 +57,6 @@ Status BodyBuffer::append(std::string_view bytes) {
       }
       exact_->append(bytes);
       size_ += bytes.size();
-      if (checker_) checker_->feed(*exact_);
       return Status::success();
     }
     if (exact_) {
@@ -112,11 +102,8 @@ Result<std::string> BodyBuffer::take() {
       for (Block& b : blocks_) {
         body.append(b.pages.data(), b.used);
         b.pages = os::PageBlock();
-        // Checked here rather than as it arrived: the block was just copied, so it is hot.
-        if (checker_) checker_->feed(body);
       }
     }
-    if (checker_) isJson_ = checker_->finish(body).ok();
   } catch (const std::bad_alloc&) {
     return outOfMemory(size_);
   } catch (const std::length_error&) {
@@ -125,7 +112,6 @@ Result<std::string> BodyBuffer::take() {
   exact_.reset();
   prefaulted_ = 0;
   blocks_.clear();
-  checker_.reset();
   size_ = 0;
   return body;
 }

@@ -6,20 +6,15 @@
 // within one block of the body's size rather than the twice (or more) that growing one
 // string by doubling costs. Running out of memory, or
 // passing the limit, is an error value, never an exception.
-//
-// Asked to, it also checks the body as JSON while each piece is still in the cache, so
-// that a large answer is not read cold once more just for that before it is printed.
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/base/result.h"
-#include "platform/json/scan.h"
 #include "platform/os/page_memory.h"
 
 namespace tolvane::http {
@@ -32,12 +27,8 @@ class BodyBuffer {
   Status expect(std::uint64_t length);
   Status append(std::string_view bytes);
   std::uint64_t size() const { return size_; }
-  // Checks the body as JSON as it arrives; call before the first byte.
-  void checkJson();
   // The whole body; the buffer is empty afterwards.
   Result<std::string> take();
-  // After take, when checkJson was asked for: json::validate(body).ok() for that body.
-  std::optional<bool> isJson() const { return isJson_; }
 
  private:
   struct Block {
@@ -53,8 +44,6 @@ class BodyBuffer {
   std::optional<std::string> exact_;  // when the length was announced
   std::size_t prefaulted_ = 0;        // bytes of exact_ made resident ahead of use
   std::vector<Block> blocks_;
-  std::unique_ptr<json::ValidatorInPieces> checker_;
-  std::optional<bool> isJson_;
 };
 
 }  // namespace tolvane::http

@@ -66,48 +66,6 @@ TEST(BodyBuffer, MoreThanAnnouncedIsKeptToo) {
   }
 }
 
-// The verdict taken as the body arrives, announced or not, more than announced, and in
-// pieces that end inside a token, is the one json::validate gives on the whole body.
-TEST(BodyBuffer, ChecksTheBodyAsJsonWhenAsked) {
-  std::string listing = "[";
-  for (int i = 0; i < 20000; ++i) listing += R"({"id":")" + std::to_string(i) + R"(","n":1.5},)";
-  listing.back() = ']';
-  const struct {
-    std::string body;
-    std::optional<std::uint64_t> announced;
-    std::size_t piece;
-  } cases[] = {
-      {listing, listing.size(), 4093},
-      {listing, std::nullopt, 4093},
-      {listing, 10, 777},  // more than announced: carried on in blocks
-      {listing.substr(0, listing.size() - 1), listing.size() - 1, 100000},
-      {R"({"a":[1,2,{"b":null}]} )", std::nullopt, 1},
-      {"12", 2, 1},
-      {"12 x", 4, 1},
-      {"<html>502</html>", 16, 3},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.body.substr(0, 40) + " piece " + std::to_string(c.piece));
-    BodyBuffer buffer(std::uint64_t{1} << 30);
-    buffer.checkJson();
-    if (c.announced) {
-      ASSERT_TRUE(buffer.expect(*c.announced).ok());
-    }
-    for (std::size_t at = 0; at < c.body.size(); at += c.piece) {
-      ASSERT_TRUE(buffer.append(std::string_view(c.body).substr(at, c.piece)).ok());
-    }
-    auto got = buffer.take();
-    ASSERT_TRUE(got.ok()) << got.error().msg;
-    EXPECT_EQ(got.value(), c.body);
-    EXPECT_EQ(buffer.isJson(), json::validate(c.body).ok());
-  }
-
-  BodyBuffer unchecked(100);
-  ASSERT_TRUE(unchecked.append("[]").ok());
-  ASSERT_TRUE(unchecked.take().ok());
-  EXPECT_EQ(unchecked.isJson(), std::nullopt);
-}
-
 TEST(BodyBuffer, RefusesBodiesBeyondTheLimit) {
   const std::string message = "response body exceeds the limit of 10 bytes";
   BodyBuffer announced(10);

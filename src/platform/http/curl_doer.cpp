@@ -69,8 +69,6 @@ std::size_t onBodyData(char* data, std::size_t size, std::size_t count, void* us
   t->lastActivity = Clock::now();
   if (!t->bodyStarted) {
     t->bodyStarted = true;
-    // Only an answer that may be printed is checked as JSON on the way in.
-    if (t->head.status() >= 200 && t->head.status() < 300) t->body.checkJson();
     curl_off_t announced = -1;
     curl_easy_getinfo(t->handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
     // An encoded body's announced length is its size on the wire, not what arrives here.
@@ -255,7 +253,6 @@ class CurlDoer final : public Doer {
     Result<std::string> body = t.body.take();
     if (!body) return body.error();
     response.body = std::move(body.value());
-    response.bodyIsJson = t.body.isJson();
     exchange_.encoding.clear();
     if (t.decoding && response.headers.has("Content-Encoding")) {
       curl_off_t wire = 0;

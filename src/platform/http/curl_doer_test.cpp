@@ -125,31 +125,6 @@ TEST_F(CurlDoerTest, ReturnsEveryStatusAsAResponse) {
   EXPECT_EQ(r->body, "");
 }
 
-// A 2xx answer is checked as JSON as it arrives; no other is, since none is printed.
-TEST_F(CurlDoerTest, ChecksSuccessfulBodiesAsJsonOnTheWayIn) {
-  const struct {
-    int status;
-    std::string body;
-    std::optional<bool> isJson;
-  } cases[] = {
-      {200, R"([{"id":"s-1"}])", true},
-      {200, std::string(70000, ' ') + "[1, 2]", true},
-      {201, R"({"id":)", false},
-      {200, "<html>Bad Gateway</html>", false},
-      {404, R"({"message":"not found"})", std::nullopt},
-      {500, R"({"message":"boom"})", std::nullopt},
-  };
-  auto doer = newCurlDoer();
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.body.substr(0, 30));
-    stub_.enqueue({.status = c.status, .body = c.body});
-    Result<Response> r = doer->Do(get("/sites"));
-    ASSERT_TRUE(r.ok()) << r.error().msg;
-    EXPECT_EQ(r->body, c.body);
-    EXPECT_EQ(r->bodyIsJson, c.isJson);
-  }
-}
-
 TEST_F(CurlDoerTest, ReusesOneConnectionForEveryRequest) {
   stub_.on("GET", "/page", {.status = 200, .body = "[1,2]"});
   auto doer = newCurlDoer({.timeout = seconds(30)});
@@ -356,13 +331,11 @@ TEST_F(CurlDoerTest, DecodesEveryEncodingItOffersAndOnlyWhenOffered) {
     if (c.offered) {
       EXPECT_EQ(sent.header("Accept-Encoding"), "gzip, deflate, br, zstd");
       EXPECT_EQ(resp->body, json);
-      EXPECT_EQ(resp->bodyIsJson, true);  // checked once decoded
       EXPECT_EQ(exchange->encoding, c.encoding);
       EXPECT_EQ(exchange->wireBytes, encoded.size());
       EXPECT_EQ(exchange->decodedBytes, json.size());
     } else {
       EXPECT_EQ(resp->body, encoded);
-      EXPECT_EQ(resp->bodyIsJson, false);
       EXPECT_EQ(exchange->encoding, "");
     }
   }

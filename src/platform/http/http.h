@@ -53,10 +53,6 @@ struct Response {
   std::string statusText;
   Headers headers;   // of the final response (after redirects)
   std::string body;  // read whole; a body cut off mid-way is an error of `Do`, not a response
-  // For a 2xx answer, when the client checked the body as it arrived: the verdict of
-  // json::validate on `body`, so that printing it need not read it all once more. Whoever
-  // changes `body` must reset it.
-  std::optional<bool> bodyIsJson;
 };
 
 // Sends one request and waits for the whole answer. Any HTTP status, 500 included, is a

@@ -4,8 +4,6 @@
 #pragma once
 
 #include <cstddef>
-#include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,33 +14,6 @@ namespace tolvane::json {
 // Whether the text is exactly one JSON value by the shared reading rules; the error is
 // the one `parse` would report.
 Status validate(std::string_view text);
-
-class Validator;
-
-// `validate` for text that arrives in pieces, checked while each piece is still in the
-// cache: feed it the text received so far whenever more has come, then finish it with
-// the whole. The verdict and message are exactly those of `validate` on the whole text.
-class ValidatorInPieces {
- public:
-  ValidatorInPieces();
-  ~ValidatorInPieces();
-  ValidatorInPieces(const ValidatorInPieces&) = delete;
-  ValidatorInPieces& operator=(const ValidatorInPieces&) = delete;
-
-  // `soFar` starts with every byte fed before (it may lie elsewhere in memory now).
-  void feed(std::string_view soFar);
-  // The verdict on `whole`, which starts with every byte fed before.
-  Status finish(std::string_view whole);
-
- private:
-  std::unique_ptr<Validator> v_;
-  // The text fed when the last check stopped for more, and how much of it that check
-  // must read again: a value longer than one piece is checked again only once the text
-  // has grown by as much, which keeps even a body that is one long string linear.
-  std::size_t fedSize_ = 0;
-  std::size_t pending_ = 0;
-  std::optional<Status> verdict_;
-};
 
 // White space past the compact separators, the rare case the inline skipSpace hands on.
 std::size_t skipSpaceRun(std::string_view text, std::size_t pos);

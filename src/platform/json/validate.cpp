@@ -39,50 +39,34 @@ std::string describeChar(unsigned char c) {
   return std::string("'\\x") + hex[c >> 4] + hex[c & 0xF] + "'";
 }
 
-}  // namespace
-
-// Checks text from the start, or goes on from where it stopped for more. Between values
-// its state is the position where the next value starts and the open containers; a check
-// that runs into the end of text not yet complete goes back to that state, so a piece
-// may end anywhere, even inside a value.
 class Validator {
  public:
-  // The verdict on text[0, size), or none when the text so far is fine but not complete
-  // (only when `complete` is false). `text` starts with the text of any earlier call.
-  std::optional<Status> run(std::string_view text, bool complete) {
-    t_ = reinterpret_cast<const unsigned char*>(text.data());
-    n_ = text.size();
-    text_ = text;
-    complete_ = complete;
-    suspended_ = false;
-    return check();
-  }
-  // Where the value the next run starts with begins.
-  std::size_t resumeAt() const { return resume_; }
+  explicit Validator(std::string_view text)
+      : t_(reinterpret_cast<const unsigned char*>(text.data())), n_(text.size()), text_(text) {}
 
- private:
-  std::optional<Status> check() {
-    std::size_t i = space(resume_);
-    std::size_t depth = depth_;
+  Status run() {
+    std::size_t i = space(0);
+    // Open containers, 1 for an object and 0 for an array, as plain bytes: a bit-packed
+    // vector<bool> costs more per value than it saves.
+    std::array<unsigned char, kMaxDepth> stack{};
+    std::size_t depth = 0;
     for (;;) {
       // A value starts at i.
-      resume_ = i;
-      depth_ = depth;
-      if (i >= n_) return endReached();
+      if (i >= n_) return endOfInput();
       const unsigned char c = t_[i];
       if (c == '{' || c == '[') {
         if (depth >= static_cast<std::size_t>(kMaxDepth)) {
           return fail(i, "exceeded max depth of " + std::to_string(kMaxDepth));
         }
-        stack_[depth++] = c == '{';
+        stack[depth++] = c == '{';
         i = space(i + 1);
-        if (i >= n_) return endReached();
+        if (i >= n_) return endOfInput();
         if (t_[i] == (c == '{' ? '}' : ']')) {
           --depth;
           ++i;
         } else if (c == '{') {
           i = memberStart(i, "looking for beginning of object key string");
-          if (i == kFailed) return takeVerdict();
+          if (i == kFailed) return takeError();
           continue;
         } else {
           continue;
@@ -100,24 +84,22 @@ class Validator {
       } else {
         return invalid(i, "looking for beginning of value");
       }
-      if (i == kFailed) return takeVerdict();
+      if (i == kFailed) return takeError();
       // After a complete value: close containers or move to the next element.
       for (;;) {
         i = space(i);
         if (depth == 0) {
           if (i < n_) return invalid(i, "after top-level value");
-          // White space, or more text, may still follow.
-          if (!complete_) return std::nullopt;
           return Status::success();
         }
-        if (i >= n_) return endReached();
-        const bool inObject = stack_[depth - 1] != 0;
+        if (i >= n_) return endOfInput();
+        const bool inObject = stack[depth - 1] != 0;
         const unsigned char d = t_[i];
         if (d == ',') {
           i = space(i + 1);
           if (inObject) {
             i = memberStart(i, "looking for beginning of object key string");
-            if (i == kFailed) return takeVerdict();
+            if (i == kFailed) return takeError();
           }
           break;
         }
@@ -131,6 +113,7 @@ class Validator {
     }
   }
 
+ private:
   std::size_t space(std::size_t i) const {
     // Every byte above ' ' ends white space: one test for the compact text answers mostly are.
     while (i < n_ && t_[i] <= ' ' &&
@@ -141,37 +124,23 @@ class Validator {
   }
 
   // The helpers below return where their part ends, or kFailed with the error kept in
-  // error_ (or suspended_ set when the text so far ends inside their part): a plain
-  // position rather than a Result keeps the per-token path cheap.
+  // error_: a plain position rather than a Result keeps the per-token path cheap.
   static constexpr std::size_t kFailed = std::string_view::npos;
 
   std::size_t failWith(Error e) {
     error_ = std::move(e);
     return kFailed;
   }
-  // The text ends inside a part: an error for complete text, else a pause for more.
-  std::size_t atEnd() {
-    if (complete_) return failWith(endOfInput());
-    suspended_ = true;
-    return kFailed;
-  }
-  std::optional<Status> endReached() {
-    if (complete_) return Status(endOfInput());
-    return std::nullopt;
-  }
-  std::optional<Status> takeVerdict() {
-    if (suspended_) return std::nullopt;
-    return Status(std::move(*error_));
-  }
+  Error takeError() { return std::move(*error_); }
 
   // A member name and its colon starting at i; returns where the value starts.
   std::size_t memberStart(std::size_t i, const char* context) {
-    if (i >= n_) return atEnd();
+    if (i >= n_) return failWith(endOfInput());
     if (t_[i] != '"') return failWith(invalid(i, context));
     i = string(i);
     if (i == kFailed) return kFailed;
     i = space(i);
-    if (i >= n_) return atEnd();
+    if (i >= n_) return failWith(endOfInput());
     if (t_[i] != ':') return failWith(invalid(i, "after object key"));
     return space(i + 1);
   }
@@ -180,12 +149,12 @@ class Validator {
     ++i;
     for (;;) {
       i = static_cast<std::size_t>(bytes::findStringStop(t_ + i, t_ + n_) - t_);
-      if (i >= n_) return atEnd();
+      if (i >= n_) return failWith(endOfInput());
       const unsigned char c = t_[i];
       if (c == '"') return i + 1;
       if (c < 0x20) return failWith(invalid(i, "in string literal"));
       // An escape.
-      if (i + 1 >= n_) return atEnd();
+      if (i + 1 >= n_) return failWith(endOfInput());
       const unsigned char e = t_[i + 1];
       switch (e) {
         case '"':
@@ -200,7 +169,7 @@ class Validator {
           continue;
         case 'u':
           for (std::size_t k = 2; k < 6; ++k) {
-            if (i + k >= n_) return atEnd();
+            if (i + k >= n_) return failWith(endOfInput());
             if (!isHex(t_[i + k]))
               return failWith(invalid(i + k, "in \\u hexadecimal character escape"));
           }
@@ -216,7 +185,7 @@ class Validator {
     std::size_t i = start;
     if (t_[i] == '-') {
       ++i;
-      if (i >= n_) return atEnd();
+      if (i >= n_) return failWith(endOfInput());
       if (!isDigit(t_[i])) return failWith(invalid(i, "in numeric literal"));
     }
     if (t_[i] == '0') {
@@ -227,7 +196,7 @@ class Validator {
     bool exponent = false;
     if (i < n_ && t_[i] == '.') {
       ++i;
-      if (i >= n_) return atEnd();
+      if (i >= n_) return failWith(endOfInput());
       if (!isDigit(t_[i])) return failWith(invalid(i, "after decimal point in numeric literal"));
       while (i < n_ && isDigit(t_[i])) ++i;
     }
@@ -235,12 +204,10 @@ class Validator {
       exponent = true;
       ++i;
       if (i < n_ && (t_[i] == '+' || t_[i] == '-')) ++i;
-      if (i >= n_) return atEnd();
+      if (i >= n_) return failWith(endOfInput());
       if (!isDigit(t_[i])) return failWith(invalid(i, "in exponent of numeric literal"));
       while (i < n_ && isDigit(t_[i])) ++i;
     }
-    // More digits may follow: the literal is judged whole, its range included.
-    if (i >= n_ && !complete_) return atEnd();
     // Only a literal with an exponent or very many digits can exceed the double range.
     if (exponent || i - start > 300) {
       const std::string_view lit = text_.substr(start, i - start);
@@ -255,7 +222,7 @@ class Validator {
 
   std::size_t literal(std::size_t i, std::string_view word) {
     for (std::size_t k = 1; k < word.size(); ++k) {
-      if (i + k >= n_) return atEnd();
+      if (i + k >= n_) return failWith(endOfInput());
       if (t_[i + k] != static_cast<unsigned char>(word[k])) {
         return failWith(
             invalid(i + k, "in literal " + std::string(word) + " (expecting '" + word[k] + "')"));
@@ -282,36 +249,16 @@ class Validator {
                         std::to_string(pos - lineStart + 1));
   }
 
-  const unsigned char* t_ = nullptr;
-  std::size_t n_ = 0;
+  const unsigned char* t_;
+  std::size_t n_;
   std::string_view text_;
-  bool complete_ = true;
-  bool suspended_ = false;
   std::optional<Error> error_;
-  // Where the next value starts and the containers open there, 1 for an object and 0 for
-  // an array, as plain bytes: a bit-packed vector<bool> costs more per value than it saves.
-  std::size_t resume_ = 0;
-  std::size_t depth_ = 0;
-  std::array<unsigned char, kMaxDepth> stack_{};
 };
 
+}  // namespace
+
 Status validate(std::string_view text) {
-  return *Validator().run(text, true);
-}
-
-ValidatorInPieces::ValidatorInPieces() : v_(std::make_unique<Validator>()) {}
-ValidatorInPieces::~ValidatorInPieces() = default;
-
-void ValidatorInPieces::feed(std::string_view soFar) {
-  if (verdict_ || soFar.size() - fedSize_ < pending_) return;
-  verdict_ = v_->run(soFar, false);
-  fedSize_ = soFar.size();
-  pending_ = fedSize_ - v_->resumeAt();
-}
-
-Status ValidatorInPieces::finish(std::string_view whole) {
-  if (!verdict_) verdict_ = v_->run(whole, true);
-  return *verdict_;
+  return Validator(text).run();
 }
 
 }  // namespace tolvane::json

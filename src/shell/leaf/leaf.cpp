@@ -30,7 +30,7 @@ Result<Prepared> prepare(const RunContext& run, const LeafState& leaf) {
 
 Status respondTo(const RunContext& run, Result<http::Response> response) {
   if (!response) return response.error();
-  return respond(response->status, response->body, run.output, run.out, response->bodyIsJson);
+  return respond(response->status, response->body, run.output, run.out);
 }
 
 }  // namespace

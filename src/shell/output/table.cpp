@@ -274,8 +274,8 @@ std::vector<std::string> scalarColumns(const std::vector<const json::Object*>& r
 }
 
 Status renderTable(std::string_view body, const std::optional<std::vector<std::string>>& columns,
-                   std::ostream& stream, std::optional<bool> isJson) {
-  if (!(isJson ? *isJson : json::validate(body).ok())) return writeUnchanged(body, stream);
+                   std::ostream& stream) {
+  if (!json::validate(body).ok()) return writeUnchanged(body, stream);
   const std::size_t pos = json::skipSpace(body, 0);
   if (body[pos] != '{' && body[pos] != '[') return writeUnchanged(body, stream);
   const Rows rows(body, pos);

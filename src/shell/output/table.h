@@ -14,10 +14,9 @@ namespace tolvane::shell {
 
 // Prints the body's object rows as an aligned table on `out`. Columns are the given names,
 // or scalarColumns of the rows. A body that is not JSON, or a top-level scalar, is printed
-// unchanged plus a line break; no rows print nothing. `isJson`, when given, is the verdict
-// of json::validate on this very body, taken as it arrived, which spares checking it again.
+// unchanged plus a line break; no rows print nothing.
 Status renderTable(std::string_view body, const std::optional<std::vector<std::string>>& columns,
-                   std::ostream& out, std::optional<bool> isJson = std::nullopt);
+                   std::ostream& out);
 
 // Names whose value is not an object or array in at least one row, in ascending byte
 // order, "id" first when present.

@@ -8,13 +8,10 @@
 
 namespace tolvane::shell {
 
-Status render(std::string_view body, const OutputFormat& format, std::ostream& out,
-              std::optional<bool> isJson) {
-  if (format.format == "table") {
-    return renderTable(body, splitColumns(format.columns), out, isJson);
-  }
+Status render(std::string_view body, const OutputFormat& format, std::ostream& out) {
+  if (format.format == "table") return renderTable(body, splitColumns(format.columns), out);
   OutputWriter w(&out);
-  if (!(isJson ? *isJson : json::validate(body).ok())) {
+  if (!json::validate(body).ok()) {
     // Not JSON (empty, HTML, plain text): shown as the server sent it.
     w.write(body);
     w.write("\n");
@@ -24,9 +21,8 @@ Status render(std::string_view body, const OutputFormat& format, std::ostream& o
   return w.finish();
 }
 
-Status respond(int status, std::string_view body, const OutputFormat& format, std::ostream& out,
-               std::optional<bool> isJson) {
-  if (status < 400) return render(body, format, out, isJson);
+Status respond(int status, std::string_view body, const OutputFormat& format, std::ostream& out) {
+  if (status < 400) return render(body, format, out);
   return apiFailure(status, body);
 }
 

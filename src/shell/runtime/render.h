@@ -1,7 +1,6 @@
 // Printing a successful answer and turning an error answer into an exit error.
 #pragma once
 
-#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -18,15 +17,11 @@ struct OutputFormat {
 
 // Prints a successful answer on `out`: a table when the format is exactly "table", else
 // indented JSON re-encoded from the parsed value. A body that is not JSON is printed
-// unchanged plus a line break. Fails only when writing to `out` fails. `isJson`, when given,
-// is the verdict of json::validate on this very body, taken as it arrived (an
-// http::Response's bodyIsJson), which spares checking it again.
-Status render(std::string_view body, const OutputFormat& format, std::ostream& out,
-              std::optional<bool> isJson = std::nullopt);
+// unchanged plus a line break. Fails only when writing to `out` fails.
+Status render(std::string_view body, const OutputFormat& format, std::ostream& out);
 
 // A status below 400 renders the body; anything else is apiFailure.
-Status respond(int status, std::string_view body, const OutputFormat& format, std::ostream& out,
-               std::optional<bool> isJson = std::nullopt);
+Status respond(int status, std::string_view body, const OutputFormat& format, std::ostream& out);
 
 // An error carrying a process exit status.
 inline Error exitError(int code, std::string msg) {

@@ -39,63 +39,32 @@ std::vector<std::string> corpusBodies() {
   return bodies;
 }
 
-// The verdict of the validator fed `body` in pieces of `piece` bytes as they arrive.
-Status validatedInPieces(std::string_view body, std::size_t piece) {
-  json::ValidatorInPieces v;
-  for (std::size_t at = piece; at < body.size(); at += piece) v.feed(body.substr(0, at));
-  return v.finish(body);
-}
-
-void expectSameVerdict(const Status& now, const Status& before, std::string_view body) {
-  EXPECT_EQ(now.ok(), before.ok()) << body;
-  if (!now.ok() && !before.ok()) {
-    EXPECT_EQ(now.error().msg, before.error().msg) << body;
-  }
-}
-
-// The validator fed in pieces against the plain one, the text split at every position
-// into two pieces and cut into pieces of one and a few bytes.
-void expectSameVerdictInPieces(std::string_view body) {
-  const Status before = json::reference::validate(body);
-  for (std::size_t cut = 0; cut <= body.size(); ++cut) {
-    json::ValidatorInPieces v;
-    v.feed(body.substr(0, cut));
-    expectSameVerdict(v.finish(body), before, body.substr(0, cut));
-  }
-  for (std::size_t piece : {1, 2, 3, 7})
-    expectSameVerdict(validatedInPieces(body, piece), before, body);
-}
-
 // Checks JSON output, the table with and without columns, and the validator's verdict and
 // message. Returns whether the text was JSON, for callers that want both kinds covered.
 bool expectSameAsReference(std::string_view body) {
   std::ostringstream out;
   EXPECT_TRUE(render(body, OutputFormat{}, out).ok()) << body;
   EXPECT_EQ(out.str(), reference::indented(body)) << body;
-  // Printing with the verdict taken as the body arrived.
-  const bool arrivedAsJson = validatedInPieces(body, 5).ok();
-  out.str("");
-  EXPECT_TRUE(render(body, OutputFormat{}, out, arrivedAsJson).ok()) << body;
-  EXPECT_EQ(out.str(), reference::indented(body)) << body;
 
   const Status now = json::validate(body);
   const Status before = json::reference::validate(body);
-  expectSameVerdict(now, before, body);
+  EXPECT_EQ(now.ok(), before.ok()) << body;
+  if (!now.ok() && !before.ok()) {
+    EXPECT_EQ(now.error().msg, before.error().msg) << body;
+  }
 
   const std::optional<std::vector<std::string>> columnChoices[] = {
       std::nullopt, std::vector<std::string>{"name", "id", "missing"}};
   for (const auto& columns : columnChoices) {
+    out.str("");
+    const Status st = renderTable(body, columns, out);
     Result<std::string> ref = reference::table(body, columns);
-    for (const std::optional<bool> isJson : {std::optional<bool>(), std::optional(arrivedAsJson)}) {
-      out.str("");
-      const Status st = renderTable(body, columns, out, isJson);
-      EXPECT_EQ(st.ok(), ref.ok()) << body;
-      if (st.ok() && ref.ok()) {
-        EXPECT_EQ(out.str(), *ref) << body;
-      }
-      if (!st.ok() && !ref.ok()) {
-        EXPECT_EQ(st.error().msg, ref.error().msg) << body;
-      }
+    EXPECT_EQ(st.ok(), ref.ok()) << body;
+    if (st.ok() && ref.ok()) {
+      EXPECT_EQ(out.str(), *ref) << body;
+    }
+    if (!st.ok() && !ref.ok()) {
+      EXPECT_EQ(st.error().msg, ref.error().msg) << body;
     }
   }
   return now.ok();
@@ -115,10 +84,6 @@ TEST(RenderDifferential, CorpusFilesWholeAndCutShort) {
     (expectSameAsReference(body) ? sawJson : sawOther) = true;
   }
   EXPECT_TRUE(sawJson && sawOther) << "the corpora should hold JSON and other text";
-}
-
-TEST(RenderDifferential, ValidatorInPiecesOnCorpusFilesSplitEverywhere) {
-  for (const std::string& body : corpusBodies()) expectSameVerdictInPieces(body);
 }
 
 TEST(RenderDifferential, ListingsWhoseRecordsChangeTheirNames) {
@@ -145,10 +110,7 @@ TEST(RenderDifferential, ListingsWhoseRecordsChangeTheirNames) {
       R"([{"name":1},{"nam)",
       R"({"b":{"d":1,"c":2},"a":[{"d":1,"c":2},{"d":1,"c":2}]})",
   };
-  for (const char* body : cases) {
-    expectSameAsReference(body);
-    expectSameVerdictInPieces(body);
-  }
+  for (const char* body : cases) expectSameAsReference(body);
 
   // Records drawn from one template with one name changed now and then.
   std::mt19937 rng(22);
@@ -168,7 +130,6 @@ TEST(RenderDifferential, ListingsWhoseRecordsChangeTheirNames) {
   }
   listing += ']';
   EXPECT_TRUE(expectSameAsReference(listing));
-  expectSameVerdictInPieces(listing);
 }
 
 TEST(RenderDifferential, EdgesOfTheInput) {
@@ -205,21 +166,8 @@ TEST(RenderDifferential, EdgesOfTheInput) {
       "<html>Bad Gateway</html>",
       R"({"a":1}})",
       std::string("\0", 1),
-      // Where a piece may end inside a number: more digits, or an exponent, may follow and
-      // change its range; a top-level value may be followed by more text.
-      "9" + std::string(400, '9') + "e-300",
-      "[1" + std::string(310, '0') + ".5e-320]",
-      "1e30" + std::string(5, '0'),
-      "  12 ",
-      "12 3",
-      "\"" + std::string(3000, 'x') + "\"",
-      "[\"\\u00e9\\n\", \"\\",
-      "{\"a\":true,\"b\":fals",
   };
-  for (const std::string& body : cases) {
-    expectSameAsReference(body);
-    expectSameVerdictInPieces(body);
-  }
+  for (const std::string& body : cases) expectSameAsReference(body);
 }
 
 }  // namespace

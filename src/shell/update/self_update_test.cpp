@@ -51,7 +51,7 @@ class ScriptedDoer : public http::Doer {
 };
 
 http::Response ok(std::string body, std::optional<std::string> contentLength = std::nullopt) {
-  http::Response r{200, "200 OK", {}, std::move(body), std::nullopt};
+  http::Response r{200, "200 OK", {}, std::move(body)};
   if (contentLength) r.headers.set("Content-Length", *contentLength);
   return r;
 }
