@@ -17,10 +17,6 @@ namespace {
 
 using detail::Clock;
 
-// libcurl's largest receive buffer: a large answer then arrives in a few thousand calls
-// of the body callback and of recv instead of tens of thousands of 16 KiB ones.
-constexpr long kReceiveBuffer = 512L << 10;
-
 void initCurlOnce() {
   static std::once_flag once;
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
@@ -177,7 +173,6 @@ class CurlDoer final : public Doer {
     curl_easy_setopt(h, CURLOPT_HEADERDATA, &t);
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, onBodyData);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &t);
-    curl_easy_setopt(h, CURLOPT_BUFFERSIZE, kReceiveBuffer);
 
     const std::string method = hop.method.empty() ? "GET" : hop.method;
     // POST, PUT and PATCH announce an empty body rather than none, as servers expect.
