@@ -31,7 +31,7 @@ class OutputWriter {
   Status finish();
 
  private:
-  static constexpr std::size_t kChunk = 1 << 20;
+  static constexpr std::size_t kChunk = 1 << 19;
   void flush();
   void send(const char* data, std::size_t size);
 

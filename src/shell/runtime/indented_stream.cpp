@@ -146,7 +146,7 @@ class Emitter {
     bool lastSorted = false;
   };
 
-  static constexpr std::size_t kChunk = 1 << 20;
+  static constexpr std::size_t kChunk = 1 << 19;
 
   template <std::size_t N>
   void putLiteral(const char (&text)[N]) {
