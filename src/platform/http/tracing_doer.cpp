@@ -81,7 +81,8 @@ Result<Response> TracingDoer::Do(const Request& request) {
     return response;
   }
   std::string how = formatElapsed(elapsed);
-  if (auto exchange = inner_->lastExchange()) {
+  const auto exchange = inner_->lastExchange();
+  if (exchange) {
     how += exchange->newConnection ? ", new connection" : ", connection reused";
     if (exchange->redirects > 0) {
       how += ", after " + std::to_string(exchange->redirects) +
@@ -92,7 +93,7 @@ Result<Response> TracingDoer::Do(const Request& request) {
   for (const auto& [name, value] : response->headers.all()) {
     log_->line("< " + name + ": " + value);
   }
-  if (auto exchange = inner_->lastExchange(); exchange && !exchange->encoding.empty()) {
+  if (exchange && !exchange->encoding.empty()) {
     const std::string wire =
         exchange->wireBytes ? grouped(*exchange->wireBytes) + " bytes on the wire, " : "";
     log_->line("< [" + exchange->encoding + " body: " + wire + grouped(exchange->decodedBytes) +
