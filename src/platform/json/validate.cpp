@@ -114,14 +114,7 @@ class Validator {
   }
 
  private:
-  std::size_t space(std::size_t i) const {
-    // Every byte above ' ' ends white space: one test for the compact text answers mostly are.
-    while (i < n_ && t_[i] <= ' ' &&
-           (t_[i] == ' ' || t_[i] == '\n' || t_[i] == '\r' || t_[i] == '\t')) {
-      ++i;
-    }
-    return i;
-  }
+  std::size_t space(std::size_t i) const { return skipSpace(text_, i); }
 
   // The helpers below return where their part ends, or kFailed with the error kept in
   // error_: a plain position rather than a Result keeps the per-token path cheap.
