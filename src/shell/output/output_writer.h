@@ -13,6 +13,10 @@ namespace tolvane::shell {
 
 class OutputWriter {
  public:
+  // How much output gathers before it goes to the stream, here and in callers that fill
+  // chunks of their own.
+  static constexpr std::size_t kChunk = 1 << 19;
+
   explicit OutputWriter(std::ostream* out) : out_(out) {}
 
   // Callers append here and call flushIfFull() at convenient points.
@@ -31,7 +35,6 @@ class OutputWriter {
   Status finish();
 
  private:
-  static constexpr std::size_t kChunk = 1 << 19;
   void flush();
   void send(const char* data, std::size_t size);
 

@@ -146,8 +146,6 @@ class Emitter {
     bool lastSorted = false;
   };
 
-  static constexpr std::size_t kChunk = 1 << 19;
-
   template <std::size_t N>
   void putLiteral(const char (&text)[N]) {
     out_.put(text, N - 1, text + N);
@@ -183,7 +181,7 @@ class Emitter {
   }
 
   void flushIfAllowed() {
-    if (openObjects_ == 0 && out_.size() >= kChunk) {
+    if (openObjects_ == 0 && out_.size() >= OutputWriter::kChunk) {
       w_.writeChunk(out_.view());
       out_.clear();
     }
