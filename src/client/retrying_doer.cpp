@@ -6,6 +6,7 @@
 #include <thread>
 #include <utility>
 
+#include "platform/base/text.h"
 #include "platform/time/http_date.h"
 
 namespace tolvane::client {
@@ -21,12 +22,6 @@ std::string seconds(std::chrono::milliseconds d) {
 
 bool retriedStatus(int status) {
   return status == 429 || status == 502 || status == 503 || status == 504;
-}
-
-std::string_view trimmed(std::string_view s) {
-  const auto first = s.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return {};
-  return s.substr(first, s.find_last_not_of(" \t") - first + 1);
 }
 
 }  // namespace
@@ -46,7 +41,7 @@ RetryEnvironment systemRetryEnvironment() {
 
 std::optional<std::chrono::milliseconds> retryAfter(std::string_view value,
                                                     std::int64_t nowUnixSeconds) {
-  value = trimmed(value);
+  value = trimSpacesAndTabs(value);
   if (value.empty()) return std::nullopt;
   if (value.find_first_not_of("0123456789") == std::string_view::npos) {
     // Anything beyond a day is as good as never; keep the number small.

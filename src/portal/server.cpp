@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/base/text.h"
 #include "portal/api_description.h"
 #include "portal/values.h"
 
@@ -355,13 +356,8 @@ void refuseBrotli(const httplib::Request& req) {
       const auto comma = rest.find(',');
       std::string_view token = rest.substr(0, comma);
       rest = comma == rest.npos ? std::string_view() : rest.substr(comma + 1);
-      const auto trimmed = [](std::string_view t) {
-        while (!t.empty() && (t.front() == ' ' || t.front() == '\t')) t.remove_prefix(1);
-        while (!t.empty() && (t.back() == ' ' || t.back() == '\t')) t.remove_suffix(1);
-        return t;
-      };
-      token = trimmed(token);
-      const std::string_view name = trimmed(token.substr(0, token.find(';')));
+      token = trimSpacesAndTabs(token);
+      const std::string_view name = trimSpacesAndTabs(token.substr(0, token.find(';')));
       const bool brotli = name.size() == 2 && (name[0] | 0x20) == 'b' && (name[1] | 0x20) == 'r';
       if (name.empty() || brotli) continue;
       if (!kept.empty()) kept += ", ";

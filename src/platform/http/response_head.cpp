@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/base/quote.h"
+#include "platform/base/text.h"
 
 namespace tolvane::http::detail {
 
@@ -11,12 +12,6 @@ namespace {
 bool isTokenChar(unsigned char c) {
   if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) return true;
   return std::string_view("!#$%&'*+-.^_`|~").find(static_cast<char>(c)) != std::string_view::npos;
-}
-
-std::string_view trim(std::string_view s) {
-  std::size_t begin = s.find_first_not_of(" \t");
-  if (begin == std::string_view::npos) return {};
-  return s.substr(begin, s.find_last_not_of(" \t") - begin + 1);
 }
 
 std::string_view withoutLineEnd(std::string_view line) {
@@ -66,7 +61,7 @@ bool ResponseHead::readStatusLine(std::string_view line) {
     return fail("malformed HTTP status line " + quote(line));
   }
   status_ = (rest[0] - '0') * 100 + (rest[1] - '0') * 10 + (rest[2] - '0');
-  reason_ = std::string(trim(rest.substr(3)));
+  reason_ = std::string(trimSpacesAndTabs(rest.substr(3)));
   fields_.clear();
   expectStatus_ = false;
   return true;
@@ -77,7 +72,7 @@ bool ResponseHead::readField(std::string_view line) {
     // An obsolete folded continuation of the previous field's value.
     if (fields_.empty()) return fail("malformed header line " + quote(line));
     std::string& value = fields_.back().second;
-    std::string_view more = trim(line);
+    std::string_view more = trimSpacesAndTabs(line);
     if (!more.empty()) {
       if (!value.empty()) value.push_back(' ');
       value.append(more);
@@ -88,7 +83,7 @@ bool ResponseHead::readField(std::string_view line) {
   if (colon == std::string_view::npos || !isToken(line.substr(0, colon))) {
     return fail("malformed header line " + quote(line));
   }
-  fields_.emplace_back(line.substr(0, colon), trim(line.substr(colon + 1)));
+  fields_.emplace_back(line.substr(0, colon), trimSpacesAndTabs(line.substr(colon + 1)));
   return true;
 }
 
