@@ -30,16 +30,8 @@ section_fetch() {
   local file=$DATA/list_${SIZE_MB}mb.json
   [[ -f $file ]] || "$BUILD/bench/render_bench" generate "$file" "$SIZE_MB" >/dev/null
   local runs=${BENCH_FETCH_RUNS:-5} peer_runs=${BENCH_PEER_RUNS:-2}
-  local work
-  work=$(mktemp -d)
-  "$BUILD/bench/page_server" --file "$file" >"$work/port" 2>"$work/server.log" &
-  local server=$!
-  # shellcheck disable=SC2064 # the values are fixed now
-  trap "kill $server 2>/dev/null; rm -rf '$work'" EXIT
-  for _ in $(seq 300); do [[ -s $work/port ]] && break; sleep 0.1; done
-  local port
-  port=$(cat "$work/port")
-  [[ -n $port ]] || { echo "page server did not start" >&2; return 1; }
+  local work server port
+  start_page_server --file "$file" || return 1
 
   local api="--api-key k --api-url http://127.0.0.1:$port"
   local url="http://127.0.0.1:$port/rest/v1/accounts"

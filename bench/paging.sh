@@ -37,16 +37,8 @@ section_paging() {
   build tolvane-cli page_server render_bench
   local runs=${BENCH_PAGING_RUNS:-5} curl_runs=${BENCH_CURL_RUNS:-3}
   local pages=${BENCH_PAGES:-1000} per_page=${BENCH_PER_PAGE:-100}
-  local work
-  work=$(mktemp -d)
-  "$BUILD/bench/page_server" "$pages" "$per_page" >"$work/port" 2>"$work/server.log" &
-  local server=$!
-  # shellcheck disable=SC2064 # the values are fixed now
-  trap "kill $server 2>/dev/null; rm -rf '$work'" EXIT
-  for _ in $(seq 300); do [[ -s $work/port ]] && break; sleep 0.1; done
-  local port
-  port=$(cat "$work/port")
-  [[ -n $port ]] || { echo "page server did not start" >&2; return 1; }
+  local work server port
+  start_page_server "$pages" "$per_page" || return 1
 
   local cli=("$BUILD/tolvane-cli" accounts list --all --api-key k
     --api-url "http://127.0.0.1:$port")

@@ -46,6 +46,19 @@ best_of() {
   echo "$best"
 }
 
+# Starts bench/page_server with the given arguments and sets the caller's `work` (a fresh
+# folder, removed on exit), `server` (its process) and `port`.
+start_page_server() {
+  work=$(mktemp -d)
+  "$BUILD/bench/page_server" "$@" >"$work/port" 2>"$work/server.log" &
+  server=$!
+  # shellcheck disable=SC2064 # the values are fixed now
+  trap "kill $server 2>/dev/null; rm -rf '$work'" EXIT
+  for _ in $(seq 300); do [[ -s $work/port ]] && break; sleep 0.1; done
+  port=$(cat "$work/port")
+  [[ -n $port ]] || { echo "page server did not start" >&2; return 1; }
+}
+
 # Rendering a large list answer: indented JSON and the table, against `jq .`.
 section_render() {
   build render_bench
