@@ -10,6 +10,7 @@
 
 #include "platform/json/json.h"
 #include "portal/schema.h"
+#include "portal/server.h"
 #include "tests/support/portal_process.h"
 #include "tests/support/run_cli.h"
 
@@ -294,7 +295,10 @@ TEST(PortalOperationsE2E, MalformedAndOversizedRequestsGetAnswersNotCrashes) {
     int status;
     std::string reason;
   } cases[] = {
-      {"POST", "/rest/v1/tenants", std::string(2 << 20, 'x'), 413, "body_too_large"},
+      // Past the limit by less than the portal drains after refusing: a body it left unread
+      // would make the connection end in a reset that can arrive before the 413 is read.
+      {"POST", "/rest/v1/tenants", std::string(portal::limits::kBody + (64 << 10), 'x'), 413,
+       "body_too_large"},
       {"POST", "/rest/v1/tenants", "{\"name\":\"\xc3\x28\"}", 422, "body_invalid"},
       {"GET", "/rest/v1/sites?q%5Bname_cont%5D=%zz%&&=&q%5B", "", 200, ""},
       {"GET", "/rest/v1/sites?q[name_cont]=%00", "", 200, ""},
