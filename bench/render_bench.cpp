@@ -1,7 +1,8 @@
 // Benchmark driver for rendering large answers.
 //   render_bench generate FILE MEGABYTES  writes a JSON array of portal-like records
-//   render_bench json FILE                renders FILE as indented JSON to /dev/null
-//   render_bench table FILE               renders FILE as a table to /dev/null
+//   render_bench json FILE [RUNS]         renders FILE as indented JSON to /dev/null
+//   render_bench table FILE [RUNS]        renders FILE as a table to /dev/null
+//                                         (RUNS times, printing the lowest CPU time)
 //   render_bench measure -- CMD ARGS...   runs CMD (stdout to /dev/null) and prints
 //                                         "seconds=S cpu_seconds=C peak_rss_kb=K exit=E"
 #include <fcntl.h>
@@ -110,22 +111,28 @@ int generate(const char* path, long megabytes) {
   return out ? 0 : 1;
 }
 
-int renderFile(const char* path, bool table) {
+// Renders the file `runs` times in one process and prints the lowest CPU time, which
+// steadies the figure on a shared machine.
+int renderFile(const char* path, bool table, long runs) {
   const Body file = mapFile(path);
   const std::string_view body = file.view();
   std::ofstream devnull("/dev/null", std::ios::binary);
   tolvane::shell::OutputFormat format;
   format.format = table ? "table" : "json";
-  timespec before{}, after{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &before);
-  const tolvane::Status st = tolvane::shell::render(body, format, devnull);
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &after);
-  if (!st.ok()) {
-    std::cerr << st.error().msg << "\n";
-    return 1;
+  double lowest = 0;
+  for (long run = 0; run < runs; ++run) {
+    timespec before{}, after{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &before);
+    const tolvane::Status st = tolvane::shell::render(body, format, devnull);
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &after);
+    if (!st.ok()) {
+      std::cerr << st.error().msg << "\n";
+      return 1;
+    }
+    const double cpu = (after.tv_sec - before.tv_sec) + (after.tv_nsec - before.tv_nsec) / 1e9;
+    if (run == 0 || cpu < lowest) lowest = cpu;
   }
-  const double cpu = (after.tv_sec - before.tv_sec) + (after.tv_nsec - before.tv_nsec) / 1e9;
-  std::fprintf(stderr, "render_cpu_seconds=%.3f\n", cpu);
+  std::fprintf(stderr, "render_cpu_seconds=%.3f\n", lowest);
   return 0;
 }
 
@@ -155,7 +162,10 @@ int measure(char** argv) {
 int main(int argc, char** argv) {
   const std::string cmd = argc > 1 ? argv[1] : "";
   if (cmd == "generate" && argc == 4) return generate(argv[2], std::atol(argv[3]));
-  if ((cmd == "json" || cmd == "table") && argc == 3) return renderFile(argv[2], cmd == "table");
+  if ((cmd == "json" || cmd == "table") && (argc == 3 || argc == 4)) {
+    const long runs = argc == 4 ? std::atol(argv[3]) : 1;
+    if (runs > 0) return renderFile(argv[2], cmd == "table", runs);
+  }
   if (cmd == "measure" && argc > 3 && std::strcmp(argv[2], "--") == 0) return measure(argv + 3);
   std::cerr
       << "usage: render_bench generate FILE MB | json FILE | table FILE | measure -- CMD...\n";

@@ -125,25 +125,8 @@ Result<std::string> formatFloat32(float n) {
 }
 
 bool numberKeepsItsText(std::string_view lit) {
-  // Most literals are already in shortest form: up to 15 significant digits, no exponent,
-  // no trailing fraction zeros, magnitude in the plain range.
-  std::size_t i = lit[0] == '-' ? 1 : 0;
-  const std::size_t intStart = i;
-  while (i < lit.size() && isDigit(lit[i])) ++i;
-  const std::size_t intDigits = i - intStart;
-  if (i == lit.size()) return intDigits <= 15;
-  if (lit[i] != '.') return false;
-  const std::size_t fracStart = ++i;
-  while (i < lit.size() && isDigit(lit[i])) ++i;
-  if (i != lit.size() || lit.back() == '0') return false;
-  std::size_t significant = intDigits + (i - fracStart);
-  if (intDigits == 1 && lit[intStart] == '0') {
-    std::size_t zeros = 0;
-    while (lit[fracStart + zeros] == '0') ++zeros;
-    significant = i - fracStart - zeros;
-    if (zeros >= 6) return false;  // below 1e-6: exponent form
-  }
-  return significant <= 15;
+  bool keeps = false;
+  return skipNumberKeeping(lit, 0, keeps) == lit.size() && keeps;
 }
 
 void requoteNumber(std::string_view lit, std::string& out) {

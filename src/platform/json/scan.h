@@ -26,6 +26,39 @@ inline std::size_t skipSpace(std::string_view text, std::size_t pos) {
 std::size_t skipValue(std::string_view text, std::size_t pos);
 std::size_t skipString(std::string_view text, std::size_t pos);
 std::size_t skipNumber(std::string_view text, std::size_t pos);
+// skipNumber that also tells whether the literal is already in the writer's shortest form
+// (numberKeepsItsText, which is defined by it), in one pass over its digits: up to 15
+// significant digits, no exponent, no trailing fraction zeros, no more than five zeros
+// after the point before the first significant digit.
+inline std::size_t skipNumberKeeping(std::string_view text, std::size_t pos, bool& keeps) {
+  const auto* t = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t n = text.size();
+  const auto digitAt = [&](std::size_t i) { return i < n && static_cast<unsigned>(t[i] - '0') < 10u; };
+  std::size_t i = pos;
+  if (i < n && t[i] == '-') ++i;
+  const std::size_t intStart = i;
+  while (digitAt(i)) ++i;
+  const std::size_t intDigits = i - intStart;
+  if (i == n || (t[i] != '.' && t[i] != 'e' && t[i] != 'E')) {
+    keeps = intDigits <= 15;
+    return i;
+  }
+  keeps = false;
+  if (t[i] != '.') return skipNumber(text, i);
+  const std::size_t fracStart = ++i;
+  while (digitAt(i)) ++i;
+  if (i < n && (t[i] == 'e' || t[i] == 'E')) return skipNumber(text, i);
+  if (t[i - 1] == '0') return i;
+  std::size_t significant = intDigits + (i - fracStart);
+  if (intDigits == 1 && t[intStart] == '0') {
+    std::size_t zeros = 0;
+    while (t[fracStart + zeros] == '0') ++zeros;
+    if (zeros >= 6) return i;  // below 1e-6: exponent form
+    significant = i - fracStart - zeros;
+  }
+  keeps = significant <= 15;
+  return i;
+}
 // skipString that also tells whether the literal is plain (see isPlainString).
 std::size_t skipStringPlain(std::string_view text, std::size_t pos, bool& plain);
 

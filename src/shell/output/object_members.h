@@ -2,6 +2,7 @@
 // where its value starts. The indented writer and the table both read objects this way.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -80,10 +81,24 @@ class ObjectMembers {
   bool standsAt(std::string_view name, std::size_t pos) const {
     const std::size_t close = pos + 1 + name.size();
     if (close >= body_.size() || body_[close] != '"') return false;
-    // Names are short: eight bytes at a time beats a call to memcmp.
     const char* a = body_.data() + pos + 1;
     const char* b = name.data();
     std::size_t n = name.size();
+    // Names are short: a name of up to sixteen bytes is compared as two masked words when
+    // sixteen bytes can be read (`name` lies earlier in the body, so it can then too).
+    if constexpr (std::endian::native == std::endian::little) {
+      if (n <= 16 && body_.size() - (pos + 1) >= 16) {
+        uint64_t x[2];
+        uint64_t y[2];
+        std::memcpy(x, a, 16);
+        std::memcpy(y, b, 16);
+        const auto low = [](std::size_t bytes) {
+          return bytes >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * bytes)) - 1;
+        };
+        const uint64_t diff = ((x[0] ^ y[0]) & low(n)) | ((x[1] ^ y[1]) & low(n < 8 ? 0 : n - 8));
+        return diff == 0;
+      }
+    }
     for (; n >= 8; n -= 8, a += 8, b += 8) {
       uint64_t x = 0;
       uint64_t y = 0;

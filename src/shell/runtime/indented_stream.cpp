@@ -16,35 +16,30 @@
 namespace tolvane::shell {
 namespace {
 
-// Where a member's text lies in the output buffer.
-struct Span {
-  std::size_t start;
-  std::size_t end;
-};
-
 // The output bytes, grown ahead of need so that the many small pieces of an answer (names,
 // short values, indentation) are copied inline instead of by a call each, as appending to
 // a string does.
 class Out {
  public:
   // Bytes past the end that a piece may overwrite, and that the next piece then covers.
-  static constexpr std::size_t kSlack = 16;
+  static constexpr std::size_t kSlack = 32;
 
   std::size_t size() const { return static_cast<std::size_t>(p_ - data_.get()); }
   std::string_view view() const { return {data_.get(), size()}; }
-  char* at(std::size_t offset) { return data_.get() + offset; }
   void clear() { p_ = data_.get(); }
-  void truncate(std::size_t size) { p_ = data_.get() + size; }
 
   void put(char c) {
     reserve(1);
     *p_++ = c;
   }
-  // `limit` ends the memory `s` lies in: sixteen bytes are copied whenever that many can be
-  // read, covering most pieces in one fixed-size copy.
+  // `limit` ends the memory `s` lies in: a fixed-size copy of 16 or 32 bytes covers most
+  // pieces whenever that many can be read.
   void put(const char* s, std::size_t n, const char* limit) {
     reserve(n);
-    if (n <= kSlack && limit - s >= static_cast<std::ptrdiff_t>(kSlack)) {
+    const std::ptrdiff_t readable = limit - s;
+    if (n <= 16 && readable >= 16) {
+      std::memcpy(p_, s, 16);
+    } else if (n <= kSlack && readable >= static_cast<std::ptrdiff_t>(kSlack)) {
       std::memcpy(p_, s, kSlack);
     } else {
       std::memcpy(p_, s, n);
@@ -74,11 +69,18 @@ class Out {
   char* end_ = nullptr;
 };
 
-// Objects are written in the body's member order and then, when the names are not
-// already ascending and unique, their members' texts are reordered in the buffer. The
-// buffer cannot be flushed while such an object is open, so the top-level object, which
-// may be the whole answer, is instead written by listing its members first and writing
-// them in order, which lets the output stream out.
+// Where a member's value ends in the body, and whether its text there is already its
+// output (a plain string, a literal, a number in shortest form), so that it is copied
+// without a second look.
+struct ValueExtent {
+  std::size_t end;
+  bool copy;
+};
+
+// An object is written in two steps: its members are read (names, and where each value
+// lies), then written in ascending name order, each as a fixed piece (separator, line
+// break, indentation, quoted name, ": ") followed by its value. The pieces depend only on
+// the names, so the records of a listing, which usually share them, reuse one set.
 class Emitter {
  public:
   Emitter(std::string_view body, OutputWriter& out)
@@ -87,11 +89,7 @@ class Emitter {
   void value(std::size_t& pos, int depth) {
     switch (t_[pos]) {
       case '{':
-        if (depth == 0) {
-          topObject(pos);
-        } else {
-          object(pos, depth);
-        }
+        object(pos, depth);
         return;
       case '[':
         array(pos, depth);
@@ -112,9 +110,10 @@ class Emitter {
         pos += 4;
         return;
       default: {
-        const std::size_t end = json::skipNumber(t_, pos);
+        bool keeps = false;
+        const std::size_t end = json::skipNumberKeeping(t_, pos, keeps);
         const std::string_view literal = t_.substr(pos, end - pos);
-        if (json::numberKeepsItsText(literal)) {
+        if (keeps) {
           out_.put(literal.data(), literal.size(), end_);
         } else {
           scratch_.clear();
@@ -138,12 +137,13 @@ class Emitter {
   struct Level {
     explicit Level(std::string_view body) : members(body) {}
     ObjectMembers members;
-    std::vector<Span> spans;  // of nested objects' members, by member
-    std::vector<uint32_t> order;
-    // The sorting of the previous object at this depth, reused when it has the same names:
-    // a listing's records usually share their names and order.
-    std::vector<uint32_t> lastOrder;
-    bool lastSorted = false;
+    std::vector<ValueExtent> values;  // by member
+    std::vector<uint32_t> order;      // the members to write, in writing order
+    // The pieces before each member in writing order, then the closing piece, one after
+    // the other in `pieces` (which ends in spare bytes for fixed-size copies); they and
+    // `order` hold while the objects at this depth have the same names.
+    std::string pieces;
+    std::vector<std::size_t> pieceEnds;
   };
 
   template <std::size_t N>
@@ -155,7 +155,7 @@ class Emitter {
     while (levels_.size() <= static_cast<std::size_t>(depth)) levels_.emplace_back(t_);
     Level& l = levels_[static_cast<std::size_t>(depth)];
     l.members.clear();
-    l.spans.clear();
+    l.values.clear();
     return l;
   }
 
@@ -180,8 +180,8 @@ class Emitter {
     }
   }
 
-  void flushIfAllowed() {
-    if (openObjects_ == 0 && out_.size() >= OutputWriter::kChunk) {
+  void flushIfFull() {
+    if (out_.size() >= OutputWriter::kChunk) {
       w_.writeChunk(out_.view());
       out_.clear();
     }
@@ -202,19 +202,6 @@ class Emitter {
     out_.put(scratch_);
   }
 
-  // A plain name is written as it stands in the body, quotes around it.
-  void writeName(const Level& l, const ObjectMember& m) {
-    if (m.plain) {
-      out_.put(t_.data() + m.nameStart - 1, m.nameLength + 1, end_);
-      putLiteral("\": ");
-    } else {
-      scratch_.clear();
-      json::appendQuoted(l.members.name(m), scratch_);
-      scratch_ += ": ";
-      out_.put(scratch_);
-    }
-  }
-
   void array(std::size_t& pos, int depth) {
     pos = json::skipSpace(t_, pos + 1);
     if (t_[pos] == ']') {
@@ -226,7 +213,7 @@ class Emitter {
     for (;;) {
       indent(depth + 1);
       value(pos, depth + 1);
-      flushIfAllowed();
+      flushIfFull();
       pos = json::skipSpace(t_, pos);
       if (t_[pos++] == ']') break;
       out_.put(',');
@@ -234,6 +221,30 @@ class Emitter {
     }
     indent(depth);
     out_.put(']');
+  }
+
+  // Where the value at `pos` ends, and whether its text is its output.
+  ValueExtent extent(std::size_t pos) const {
+    switch (t_[pos]) {
+      case '"': {
+        bool plain = false;
+        const std::size_t end = json::skipStringPlain(t_, pos, plain);
+        return {end, plain};
+      }
+      case '{':
+      case '[':
+        return {json::skipValue(t_, pos), false};
+      case 't':
+      case 'n':
+        return {pos + 4, true};
+      case 'f':
+        return {pos + 5, true};
+      default: {
+        bool keeps = false;
+        const std::size_t end = json::skipNumberKeeping(t_, pos, keeps);
+        return {end, keeps};
+      }
+    }
   }
 
   void object(std::size_t& pos, int depth) {
@@ -244,86 +255,58 @@ class Emitter {
       return;
     }
     Level& l = level(depth);
-    ++openObjects_;
-    const std::size_t open = out_.size();
-    out_.put('{');
-    for (uint32_t i = 0;; ++i) {
-      if (i > 0) out_.put(',');
-      indent(depth + 1);
-      pos = l.members.read(pos);
-      const std::size_t start = out_.size();
-      writeName(l, l.members.members().back());
-      value(pos, depth + 1);
-      l.spans.push_back({start, out_.size()});
-      pos = json::skipSpace(t_, pos);
+    for (;;) {
+      const ValueExtent v = extent(l.members.read(pos));
+      l.values.push_back(v);
+      pos = json::skipSpace(t_, v.end);
       if (t_[pos++] == '}') break;
       pos = json::skipSpace(t_, pos);
     }
-    indent(depth);
-    out_.put('}');
-    --openObjects_;
-    if (sortMembers(l)) return;
-    // Rewrite the object's text with the members in order.
-    reorder_.assign(out_.at(open), out_.size() - open);
-    out_.truncate(open + 1);
-    const char* const copy = reorder_.data();
-    const char* const copyEnd = copy + reorder_.size();
-    bool first = true;
-    for (uint32_t i : l.order) {
-      const Span& m = l.spans[i];
-      if (!first) out_.put(',');
-      first = false;
-      indent(depth + 1);
-      out_.put(copy + (m.start - open), m.end - m.start, copyEnd);
+    if (!l.members.sameNamesAsLast()) {
+      sortMembers(l);
+      makePieces(l, depth);
     }
-    indent(depth);
-    out_.put('}');
+    const char* const pieces = l.pieces.data();
+    const char* const piecesEnd = pieces + l.pieces.size();
+    std::size_t from = 0;
+    for (std::size_t k = 0; k < l.order.size(); ++k) {
+      out_.put(pieces + from, l.pieceEnds[k] - from, piecesEnd);
+      from = l.pieceEnds[k];
+      const uint32_t i = l.order[k];
+      std::size_t at = l.members.members()[i].value;
+      if (l.values[i].copy) {
+        out_.put(t_.data() + at, l.values[i].end - at, end_);
+      } else {
+        value(at, depth + 1);
+      }
+      // The top-level object may be the whole answer; nested ones flush with their array.
+      if (depth == 0) flushIfFull();
+    }
+    out_.put(pieces + from, l.pieceEnds[l.order.size()] - from, piecesEnd);
   }
 
-  void topObject(std::size_t& pos) {
-    pos = json::skipSpace(t_, pos + 1);
-    if (t_[pos] == '}') {
-      putLiteral("{}");
-      ++pos;
-      return;
+  // The pieces written before each member of l.order and after the last one.
+  void makePieces(Level& l, int depth) {
+    const std::string lineStart = "\n" + std::string(static_cast<std::size_t>(depth) * 2, ' ');
+    l.pieces = "{";
+    l.pieceEnds.clear();
+    for (std::size_t k = 0; k < l.order.size(); ++k) {
+      if (k > 0) l.pieces += ',';
+      l.pieces += lineStart;
+      l.pieces += "  ";
+      json::appendQuoted(name(l, l.order[k]), l.pieces);
+      l.pieces += ": ";
+      l.pieceEnds.push_back(l.pieces.size());
     }
-    Level& l = level(0);
-    for (;;) {
-      pos = json::skipSpace(t_, json::skipValue(t_, l.members.read(pos)));
-      if (t_[pos++] == '}') break;
-      pos = json::skipSpace(t_, pos);
-    }
-    sortMembers(l);
-    out_.put('{');
-    bool first = true;
-    for (uint32_t i : l.order) {
-      if (!first) out_.put(',');
-      first = false;
-      indent(1);
-      const ObjectMember& m = l.members.members()[i];
-      writeName(l, m);
-      std::size_t at = m.value;
-      value(at, 1);
-      flushIfAllowed();
-    }
-    indent(0);
-    out_.put('}');
+    l.pieces += lineStart;
+    l.pieces += '}';
+    l.pieceEnds.push_back(l.pieces.size());
+    l.pieces.append(Out::kSlack, '\0');
   }
 
   // Fills l.order with the members to write: ascending names, and of a repeated name
-  // only its last occurrence. Returns true, leaving l.order as the identity, when the
-  // members already stand so.
-  bool sortMembers(Level& l) {
-    if (l.members.sameNamesAsLast()) {
-      l.order = l.lastOrder;
-      return l.lastSorted;
-    }
-    l.lastSorted = sortMembersAfresh(l);
-    l.lastOrder = l.order;
-    return l.lastSorted;
-  }
-
-  bool sortMembersAfresh(Level& l) {
+  // only its last occurrence.
+  void sortMembers(Level& l) {
     const std::size_t n = l.members.members().size();
     l.order.resize(n);
     for (uint32_t i = 0; i < n; ++i) l.order[i] = i;
@@ -331,7 +314,7 @@ class Emitter {
     for (std::size_t i = 1; i < n && ascending; ++i) {
       ascending = name(l, static_cast<uint32_t>(i - 1)) < name(l, static_cast<uint32_t>(i));
     }
-    if (ascending) return true;
+    if (ascending) return;
     const auto less = [&](uint32_t a, uint32_t b) { return name(l, a) < name(l, b); };
     if (l.order.size() <= 32) {
       // Insertion sort: stable, and no allocation for the usual handful of members.
@@ -352,7 +335,6 @@ class Emitter {
       l.order[kept++] = l.order[i];
     }
     l.order.resize(kept);
-    return false;
   }
 
   std::string_view t_;
@@ -361,9 +343,7 @@ class Emitter {
   Out out_;
   // Per nesting depth, so that a member list survives the writing of nested values.
   std::deque<Level> levels_;
-  int openObjects_ = 0;
-  std::string reorder_;
-  std::string scratch_;  // a value or name that is re-quoted before it is written
+  std::string scratch_;  // a value that is re-quoted before it is written
 };
 
 }  // namespace
