@@ -2,6 +2,7 @@
 // value reader and the streaming renderers run on text that passed here.
 #include <array>
 #include <charconv>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -248,9 +249,162 @@ class Validator {
   std::optional<Error> error_;
 };
 
+// The verdict alone, in one loop without positions kept for messages: most answers are
+// JSON, and the Validator above, which says where and what is wrong, runs only when this
+// one says no. It must never accept what the Validator rejects.
+class QuickCheck {
+ public:
+  explicit QuickCheck(std::string_view text)
+      : p_(reinterpret_cast<const unsigned char*>(text.data())), end_(p_ + text.size()) {}
+
+  bool valid() {
+    std::array<unsigned char, kMaxDepth> stack{};  // 1 for an object, 0 for an array
+    std::size_t depth = 0;
+  value:
+    space();
+    if (p_ == end_) return false;
+    switch (*p_) {
+      case '{':
+      case '[': {
+        if (depth >= stack.size()) return false;
+        const bool object = *p_ == '{';
+        stack[depth++] = object;
+        ++p_;
+        space();
+        if (p_ != end_ && *p_ == (object ? '}' : ']')) {
+          ++p_;
+          --depth;
+          goto after;
+        }
+        if (object) goto member;
+        goto value;
+      }
+      case '"':
+        if (!string()) return false;
+        goto after;
+      case 't':
+        if (!word("true")) return false;
+        goto after;
+      case 'f':
+        if (!word("false")) return false;
+        goto after;
+      case 'n':
+        if (!word("null")) return false;
+        goto after;
+      default:
+        if (!number()) return false;
+        goto after;
+    }
+  member:
+    if (p_ == end_ || *p_ != '"' || !string()) return false;
+    space();
+    if (p_ == end_ || *p_ != ':') return false;
+    ++p_;
+    goto value;
+  after:
+    space();
+    if (depth == 0) return p_ == end_;
+    if (p_ == end_) return false;
+    if (*p_ == ',') {
+      ++p_;
+      space();
+      if (stack[depth - 1] != 0) goto member;
+      goto value;
+    }
+    if (*p_ != (stack[depth - 1] != 0 ? '}' : ']')) return false;
+    ++p_;
+    --depth;
+    goto after;
+  }
+
+ private:
+  void space() {
+    while (p_ != end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
+  }
+
+  // From the opening quote to just past the closing one.
+  bool string() {
+    ++p_;
+    for (;;) {
+      p_ = bytes::findStringStop(p_, end_);
+      if (p_ == end_ || *p_ < 0x20) return false;
+      if (*p_ == '"') {
+        ++p_;
+        return true;
+      }
+      if (end_ - p_ < 2) return false;
+      switch (p_[1]) {
+        case '"':
+        case '\\':
+        case '/':
+        case 'b':
+        case 'f':
+        case 'n':
+        case 'r':
+        case 't':
+          p_ += 2;
+          continue;
+        case 'u':
+          if (end_ - p_ < 6) return false;
+          for (int k = 2; k < 6; ++k) {
+            if (!isHex(p_[k])) return false;
+          }
+          p_ += 6;
+          continue;
+        default:
+          return false;
+      }
+    }
+  }
+
+  template <std::size_t N>
+  bool word(const char (&text)[N]) {
+    if (static_cast<std::size_t>(end_ - p_) < N - 1 || std::memcmp(p_, text, N - 1) != 0) return false;
+    p_ += N - 1;
+    return true;
+  }
+
+  bool digits() {
+    const unsigned char* start = p_;
+    while (p_ != end_ && isDigit(*p_)) ++p_;
+    return p_ != start;
+  }
+
+  bool number() {
+    const unsigned char* start = p_;
+    if (*p_ == '-') ++p_;
+    if (p_ == end_) return false;
+    if (*p_ == '0') {
+      ++p_;
+    } else if (!digits()) {
+      return false;
+    }
+    bool exponent = false;
+    if (p_ != end_ && *p_ == '.') {
+      ++p_;
+      if (!digits()) return false;
+    }
+    if (p_ != end_ && (*p_ == 'e' || *p_ == 'E')) {
+      exponent = true;
+      ++p_;
+      if (p_ != end_ && (*p_ == '+' || *p_ == '-')) ++p_;
+      if (!digits()) return false;
+    }
+    const auto length = static_cast<std::size_t>(p_ - start);
+    if (exponent || length > 300) {
+      return !literalOverflows(std::string_view(reinterpret_cast<const char*>(start), length));
+    }
+    return true;
+  }
+
+  const unsigned char* p_;
+  const unsigned char* end_;
+};
+
 }  // namespace
 
 Status validate(std::string_view text) {
+  if (QuickCheck(text).valid()) return Status::success();
   return Validator(text).run();
 }
 
