@@ -85,9 +85,11 @@ class ObjectMembers {
     const char* b = name.data();
     std::size_t n = name.size();
     // Names are short: a name of up to sixteen bytes is compared as two masked words when
-    // sixteen bytes can be read (`name` lies earlier in the body, so it can then too).
+    // sixteen bytes can be read at both places (`name` lies in the body too, after `pos`
+    // when a walk starts over).
     if constexpr (std::endian::native == std::endian::little) {
-      if (n <= 16 && body_.size() - (pos + 1) >= 16) {
+      const char* bodyEnd = body_.data() + body_.size();
+      if (n <= 16 && bodyEnd - a >= 16 && bodyEnd - b >= 16) {
         uint64_t x[2];
         uint64_t y[2];
         std::memcpy(x, a, 16);
