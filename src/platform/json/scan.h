@@ -33,7 +33,9 @@ std::size_t skipNumber(std::string_view text, std::size_t pos);
 inline std::size_t skipNumberKeeping(std::string_view text, std::size_t pos, bool& keeps) {
   const auto* t = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t n = text.size();
-  const auto digitAt = [&](std::size_t i) { return i < n && static_cast<unsigned>(t[i] - '0') < 10u; };
+  const auto digitAt = [&](std::size_t i) {
+    return i < n && static_cast<unsigned>(t[i] - '0') < 10u;
+  };
   std::size_t i = pos;
   if (i < n && t[i] == '-') ++i;
   const std::size_t intStart = i;

@@ -359,7 +359,8 @@ class QuickCheck {
 
   template <std::size_t N>
   bool word(const char (&text)[N]) {
-    if (static_cast<std::size_t>(end_ - p_) < N - 1 || std::memcmp(p_, text, N - 1) != 0) return false;
+    if (static_cast<std::size_t>(end_ - p_) < N - 1 || std::memcmp(p_, text, N - 1) != 0)
+      return false;
     p_ += N - 1;
     return true;
   }
