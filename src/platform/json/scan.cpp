@@ -76,23 +76,32 @@ std::size_t skipSpaceRun(std::string_view text, std::size_t pos) {
   return pos;
 }
 
-std::size_t skipString(std::string_view text, std::size_t pos) {
-  const unsigned char* t = raw(text);
-  const unsigned char* end = t + text.size();
-  const unsigned char* p = t + pos + 1;
+namespace {
+
+// Just past the closing quote of the string whose content goes on at p, which is not
+// inside an escape.
+const unsigned char* skipStringFrom(const unsigned char* p, const unsigned char* end) {
   for (;;) {
     p = bytes::findStringStop(p, end);
-    if (*p == '"') return static_cast<std::size_t>(p - t) + 1;
+    if (*p == '"') return p + 1;
     p += 2;  // an escape; control characters cannot occur in validated text
   }
+}
+
+}  // namespace
+
+std::size_t skipString(std::string_view text, std::size_t pos) {
+  const unsigned char* t = raw(text);
+  return static_cast<std::size_t>(skipStringFrom(t + pos + 1, t + text.size()) - t);
 }
 
 std::size_t skipStringPlain(std::string_view text, std::size_t pos, bool& plain) {
   const unsigned char* t = raw(text);
   const unsigned char* end = t + text.size();
+  // The bytes before p are plain, so none of them starts an escape.
   const unsigned char* p = bytes::findNotPlain(t + pos + 1, end, escape::kPlain);
   plain = *p == '"';
-  return plain ? static_cast<std::size_t>(p - t) + 1 : skipString(text, pos);
+  return static_cast<std::size_t>((plain ? p + 1 : skipStringFrom(p, end)) - t);
 }
 
 std::size_t skipNumber(std::string_view text, std::size_t pos) {
