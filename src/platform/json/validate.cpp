@@ -324,6 +324,8 @@ class QuickCheck {
 
   // From the opening quote to just past the closing one.
   bool string() {
+    // The body is read once, from memory: ask for the bytes well ahead.
+    __builtin_prefetch(p_ + kPrefetchAhead);
     ++p_;
     for (;;) {
       p_ = bytes::findStringStop(p_, end_);
@@ -398,6 +400,7 @@ class QuickCheck {
     return true;
   }
 
+  static constexpr std::size_t kPrefetchAhead = 1024;
   const unsigned char* p_;
   const unsigned char* end_;
 };

@@ -256,6 +256,8 @@ class Emitter {
     }
     Level& l = level(depth);
     for (;;) {
+      // The body is read once more, from memory: ask for the bytes well ahead.
+      __builtin_prefetch(t_.data() + pos + kPrefetchAhead);
       const ValueExtent v = extent(l.members.read(pos));
       l.values.push_back(v);
       pos = json::skipSpace(t_, v.end);
@@ -337,6 +339,7 @@ class Emitter {
     l.order.resize(kept);
   }
 
+  static constexpr std::size_t kPrefetchAhead = 1024;
   std::string_view t_;
   const char* end_;  // of the body
   OutputWriter& w_;
