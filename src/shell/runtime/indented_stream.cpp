@@ -144,7 +144,11 @@ class Emitter {
     // `order` hold while the objects at this depth have the same names.
     std::string pieces;
     std::vector<std::size_t> pieceEnds;
+    // The object whose members these are (its '{'), once read whole, and where it ends.
+    std::size_t readFor = kNone;
+    std::size_t end = 0;
   };
+  static constexpr std::size_t kNone = std::string_view::npos;
 
   template <std::size_t N>
   void putLiteral(const char (&text)[N]) {
@@ -156,6 +160,7 @@ class Emitter {
     Level& l = levels_[static_cast<std::size_t>(depth)];
     l.members.clear();
     l.values.clear();
+    l.readFor = kNone;
     return l;
   }
 
@@ -248,17 +253,39 @@ class Emitter {
   }
 
   void object(std::size_t& pos, int depth) {
+    const std::size_t open = pos;
     pos = json::skipSpace(t_, pos + 1);
     if (t_[pos] == '}') {
       putLiteral("{}");
       ++pos;
       return;
     }
+    const auto d = static_cast<std::size_t>(depth);
+    if (d < levels_.size() && levels_[d].readFor == open) {
+      pos = levels_[d].end;
+    } else {
+      pos = readObject(open, depth);
+    }
+    writeMembers(levels_[d], depth);
+  }
+
+  // Reads the members of the object at `open` (a '{' that does not open an empty object)
+  // into the level of `depth`, and returns where the object ends. An object nested in it
+  // is read on the way into the next level, where writing it finds it still read unless
+  // another object at that depth came between: each is then scanned once.
+  std::size_t readObject(std::size_t open, int depth) {
     Level& l = level(depth);
+    std::size_t pos = json::skipSpace(t_, open + 1);
     for (;;) {
       // The body is read once more, from memory: ask for the bytes well ahead.
       __builtin_prefetch(t_.data() + pos + kPrefetchAhead);
-      const ValueExtent v = extent(l.members.read(pos));
+      const std::size_t at = l.members.read(pos);
+      ValueExtent v{};
+      if (t_[at] == '{' && t_[json::skipSpace(t_, at + 1)] != '}') {
+        v = {readObject(at, depth + 1), false};
+      } else {
+        v = extent(at);
+      }
       l.values.push_back(v);
       pos = json::skipSpace(t_, v.end);
       if (t_[pos++] == '}') break;
@@ -268,6 +295,12 @@ class Emitter {
       sortMembers(l);
       makePieces(l, depth);
     }
+    l.readFor = open;
+    l.end = pos;
+    return pos;
+  }
+
+  void writeMembers(const Level& l, int depth) {
     const char* const pieces = l.pieces.data();
     const char* const piecesEnd = pieces + l.pieces.size();
     std::size_t from = 0;

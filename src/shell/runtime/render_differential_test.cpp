@@ -109,6 +109,12 @@ TEST(RenderDifferential, ListingsWhoseRecordsChangeTheirNames) {
       R"([{"name":1},{"name)",
       R"([{"name":1},{"nam)",
       R"({"b":{"d":1,"c":2},"a":[{"d":1,"c":2},{"d":1,"c":2}]})",
+      // Nested objects read ahead of their writing, and others at their depth coming between:
+      // two in one record, repeated names, objects in an array written before a nested one.
+      R"([{"p":{"b":1,"a":2},"q":{"d":3,"c":4}},{"q":{"c":1},"p":{"a":{"z":1,"y":2}}}])",
+      R"([{"p":{"x":1},"p":{"y":2}},{"p":{"y":3},"p":{"x":4,"w":{}}}])",
+      R"([{"b":{"m":{"k":1}},"a":[{"x":{"q":2}},{"m":{"k":3}}]},{"b":{"m":{"k":4}},"a":[]}])",
+      R"({"a":{"b":{"c":{"d":1,"e":{}}}},"f":{"g":[{"h":{"i":2}}]},"c":{ }})",
   };
   for (const char* body : cases) expectSameAsReference(body);
 
