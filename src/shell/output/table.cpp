@@ -12,54 +12,14 @@
 #include "platform/json/scan.h"
 #include "shell/output/cell_text.h"
 #include "shell/output/column_aligner.h"
-#include "shell/output/object_members.h"
 #include "shell/output/output_writer.h"
+#include "shell/output/scalar_column_finder.h"
+#include "shell/output/table_row_reader.h"
 
 namespace tolvane::shell {
 namespace {
 
 constexpr char kNoScalarColumns[] = "no scalar fields to show as a table; use --format json";
-constexpr std::size_t kAbsent = static_cast<std::size_t>(-1);
-
-// The width of a cell, made without writing its text where that is plain to see (a plain
-// string, a short integer, a literal, an absent value) and in `scratch` otherwise.
-// Returns false when the text holds a tab or line break, which splits the cell.
-bool cellWidth(std::string_view body, std::size_t pos, std::string& scratch, uint32_t& width) {
-  if (pos == kAbsent) {
-    width = 0;
-    return true;
-  }
-  switch (body[pos]) {
-    case '"': {
-      bool plain = false;
-      const std::size_t end = json::skipStringPlain(body, pos, plain);
-      // DEL passes as plain JSON but shows as an escape.
-      if (plain && body.substr(pos, end - pos).find('\x7f') == std::string_view::npos) {
-        width = static_cast<uint32_t>(end - pos - 2);
-        return true;
-      }
-      break;
-    }
-    case 't':
-      width = 4;
-      return true;
-    case 'f':
-      width = 5;
-      return true;
-    case 'n':
-      width = 0;
-      return true;
-    default:
-      break;
-  }
-  scratch.clear();
-  appendCellFromRaw(body, pos, scratch);
-  for (char c : scratch) {
-    if (c == '\t' || c == '\n') return false;
-  }
-  width = static_cast<uint32_t>(displayWidth(scratch));
-  return true;
-}
 
 struct StringHash {
   using is_transparent = void;
@@ -67,10 +27,6 @@ struct StringHash {
 };
 template <typename V>
 using NameMap = std::unordered_map<std::string, V, StringHash, std::equal_to<>>;
-
-bool isScalarStart(char c) {
-  return c != '{' && c != '[';
-}
 
 // The objects of the listing (or the one object), found again on each pass rather than
 // kept as a list of positions, which for a body of many small records costs a good part of
@@ -84,10 +40,8 @@ class Rows {
 
   // The first object, or kEnd when there is none.
   std::size_t first() const { return single_ ? start_ : objectFrom(start_ + 1); }
-  // The object after the one `reader` read last.
-  std::size_t next(const ObjectMembers& reader) const {
-    return single_ ? kEnd : objectFrom(reader.end());
-  }
+  // The object after the one that ends at `end`.
+  std::size_t next(std::size_t end) const { return single_ ? kEnd : objectFrom(end); }
 
  private:
   // The next element that is an object, from `pos` (after '[' or after an element).
@@ -106,57 +60,6 @@ class Rows {
   bool single_;
 };
 
-// scalarColumns over the body's rows without building them.
-std::vector<std::string> scalarColumnsOf(std::string_view body, const Rows& rows) {
-  NameMap<std::size_t> ids;
-  std::vector<std::string_view> names;  // by id, pointing into `ids` keys
-  std::vector<bool> everScalar;
-  std::vector<std::size_t> seenInRow;  // row number + 1 that last touched the id
-  std::vector<bool> lastScalar;
-  std::vector<std::size_t> touched;
-  std::vector<std::size_t> memberIds;  // ids of the last row's members, by position
-  ObjectMembers reader(body);
-  std::size_t r = 0;
-  for (std::size_t at = rows.first(); at != Rows::kEnd; at = rows.next(reader), ++r) {
-    touched.clear();
-    const auto& members = reader.readAll(at);
-    const bool same = reader.sameNamesAsLast();
-    if (!same) memberIds.clear();
-    for (std::size_t k = 0; k < members.size(); ++k) {
-      const ObjectMember& m = members[k];
-      if (!same) {
-        const std::string_view name = reader.name(m);
-        auto it = ids.find(name);
-        if (it == ids.end()) {
-          it = ids.emplace(std::string(name), names.size()).first;
-          names.push_back(it->first);
-          everScalar.push_back(false);
-          seenInRow.push_back(0);
-          lastScalar.push_back(false);
-        }
-        memberIds.push_back(it->second);
-      }
-      const std::size_t id = memberIds[k];
-      if (seenInRow[id] != r + 1) {
-        seenInRow[id] = r + 1;
-        touched.push_back(id);
-      }
-      lastScalar[id] = isScalarStart(body[m.value]);  // a repeated name keeps the last value
-    }
-    for (std::size_t id : touched) {
-      if (lastScalar[id]) everScalar[id] = true;
-    }
-  }
-  std::vector<std::string> out;
-  for (std::size_t id = 0; id < names.size(); ++id) {
-    if (everScalar[id]) out.emplace_back(names[id]);
-  }
-  std::sort(out.begin(), out.end());
-  auto id = std::find(out.begin(), out.end(), "id");
-  if (id != out.end()) std::rotate(out.begin(), id, id + 1);
-  return out;
-}
-
 Status writeUnchanged(std::string_view body, std::ostream& out) {
   OutputWriter w(&out);
   w.write(body);
@@ -168,8 +71,8 @@ Status writeUnchanged(std::string_view body, std::ostream& out) {
 // write them, so that the table never has to be held whole.
 class TableLines {
  public:
-  TableLines(std::string_view body, const Rows& rows, const std::vector<std::string>& cols)
-      : body_(body), rows_(rows), ncols_(cols.size()), valueAt_(ncols_), reader_(body) {
+  TableLines(std::string_view body, const std::vector<std::string>& cols)
+      : body_(body), ncols_(cols.size()), valueAt_(ncols_) {
     for (std::size_t c = 0; c < ncols_; ++c) columnsByName_[cols[c]].push_back(c);
     for (std::size_t c = 0; c < ncols_; ++c) {
       if (c > 0) header_.push_back('\t');
@@ -178,35 +81,56 @@ class TableLines {
     header_.push_back('\n');
   }
 
-  // A row whose cells hold no tab or line break is one line of the table's cells, measured
-  // and later written without making its text first.
-  void measure(ColumnAligner& aligner) {
-    aligner.measure(header_);
-    std::vector<uint32_t> widths(ncols_);
-    for (std::size_t at = rows_.first(); at != Rows::kEnd; at = rows_.next(reader_)) {
-      readRow(at);
-      bool simple = true;
-      for (std::size_t c = 0; c < ncols_ && simple; ++c) {
-        simple = cellWidth(body_, valueAt_[c], line_, widths[c]);
+  void measureHeader(ColumnAligner& aligner) { aligner.measure(header_); }
+
+  // Measures the row `row` read last as the aligner would measure its text: cells joined
+  // by tabs and ended by a line break, a tab or line break inside a cell splitting it. Only
+  // cells whose text is not plain from the body are made.
+  void measureRow(const RowReader& row, ColumnAligner& aligner) {
+    mapRow(row);
+    widths_.clear();
+    bool simple = true;
+    for (std::size_t c = 0; c < ncols_; ++c) {
+      const RowValue* v = valueAt_[c];
+      uint32_t width = 0;
+      if (knownWidth(v, width)) {
+        widths_.push_back(width);
+        continue;
       }
-      simpleRow_.push_back(simple);
-      if (simple) {
-        aligner.measureLine(widths.data(), ncols_);
-      } else {
-        aligner.measure(rowText());
+      text_.clear();
+      appendCellFromRaw(body_, v->start, text_);
+      std::size_t from = 0;
+      for (;;) {
+        const std::size_t stop = text_.find_first_of("\t\n", from);
+        const std::string_view piece = std::string_view(text_).substr(from, stop - from);
+        widths_.push_back(static_cast<uint32_t>(displayWidth(piece)));
+        if (stop == std::string::npos) break;
+        simple = false;
+        if (text_[stop] == '\n') {
+          aligner.measureLine(widths_.data(), widths_.size());
+          widths_.clear();
+        }
+        from = stop + 1;
       }
     }
+    aligner.measureLine(widths_.data(), widths_.size());
+    simpleRow_.push_back(simple);
   }
 
-  Status write(ColumnAligner& aligner, std::ostream& stream) {
+  // Writes the rows measureRow() saw, in the same order.
+  Status write(std::string_view body, const Rows& rows, ColumnAligner& aligner,
+               std::ostream& stream) {
     OutputWriter out(&stream);
     aligner.write(header_, out);
-    const auto appendCell = [&](std::size_t c, std::string& buf) {
-      if (valueAt_[c] != kAbsent) appendCellFromRaw(body_, valueAt_[c], buf);
+    const auto appendCell = [&](std::size_t c, std::string& buf) -> std::size_t {
+      return appendCellText(valueAt_[c], buf);
     };
+    RowReader row(body);
+    mapped_ = false;
     std::size_t r = 0;
-    for (std::size_t at = rows_.first(); at != Rows::kEnd; at = rows_.next(reader_), ++r) {
-      readRow(at);
+    for (std::size_t at = rows.first(); at != Rows::kEnd; at = rows.next(row.end()), ++r) {
+      row.read(at);
+      mapRow(row);
       if (simpleRow_[r]) {
         aligner.writeLine(ncols_, appendCell, out);
       } else {
@@ -217,43 +141,83 @@ class TableLines {
   }
 
  private:
-  // Finds where the row's cells' values start, kAbsent for a member the row lacks.
-  void readRow(std::size_t at) {
+  // Points each column at its value in the row, nullptr for a member the row lacks.
+  void mapRow(const RowReader& row) {
     static const std::vector<std::size_t> kNoColumns;
-    const auto& members = reader_.readAll(at);
-    if (!reader_.sameNamesAsLast()) {
+    const std::vector<RowValue>& members = row.members();
+    if (!mapped_ || !row.sameNamesAsLast()) {
       memberColumns_.clear();
-      for (const ObjectMember& m : members) {
-        auto it = columnsByName_.find(reader_.name(m));
+      for (std::size_t k = 0; k < members.size(); ++k) {
+        auto it = columnsByName_.find(row.name(k));
         memberColumns_.push_back(it == columnsByName_.end() ? &kNoColumns : &it->second);
       }
+      mapped_ = true;
     }
-    std::fill(valueAt_.begin(), valueAt_.end(), kAbsent);
+    std::fill(valueAt_.begin(), valueAt_.end(), nullptr);
     for (std::size_t k = 0; k < members.size(); ++k) {
-      for (std::size_t c : *memberColumns_[k]) valueAt_[c] = members[k].value;  // last repeat wins
+      for (std::size_t c : *memberColumns_[k]) valueAt_[c] = &members[k];  // last repeat wins
     }
+  }
+
+  // The width of a cell whose text is plain to see without making it: absent, a literal,
+  // or a string that is its own text.
+  bool knownWidth(const RowValue* v, uint32_t& width) const {
+    if (v == nullptr) {
+      width = 0;
+      return true;
+    }
+    if (v->ownText) {
+      width = static_cast<uint32_t>(v->end - v->start - 2);
+      return true;
+    }
+    switch (body_[v->start]) {
+      case 't':
+        width = 4;
+        return true;
+      case 'f':
+        width = 5;
+        return true;
+      case 'n':
+        width = 0;
+        return true;
+      default:
+        return false;
+    }
+  }
+
+  // Appends the cell's text and returns its width.
+  std::size_t appendCellText(const RowValue* v, std::string& buf) const {
+    if (v == nullptr) return 0;
+    if (v->ownText) {
+      const std::size_t n = v->end - v->start - 2;
+      buf.append(body_.data() + v->start + 1, n);
+      return n;
+    }
+    const std::size_t from = buf.size();
+    appendCellFromRaw(body_, v->start, buf);
+    return displayWidth(std::string_view(buf).substr(from));
   }
 
   // The row's text: its cells joined by tabs, ended by a line break.
   std::string_view rowText() {
-    line_.clear();
+    text_.clear();
     for (std::size_t c = 0; c < ncols_; ++c) {
-      if (c > 0) line_.push_back('\t');
-      if (valueAt_[c] != kAbsent) appendCellFromRaw(body_, valueAt_[c], line_);
+      if (c > 0) text_.push_back('\t');
+      appendCellText(valueAt_[c], text_);
     }
-    line_.push_back('\n');
-    return line_;
+    text_.push_back('\n');
+    return text_;
   }
 
   std::string_view body_;
-  const Rows& rows_;
   std::size_t ncols_;
   NameMap<std::vector<std::size_t>> columnsByName_;  // a name may be asked for twice
   std::string header_;
   std::vector<const std::vector<std::size_t>*> memberColumns_;  // by member position
-  std::vector<std::size_t> valueAt_;
-  ObjectMembers reader_;
-  std::string line_;
+  bool mapped_ = false;
+  std::vector<const RowValue*> valueAt_;
+  std::vector<uint32_t> widths_;
+  std::string text_;
   std::vector<bool> simpleRow_;
 };
 
@@ -281,13 +245,49 @@ Status renderTable(std::string_view body, const std::optional<std::vector<std::s
   const Rows rows(body, pos);
   if (rows.first() == Rows::kEnd) return Status::success();
 
-  const std::vector<std::string> cols = columns ? *columns : scalarColumnsOf(body, rows);
-  if (cols.empty()) return Error::plain(kNoScalarColumns);
-
-  TableLines table(body, rows, cols);
+  std::optional<TableLines> table;
   ColumnAligner aligner;
-  table.measure(aligner);
-  return table.write(aligner, stream);
+  const auto measureAll = [&](const std::vector<std::string>& cols) {
+    table.emplace(body, cols);
+    aligner = ColumnAligner();
+    table->measureHeader(aligner);
+    RowReader row(body);
+    for (std::size_t at = rows.first(); at != Rows::kEnd; at = rows.next(row.end())) {
+      row.read(at);
+      table->measureRow(row, aligner);
+    }
+  };
+  if (columns) {
+    if (columns->empty()) return Error::plain(kNoScalarColumns);
+    measureAll(*columns);
+  } else {
+    // The columns are found in one walk over the rows, measured on the way on the guess
+    // that the first row names them all; a later row that adds a column ends the guess,
+    // and the rows are measured again once the columns are known.
+    RowReader row(body);
+    ScalarColumnFinder finder(body);
+    std::size_t at = rows.first();
+    row.read(at);
+    finder.add(row);
+    std::vector<std::string> cols = finder.columns();
+    bool guessHolds = !cols.empty();
+    if (guessHolds) {
+      table.emplace(body, cols);
+      table->measureHeader(aligner);
+      table->measureRow(row, aligner);
+    }
+    for (at = rows.next(row.end()); at != Rows::kEnd; at = rows.next(row.end())) {
+      row.read(at);
+      if (finder.add(row)) guessHolds = false;
+      if (guessHolds) table->measureRow(row, aligner);
+    }
+    if (!guessHolds) {
+      cols = finder.columns();
+      if (cols.empty()) return Error::plain(kNoScalarColumns);
+      measureAll(cols);
+    }
+  }
+  return table->write(body, rows, aligner, stream);
 }
 
 }  // namespace tolvane::shell

@@ -1,0 +1,57 @@
+#include "shell/output/scalar_column_finder.h"
+
+#include <algorithm>
+
+namespace tolvane::shell {
+
+bool ScalarColumnFinder::add(const RowReader& row) {
+  const std::size_t r = ++rows_;
+  const std::vector<RowValue>& members = row.members();
+  touched_.clear();
+  if (!row.sameNamesAsLast() || memberIds_.size() != members.size()) {
+    memberIds_.clear();
+    for (std::size_t k = 0; k < members.size(); ++k) {
+      const std::string_view name = row.name(k);
+      auto it = ids_.find(name);
+      if (it == ids_.end()) {
+        it = ids_.emplace(std::string(name), names_.size()).first;
+        names_.push_back(it->first);
+        everScalar_.push_back(false);
+        seenInRow_.push_back(0);
+        lastScalar_.push_back(false);
+      }
+      memberIds_.push_back(it->second);
+    }
+  }
+  for (std::size_t k = 0; k < members.size(); ++k) {
+    const std::size_t id = memberIds_[k];
+    if (seenInRow_[id] != r) {
+      seenInRow_[id] = r;
+      touched_.push_back(id);
+    }
+    // A repeated name keeps its last value.
+    const char c = body_[members[k].start];
+    lastScalar_[id] = c != '{' && c != '[';
+  }
+  bool grew = false;
+  for (std::size_t id : touched_) {
+    if (lastScalar_[id] && !everScalar_[id]) {
+      everScalar_[id] = true;
+      grew = true;
+    }
+  }
+  return grew;
+}
+
+std::vector<std::string> ScalarColumnFinder::columns() const {
+  std::vector<std::string> out;
+  for (std::size_t id = 0; id < names_.size(); ++id) {
+    if (everScalar_[id]) out.emplace_back(names_[id]);
+  }
+  std::sort(out.begin(), out.end());
+  auto id = std::find(out.begin(), out.end(), "id");
+  if (id != out.end()) std::rotate(out.begin(), id, id + 1);
+  return out;
+}
+
+}  // namespace tolvane::shell
