@@ -108,12 +108,7 @@ std::string cell(const json::Value* v) {
   return out;
 }
 
-namespace {
-
-// Whether a number literal is already its own cell text: an integer of up to 15 digits
-// (exact, so printed as written; "-0" reads as 0), or a fraction of up to 15 significant
-// digits without trailing zeros or exponent whose decimal exponent lies in [-4, 6).
-bool isOwnCellText(std::string_view lit) {
+bool isOwnCellNumber(std::string_view lit) {
   std::size_t i = lit[0] == '-' ? 1 : 0;
   const std::size_t intStart = i;
   while (i < lit.size() && lit[i] >= '0' && lit[i] <= '9') ++i;
@@ -131,8 +126,6 @@ bool isOwnCellText(std::string_view lit) {
   }
   return intDigits <= 6 && intDigits + fracDigits <= 15;
 }
-
-}  // namespace
 
 void appendCellFromRaw(std::string_view text, std::size_t pos, std::string& out) {
   switch (text[pos]) {
@@ -162,7 +155,7 @@ void appendCellFromRaw(std::string_view text, std::size_t pos, std::string& out)
   }
   const std::size_t end = json::skipNumber(text, pos);
   const std::string_view lit = text.substr(pos, end - pos);
-  if (isOwnCellText(lit)) {
+  if (isOwnCellNumber(lit)) {
     out += lit;
     return;
   }

@@ -7,9 +7,10 @@ namespace tolvane::shell {
 bool ScalarColumnFinder::add(const RowReader& row) {
   const std::size_t r = ++rows_;
   const std::vector<RowValue>& members = row.members();
-  touched_.clear();
   if (!row.sameNamesAsLast() || memberIds_.size() != members.size()) {
     memberIds_.clear();
+    distinctIds_.clear();
+    repeats_ = false;
     for (std::size_t k = 0; k < members.size(); ++k) {
       const std::string_view name = row.name(k);
       auto it = ids_.find(name);
@@ -20,21 +21,30 @@ bool ScalarColumnFinder::add(const RowReader& row) {
         seenInRow_.push_back(0);
         lastScalar_.push_back(false);
       }
+      if (seenInRow_[it->second] == r) {
+        repeats_ = true;
+      } else {
+        seenInRow_[it->second] = r;
+        distinctIds_.push_back(it->second);
+      }
       memberIds_.push_back(it->second);
     }
   }
-  for (std::size_t k = 0; k < members.size(); ++k) {
-    const std::size_t id = memberIds_[k];
-    if (seenInRow_[id] != r) {
-      seenInRow_[id] = r;
-      touched_.push_back(id);
-    }
-    // A repeated name keeps its last value.
-    const char c = body_[members[k].start];
-    lastScalar_[id] = c != '{' && c != '[';
-  }
   bool grew = false;
-  for (std::size_t id : touched_) {
+  if (!repeats_) {
+    for (std::size_t k = 0; k < members.size(); ++k) {
+      const std::size_t id = memberIds_[k];
+      if (!everScalar_[id] && isScalar(members[k])) {
+        everScalar_[id] = true;
+        grew = true;
+      }
+    }
+    return grew;
+  }
+  // A repeated name counts with its last value in the row.
+  for (std::size_t k = 0; k < members.size(); ++k)
+    lastScalar_[memberIds_[k]] = isScalar(members[k]);
+  for (std::size_t id : distinctIds_) {
     if (lastScalar_[id] && !everScalar_[id]) {
       everScalar_[id] = true;
       grew = true;

@@ -28,14 +28,20 @@ class ScalarColumnFinder {
     std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
   };
 
+  bool isScalar(const RowValue& v) const {
+    const char c = body_[v.start];
+    return c != '{' && c != '[';
+  }
+
   std::string_view body_;
   std::unordered_map<std::string, std::size_t, StringHash, std::equal_to<>> ids_;
   std::vector<std::string_view> names_;  // by id, pointing into `ids_` keys
-  std::vector<bool> everScalar_;
-  std::vector<std::size_t> seenInRow_;  // row number + 1 that last touched the id
-  std::vector<bool> lastScalar_;
-  std::vector<std::size_t> touched_;
-  std::vector<std::size_t> memberIds_;  // ids of the last row's members, by position
+  std::vector<char> everScalar_;
+  std::vector<std::size_t> seenInRow_;  // the number (from 1) of the last row that had the id
+  std::vector<char> lastScalar_;
+  std::vector<std::size_t> memberIds_;    // ids of the last row's members, by position
+  std::vector<std::size_t> distinctIds_;  // the same without repeats
+  bool repeats_ = false;                  // whether a name occurs twice in those members
   std::size_t rows_ = 0;
 };
 

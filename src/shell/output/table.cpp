@@ -143,55 +143,39 @@ class TableLines {
  private:
   // Points each column at its value in the row, nullptr for a member the row lacks.
   void mapRow(const RowReader& row) {
-    static const std::vector<std::size_t> kNoColumns;
     const std::vector<RowValue>& members = row.members();
     if (!mapped_ || !row.sameNamesAsLast()) {
-      memberColumns_.clear();
+      // The rows that follow with the same names reuse this: which member fills which column.
+      fills_.clear();
       for (std::size_t k = 0; k < members.size(); ++k) {
         auto it = columnsByName_.find(row.name(k));
-        memberColumns_.push_back(it == columnsByName_.end() ? &kNoColumns : &it->second);
+        if (it == columnsByName_.end()) continue;
+        for (std::size_t c : it->second) fills_.push_back({c, k});  // last repeat wins
       }
+      std::fill(valueAt_.begin(), valueAt_.end(), nullptr);
       mapped_ = true;
     }
-    std::fill(valueAt_.begin(), valueAt_.end(), nullptr);
-    for (std::size_t k = 0; k < members.size(); ++k) {
-      for (std::size_t c : *memberColumns_[k]) valueAt_[c] = &members[k];  // last repeat wins
-    }
+    for (const Fill& f : fills_) valueAt_[f.column] = &members[f.member];
   }
 
-  // The width of a cell whose text is plain to see without making it: absent, a literal,
-  // or a string that is its own text.
+  // The width of a cell whose text is plain to see without making it.
   bool knownWidth(const RowValue* v, uint32_t& width) const {
-    if (v == nullptr) {
+    if (v == nullptr || body_[v->start] == 'n') {
       width = 0;
       return true;
     }
-    if (v->ownText) {
-      width = static_cast<uint32_t>(v->end - v->start - 2);
-      return true;
-    }
-    switch (body_[v->start]) {
-      case 't':
-        width = 4;
-        return true;
-      case 'f':
-        width = 5;
-        return true;
-      case 'n':
-        width = 0;
-        return true;
-      default:
-        return false;
-    }
+    if (!v->ownText) return false;
+    width = static_cast<uint32_t>(v->ownTextIn(body_).size());
+    return true;
   }
 
   // Appends the cell's text and returns its width.
   std::size_t appendCellText(const RowValue* v, std::string& buf) const {
     if (v == nullptr) return 0;
     if (v->ownText) {
-      const std::size_t n = v->end - v->start - 2;
-      buf.append(body_.data() + v->start + 1, n);
-      return n;
+      const std::string_view text = v->ownTextIn(body_);
+      buf.append(text.data(), text.size());
+      return text.size();
     }
     const std::size_t from = buf.size();
     appendCellFromRaw(body_, v->start, buf);
@@ -213,7 +197,11 @@ class TableLines {
   std::size_t ncols_;
   NameMap<std::vector<std::size_t>> columnsByName_;  // a name may be asked for twice
   std::string header_;
-  std::vector<const std::vector<std::size_t>*> memberColumns_;  // by member position
+  struct Fill {
+    std::size_t column;
+    std::size_t member;
+  };
+  std::vector<Fill> fills_;
   bool mapped_ = false;
   std::vector<const RowValue*> valueAt_;
   std::vector<uint32_t> widths_;

@@ -1,8 +1,10 @@
 #include "shell/output/table_row_reader.h"
 
+#include <array>
 #include <cstring>
 
 #include "platform/json/scan.h"
+#include "shell/output/cell_text.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -32,6 +34,18 @@ const unsigned char* findCellStop(const unsigned char* p, const unsigned char* e
 #endif
   while (p < end && *p >= 0x20 && *p < 0x7F && *p != '"' && *p != '\\') ++p;
   return p;
+}
+
+// The end of the number literal at `pos`: one table look-up a byte.
+std::size_t skipNumber(const unsigned char* t, std::size_t pos) {
+  static constexpr auto kNumberByte = [] {
+    std::array<bool, 256> a{};
+    for (int c = '0'; c <= '9'; ++c) a[c] = true;
+    for (unsigned char c : std::string_view("+-.eE")) a[c] = true;
+    return a;
+  }();
+  while (kNumberByte[t[pos]]) ++pos;  // a validated number is followed by something else
+  return pos;
 }
 
 }  // namespace
@@ -86,18 +100,23 @@ void RowReader::read(std::size_t pos) {
         break;
       }
       case 't':
-      case 'n':
         m.end = v + 4;
+        m.ownText = true;
         break;
       case 'f':
         m.end = v + 5;
+        m.ownText = true;
+        break;
+      case 'n':
+        m.end = v + 4;
         break;
       case '{':
       case '[':
         m.end = json::skipValue(body_, v);
         break;
       default:
-        m.end = json::skipNumber(body_, v);
+        m.end = skipNumber(t, v);
+        m.ownText = isOwnCellNumber(body_.substr(v, m.end - v));
         break;
     }
     pos = json::skipSpace(body_, m.end);

@@ -16,9 +16,16 @@ struct RowValue {
   std::size_t nameEnd;    // just past its closing quote
   std::size_t start;      // the value's first byte
   std::size_t end;        // just past the value
-  // A string of printable ASCII without escapes or DEL: its cell text is its content and
-  // its width the content's length.
+  // The value's cell text stands in the body and is as wide as it is long: a string of
+  // printable ASCII without escapes or DEL (its content), true, false, or a number that
+  // isOwnCellNumber.
   bool ownText;
+
+  // The cell text of an ownText value.
+  std::string_view ownTextIn(std::string_view body) const {
+    const std::size_t quotes = body[start] == '"' ? 1 : 0;
+    return body.substr(start + quotes, end - start - 2 * quotes);
+  }
 };
 
 class RowReader {
