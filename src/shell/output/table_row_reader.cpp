@@ -36,35 +36,45 @@ const unsigned char* findCellStop(const unsigned char* p, const unsigned char* e
   return p;
 }
 
-// The end of the number literal at `pos`: one table look-up a byte.
-std::size_t skipNumber(const unsigned char* t, std::size_t pos) {
+// The end of the number literal at `pos`, and whether it is all digits: one table look-up
+// a byte.
+std::size_t skipNumber(const unsigned char* t, std::size_t pos, bool& digitsOnly) {
   static constexpr auto kNumberByte = [] {
-    std::array<bool, 256> a{};
-    for (int c = '0'; c <= '9'; ++c) a[c] = true;
-    for (unsigned char c : std::string_view("+-.eE")) a[c] = true;
+    std::array<uint8_t, 256> a{};
+    for (int c = '0'; c <= '9'; ++c) a[c] = 1;
+    for (unsigned char c : std::string_view("+-.eE")) a[c] = 2;
     return a;
   }();
-  while (kNumberByte[t[pos]]) ++pos;  // a validated number is followed by something else
+  uint8_t seen = 0;
+  // A validated number inside an object is followed by something else.
+  for (uint8_t b = kNumberByte[t[pos]]; b != 0; b = kNumberByte[t[++pos]]) seen |= b;
+  digitsOnly = seen == 1;
   return pos;
 }
 
 }  // namespace
 
-bool RowReader::standsAt(std::string_view literal, std::size_t pos) const {
-  if (literal.size() > body_.size() - pos) return false;
-  // Names are short: eight bytes at a time beats a call to memcmp.
+bool RowReader::standsAt(std::string_view bytes, std::size_t pos) const {
+  const std::size_t n = bytes.size();
+  if (n > body_.size() - pos) return false;
+  // Member heads are short: word compares, the last one overlapping, beat a call to memcmp.
   const char* a = body_.data() + pos;
-  const char* b = literal.data();
-  std::size_t n = literal.size();
-  for (; n >= 8; n -= 8, a += 8, b += 8) {
-    uint64_t x = 0;
-    uint64_t y = 0;
-    std::memcpy(&x, a, 8);
-    std::memcpy(&y, b, 8);
-    if (x != y) return false;
+  const char* b = bytes.data();
+  const auto same = [](const char* x, const char* y, auto word) {
+    std::memcpy(&word, x, sizeof word);
+    decltype(word) other = 0;
+    std::memcpy(&other, y, sizeof other);
+    return word == other;
+  };
+  if (n >= 8) {
+    for (std::size_t i = 0; i + 8 < n; i += 8) {
+      if (!same(a + i, b + i, uint64_t{0})) return false;
+    }
+    return same(a + n - 8, b + n - 8, uint64_t{0});
   }
-  for (; n > 0; --n, ++a, ++b) {
-    if (*a != *b) return false;
+  if (n >= 4) return same(a, b, uint32_t{0}) && same(a + n - 4, b + n - 4, uint32_t{0});
+  for (std::size_t i = 0; i < n; ++i) {
+    if (a[i] != b[i]) return false;
   }
   return true;
 }
@@ -79,15 +89,15 @@ void RowReader::read(std::size_t pos) {
     RowValue& m = members_.emplace_back();
     const std::size_t k = members_.size() - 1;
     m.nameStart = pos;
-    // The same literal bytes as the previous object's name here: the same name, and its
-    // closing quote is where the previous one's was.
-    if (likeLast && k < lastNames_.size() && standsAt(lastNames_[k], pos)) {
-      m.nameEnd = pos + lastNames_[k].size();
+    // The same bytes as the previous object's member head here (name, colon and any white
+    // space): the same name, and the value starts as far on.
+    std::size_t v = 0;
+    if (likeLast && k < lastHeads_.size() && standsAt(lastHeads_[k], pos)) {
+      v = pos + lastHeads_[k].size();
     } else {
       likeLast = false;
-      m.nameEnd = json::skipString(body_, pos);
+      v = json::skipSpace(body_, json::skipSpace(body_, json::skipString(body_, pos)) + 1);
     }
-    const std::size_t v = json::skipSpace(body_, json::skipSpace(body_, m.nameEnd) + 1);
     m.start = v;
     m.ownText = false;
     switch (body_[v]) {
@@ -114,22 +124,24 @@ void RowReader::read(std::size_t pos) {
       case '[':
         m.end = json::skipValue(body_, v);
         break;
-      default:
-        m.end = skipNumber(t, v);
-        m.ownText = isOwnCellNumber(body_.substr(v, m.end - v));
+      default: {
+        bool digitsOnly = false;
+        m.end = skipNumber(t, v, digitsOnly);
+        m.ownText = (digitsOnly && m.end - v <= 15) || isOwnCellNumber(body_.substr(v, m.end - v));
         break;
+      }
     }
     pos = json::skipSpace(body_, m.end);
     if (body_[pos] == ',') pos = json::skipSpace(body_, pos + 1);
   }
   end_ = pos + 1;
-  same_ = likeLast && members_.size() == lastNames_.size() && !members_.empty();
+  same_ = likeLast && members_.size() == lastHeads_.size() && !members_.empty();
   if (same_) return;
-  lastNames_.clear();
+  lastHeads_.clear();
   names_.clear();
   nameEnds_.clear();
   for (const RowValue& m : members_) {
-    lastNames_.push_back(body_.substr(m.nameStart, m.nameEnd - m.nameStart));
+    lastHeads_.push_back(body_.substr(m.nameStart, m.start - m.nameStart));
     json::decodeString(body_, m.nameStart, names_);
     nameEnds_.push_back(names_.size());
   }

@@ -13,7 +13,6 @@ namespace tolvane::shell {
 
 struct RowValue {
   std::size_t nameStart;  // the name's opening quote
-  std::size_t nameEnd;    // just past its closing quote
   std::size_t start;      // the value's first byte
   std::size_t end;        // just past the value
   // The value's cell text stands in the body and is as wide as it is long: a string of
@@ -49,12 +48,14 @@ class RowReader {
   bool sameNamesAsLast() const { return same_; }
 
  private:
-  bool standsAt(std::string_view literal, std::size_t pos) const;
+  // Whether `bytes` stand in the body at `pos`.
+  bool standsAt(std::string_view bytes, std::size_t pos) const;
 
   std::string_view body_;
   std::vector<RowValue> members_;
-  std::vector<std::string_view> lastNames_;  // name literals, quotes included
-  std::string names_;                        // decoded names, back to back
+  // The previous object's member heads: name literal, colon and white space up to the value.
+  std::vector<std::string_view> lastHeads_;
+  std::string names_;  // decoded names, back to back
   std::vector<std::size_t> nameEnds_;
   bool same_ = false;
   std::size_t end_ = 0;
