@@ -99,19 +99,15 @@ class TableLines {
       }
       text_.clear();
       appendCellFromRaw(body_, v->start, text_);
-      std::size_t from = 0;
-      for (;;) {
-        const std::size_t stop = text_.find_first_of("\t\n", from);
-        const std::string_view piece = std::string_view(text_).substr(from, stop - from);
+      forEachPiece(text_, [&](std::string_view piece, char after) {
         widths_.push_back(static_cast<uint32_t>(displayWidth(piece)));
-        if (stop == std::string::npos) break;
+        if (after == '\0') return;
         simple = false;
-        if (text_[stop] == '\n') {
+        if (after == '\n') {
           aligner.measureLine(widths_.data(), widths_.size());
           widths_.clear();
         }
-        from = stop + 1;
-      }
+      });
     }
     aligner.measureLine(widths_.data(), widths_.size());
     simpleRow_.push_back(simple);
@@ -134,7 +130,7 @@ class TableLines {
       if (simpleRow_[r]) {
         aligner.writeLine(ncols_, appendCell, out);
       } else {
-        aligner.write(rowText(), out);
+        writeSplitRow(aligner, out);
       }
     }
     return out.finish();
@@ -182,15 +178,56 @@ class TableLines {
     return displayWidth(std::string_view(buf).substr(from));
   }
 
-  // The row's text: its cells joined by tabs, ended by a line break.
-  std::string_view rowText() {
-    text_.clear();
-    for (std::size_t c = 0; c < ncols_; ++c) {
-      if (c > 0) text_.push_back('\t');
-      appendCellText(valueAt_[c], text_);
+  // Calls onPiece(piece, after) for the parts of a cell's text between its tabs and line
+  // breaks, `after` being the tab or line break that ends the part or '\0' for the last.
+  template <typename OnPiece>
+  static void forEachPiece(std::string_view text, OnPiece onPiece) {
+    std::size_t from = 0;
+    for (;;) {
+      const std::size_t stop = text.find_first_of("\t\n", from);
+      if (stop == std::string_view::npos) {
+        onPiece(text.substr(from), '\0');
+        return;
+      }
+      onPiece(text.substr(from, stop - from), text[stop]);
+      from = stop + 1;
     }
-    text_.push_back('\n');
-    return text_;
+  }
+
+  // Writes a row that measureRow() found split by tabs or line breaks in its cells, in the
+  // lines it measured: the row's text is made once, cut into pieces with their widths.
+  void writeSplitRow(ColumnAligner& aligner, OutputWriter& out) {
+    text_.clear();
+    pieces_.clear();
+    for (std::size_t c = 0; c < ncols_; ++c) {
+      const RowValue* v = valueAt_[c];
+      const std::size_t start = text_.size();
+      uint32_t width = 0;
+      if (knownWidth(v, width)) {
+        appendCellText(v, text_);
+        pieces_.push_back({start, text_.size(), width, false});
+        continue;
+      }
+      appendCellFromRaw(body_, v->start, text_);
+      const std::string_view made = std::string_view(text_).substr(start);
+      forEachPiece(made, [&](std::string_view piece, char after) {
+        const auto from = static_cast<std::size_t>(piece.data() - text_.data());
+        pieces_.push_back(
+            {from, from + piece.size(), static_cast<uint32_t>(displayWidth(piece)), after == '\n'});
+      });
+    }
+    pieces_.back().endsLine = true;
+    std::size_t first = 0;
+    const auto appendPiece = [&](std::size_t j, std::string& buf) -> std::size_t {
+      const Piece& p = pieces_[first + j];
+      buf.append(text_, p.start, p.end - p.start);
+      return p.width;
+    };
+    for (std::size_t i = 0; i < pieces_.size(); ++i) {
+      if (!pieces_[i].endsLine) continue;
+      aligner.writeLine(i + 1 - first, appendPiece, out);
+      first = i + 1;
+    }
   }
 
   std::string_view body_;
@@ -206,6 +243,13 @@ class TableLines {
   std::vector<const RowValue*> valueAt_;
   std::vector<uint32_t> widths_;
   std::string text_;
+  // A cell, or a part of one between tabs and line breaks, in text_.
+  struct Piece {
+    std::size_t start, end;
+    uint32_t width;
+    bool endsLine;
+  };
+  std::vector<Piece> pieces_;
   std::vector<bool> simpleRow_;
 };
 

@@ -36,6 +36,69 @@ const unsigned char* findCellStop(const unsigned char* p, const unsigned char* e
   return p;
 }
 
+// Just past the closing quote of the string whose content goes on at p.
+std::size_t skipStringFrom(const unsigned char* t, const unsigned char* p,
+                           const unsigned char* end) {
+  for (;;) {
+#if defined(__SSE2__)
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    for (;;) {
+      if (end - p < 16) break;
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      const int mask =
+          _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(x, quote), _mm_cmpeq_epi8(x, backslash)));
+      if (mask != 0) {
+        p += __builtin_ctz(static_cast<unsigned>(mask));
+        break;
+      }
+      p += 16;
+    }
+#endif
+    while (*p != '"' && *p != '\\') ++p;  // the closing quote lies ahead
+    if (*p == '"') return static_cast<std::size_t>(p - t) + 1;
+    p += 2;  // an escape
+  }
+}
+
+// Just past the object or array whose opening bracket is at `pos`.
+std::size_t skipContainer(const unsigned char* t, std::size_t pos, const unsigned char* end) {
+  const unsigned char* p = t + pos + 1;
+  std::size_t depth = 1;
+  for (;;) {
+#if defined(__SSE2__)
+    // '[' and '{', ']' and '}' differ only in the bit 0x20.
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i open = _mm_set1_epi8('{');
+    const __m128i close = _mm_set1_epi8('}');
+    const __m128i caseBit = _mm_set1_epi8(0x20);
+    while (end - p >= 16) {
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      const __m128i folded = _mm_or_si128(x, caseBit);
+      const __m128i hit =
+          _mm_or_si128(_mm_cmpeq_epi8(x, quote),
+                       _mm_or_si128(_mm_cmpeq_epi8(folded, open), _mm_cmpeq_epi8(folded, close)));
+      const int mask = _mm_movemask_epi8(hit);
+      if (mask != 0) {
+        p += __builtin_ctz(static_cast<unsigned>(mask));
+        break;
+      }
+      p += 16;
+    }
+#endif
+    while (*p != '"' && (*p | 0x20) != '{' && (*p | 0x20) != '}') ++p;  // the end lies ahead
+    if (*p == '"') {
+      p = t + skipStringFrom(t, p + 1, end);
+    } else if ((*p | 0x20) == '{') {
+      ++depth;
+      ++p;
+    } else {
+      ++p;
+      if (--depth == 0) return static_cast<std::size_t>(p - t);
+    }
+  }
+}
+
 // The end of the number literal at `pos`, and whether it is all digits: one table look-up
 // a byte.
 std::size_t skipNumber(const unsigned char* t, std::size_t pos, bool& digitsOnly) {
@@ -52,14 +115,9 @@ std::size_t skipNumber(const unsigned char* t, std::size_t pos, bool& digitsOnly
   return pos;
 }
 
-}  // namespace
-
-bool RowReader::standsAt(std::string_view bytes, std::size_t pos) const {
-  const std::size_t n = bytes.size();
-  if (n > body_.size() - pos) return false;
-  // Member heads are short: word compares, the last one overlapping, beat a call to memcmp.
-  const char* a = body_.data() + pos;
-  const char* b = bytes.data();
+// Whether the n bytes at a are those at b. Member heads are short: word compares, the last
+// one overlapping, beat a call to memcmp.
+inline bool sameBytes(const char* a, const char* b, std::size_t n) {
   const auto same = [](const char* x, const char* y, auto word) {
     std::memcpy(&word, x, sizeof word);
     decltype(word) other = 0;
@@ -79,6 +137,8 @@ bool RowReader::standsAt(std::string_view bytes, std::size_t pos) const {
   return true;
 }
 
+}  // namespace
+
 void RowReader::read(std::size_t pos) {
   const auto* t = reinterpret_cast<const unsigned char*>(body_.data());
   const auto* bodyEnd = t + body_.size();
@@ -92,7 +152,8 @@ void RowReader::read(std::size_t pos) {
     // The same bytes as the previous object's member head here (name, colon and any white
     // space): the same name, and the value starts as far on.
     std::size_t v = 0;
-    if (likeLast && k < lastHeads_.size() && standsAt(lastHeads_[k], pos)) {
+    if (likeLast && k < lastHeads_.size() && lastHeads_[k].size() <= body_.size() - pos &&
+        sameBytes(body_.data() + pos, lastHeads_[k].data(), lastHeads_[k].size())) {
       v = pos + lastHeads_[k].size();
     } else {
       likeLast = false;
@@ -105,8 +166,7 @@ void RowReader::read(std::size_t pos) {
         const unsigned char* stop = findCellStop(t + v + 1, bodyEnd);
         const auto at = static_cast<std::size_t>(stop - t);
         m.ownText = *stop == '"';
-        // Otherwise the rest is skipped from the stop on, as if a string opened just before.
-        m.end = m.ownText ? at + 1 : json::skipString(body_, at - 1);
+        m.end = m.ownText ? at + 1 : skipStringFrom(t, stop, bodyEnd);
         break;
       }
       case 't':
@@ -122,7 +182,7 @@ void RowReader::read(std::size_t pos) {
         break;
       case '{':
       case '[':
-        m.end = json::skipValue(body_, v);
+        m.end = skipContainer(t, v, bodyEnd);
         break;
       default: {
         bool digitsOnly = false;

@@ -48,9 +48,6 @@ class RowReader {
   bool sameNamesAsLast() const { return same_; }
 
  private:
-  // Whether `bytes` stand in the body at `pos`.
-  bool standsAt(std::string_view bytes, std::size_t pos) const;
-
   std::string_view body_;
   std::vector<RowValue> members_;
   // The previous object's member heads: name literal, colon and white space up to the value.
