@@ -183,15 +183,13 @@ class TableLines {
   template <typename OnPiece>
   static void forEachPiece(std::string_view text, OnPiece onPiece) {
     std::size_t from = 0;
-    for (;;) {
-      const std::size_t stop = text.find_first_of("\t\n", from);
-      if (stop == std::string_view::npos) {
-        onPiece(text.substr(from), '\0');
-        return;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      if (text[i] == '\t' || text[i] == '\n') {
+        onPiece(text.substr(from, i - from), text[i]);
+        from = i + 1;
       }
-      onPiece(text.substr(from, stop - from), text[stop]);
-      from = stop + 1;
     }
+    onPiece(text.substr(from), '\0');
   }
 
   // Writes a row that measureRow() found split by tabs or line breaks in its cells, in the
