@@ -127,6 +127,48 @@ bool isOwnCellNumber(std::string_view lit) {
   return intDigits <= 6 && intDigits + fracDigits <= 15;
 }
 
+namespace {
+
+// The cell text of a literal with a fraction that is not all zeros, no exponent and at most
+// 15 significant digits, made from its digits: such a decimal is the shortest form of the
+// double it reads as (no other of at most 15 digits reads as that double), so it is what
+// appendGeneralNumber would print. False for any other literal.
+bool appendShortDecimal(std::string_view lit, std::string& out) {
+  const bool negative = lit[0] == '-';
+  const std::string_view unsigned_ = lit.substr(negative ? 1 : 0);
+  const std::size_t point = unsigned_.find('.');
+  if (point == std::string_view::npos || unsigned_.find_first_of("eE") != std::string_view::npos) {
+    return false;
+  }
+  std::string_view fraction = unsigned_.substr(point + 1);
+  while (!fraction.empty() && fraction.back() == '0') fraction.remove_suffix(1);
+  if (fraction.empty()) return false;  // a whole number
+  char digits[32];
+  std::size_t n = 0;
+  int exp10 = static_cast<int>(point) - 1;  // of the first digit kept
+  for (std::string_view part : {unsigned_.substr(0, point), fraction}) {
+    for (char c : part) {
+      if (n == 0 && c == '0') {
+        --exp10;  // a leading zero
+        continue;
+      }
+      if (n == 15) return false;
+      digits[n++] = c;
+    }
+  }
+  if (exp10 < -300) return false;  // far from where doubles keep 15 digits
+  if (negative) out.push_back('-');
+  const std::string_view kept(digits, n);
+  if (exp10 < -4 || exp10 >= 6) {
+    json::appendExponentDecimal(kept, exp10, 2, out);
+  } else {
+    json::appendPlainDecimal(kept, exp10, out);
+  }
+  return true;
+}
+
+}  // namespace
+
 void appendCellFromRaw(std::string_view text, std::size_t pos, std::string& out) {
   switch (text[pos]) {
     case '"': {
@@ -159,6 +201,7 @@ void appendCellFromRaw(std::string_view text, std::size_t pos, std::string& out)
     out += lit;
     return;
   }
+  if (appendShortDecimal(lit, out)) return;
   appendCellNumber(json::numberValue(lit), out);
 }
 
