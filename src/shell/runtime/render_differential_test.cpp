@@ -232,6 +232,16 @@ TEST(RenderDifferential, TableCellsSplitAndCopied) {
     EXPECT_TRUE(expectSameTable(body, std::vector<std::string>{"b", "a", "o", "b"})) << body;
   }
 
+  // Escapes, quotes and brackets inside a skipped container at every place in a 16-byte
+  // block, and containers that end near the end of the text.
+  for (std::size_t pad = 0; pad < 40; ++pad) {
+    const std::string text = std::string(pad, 'x') + R"(\"]}\\[{)";
+    const std::string body =
+        R"([{"a":1,"o":{"s":")" + text + R"(","t":[")" + text + R"("]},"b":2},{"a":3,"o":[[]]}])";
+    EXPECT_TRUE(expectSameTable(body)) << body;
+    EXPECT_TRUE(expectSameTable(R"({"a":1,"o":[")" + text + R"("]})")) << pad;
+  }
+
   // Rows drawn from a pool of cells, names dropped, repeated or added now and then.
   std::mt19937 rng(23);
   const char* values[] = {"\"plain\"",
