@@ -11,6 +11,7 @@ bool ScalarColumnFinder::add(const RowReader& row) {
     memberIds_.clear();
     distinctIds_.clear();
     repeats_ = false;
+    pendingKnown_ = false;
     for (std::size_t k = 0; k < members.size(); ++k) {
       const std::string_view name = row.name(k);
       auto it = ids_.find(name);
@@ -32,13 +33,20 @@ bool ScalarColumnFinder::add(const RowReader& row) {
   }
   bool grew = false;
   if (!repeats_) {
-    for (std::size_t k = 0; k < members.size(); ++k) {
-      const std::size_t id = memberIds_[k];
-      if (!everScalar_[id] && isScalar(members[k])) {
-        everScalar_[id] = true;
+    if (!pendingKnown_) {
+      pending_.clear();
+      for (std::size_t k = 0; k < members.size(); ++k) {
+        if (!everScalar_[memberIds_[k]]) pending_.push_back(k);
+      }
+      pendingKnown_ = true;
+    }
+    for (std::size_t k : pending_) {
+      if (isScalar(members[k])) {
+        everScalar_[memberIds_[k]] = true;
         grew = true;
       }
     }
+    if (grew) pendingKnown_ = false;
     return grew;
   }
   // A repeated name counts with its last value in the row.

@@ -42,6 +42,10 @@ class ScalarColumnFinder {
   std::vector<std::size_t> memberIds_;    // ids of the last row's members, by position
   std::vector<std::size_t> distinctIds_;  // the same without repeats
   bool repeats_ = false;                  // whether a name occurs twice in those members
+  // Without repeats: the positions of those members whose names are not columns yet, the
+  // only ones a row with the same names can add.
+  std::vector<std::size_t> pending_;
+  bool pendingKnown_ = false;
   std::size_t rows_ = 0;
 };
 
