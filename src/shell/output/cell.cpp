@@ -136,10 +136,12 @@ namespace {
 bool appendShortDecimal(std::string_view lit, std::string& out) {
   const bool negative = lit[0] == '-';
   const std::string_view unsigned_ = lit.substr(negative ? 1 : 0);
-  const std::size_t point = unsigned_.find('.');
-  if (point == std::string_view::npos || unsigned_.find_first_of("eE") != std::string_view::npos) {
-    return false;
+  std::size_t point = std::string_view::npos;
+  for (std::size_t i = 0; i < unsigned_.size(); ++i) {
+    if (unsigned_[i] == '.') point = i;
+    if (unsigned_[i] == 'e' || unsigned_[i] == 'E') return false;
   }
+  if (point == std::string_view::npos) return false;
   std::string_view fraction = unsigned_.substr(point + 1);
   while (!fraction.empty() && fraction.back() == '0') fraction.remove_suffix(1);
   if (fraction.empty()) return false;  // a whole number
