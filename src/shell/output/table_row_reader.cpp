@@ -173,11 +173,12 @@ void RowReader::read(std::size_t pos) {
     const std::size_t k = members_.size() - 1;
     m.nameStart = pos;
     // The same bytes as the previous object's member head here (name, colon and any white
-    // space): the same name, and the value starts as far on.
+    // space): the same name, and the value starts as far on, or past white space the
+    // previous head did not have.
     std::size_t v = 0;
     if (likeLast && k < lastHeads_.size() && lastHeads_[k].size() <= body_.size() - pos &&
         sameBytes(body_.data() + pos, lastHeads_[k].data(), lastHeads_[k].size())) {
-      v = pos + lastHeads_[k].size();
+      v = json::skipSpace(body_, pos + lastHeads_[k].size());  // white space it lacked
     } else {
       likeLast = false;
       v = json::skipSpace(body_, json::skipSpace(body_, json::skipString(body_, pos)) + 1);

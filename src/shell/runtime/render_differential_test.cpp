@@ -224,6 +224,8 @@ TEST(RenderDifferential, TableCellsSplitAndCopied) {
       R"([{"a":1,"o":{"s":"}]\"[{","t":["\\",{"u":"]"}],"v":{}},"b":"x"},{"a":2,"o":[],"b":"y"}])",
       // White space around names, colons and values, in and between rows.
       "[ {\"b\" :\t\"x\" , \"a\":\n1 } ,{ \"b\" :\t\"yy\" , \"a\":\n22 } ]",
+      // White space after a colon that the previous row's member head did not have.
+      "[{\"a\":1,\"b\":\"x\"},{\"a\":\n\t 2,\"b\":  \"y\"},{\"a\":3,\"b\":\"z\"}]",
       // A single object instead of a listing.
       R"({"id":"one","note":"two\nlines"})",
   };
