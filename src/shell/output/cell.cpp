@@ -108,12 +108,7 @@ std::string cell(const json::Value* v) {
   return out;
 }
 
-namespace {
-
-// Whether a number literal is already its own cell text: an integer of up to 15 digits
-// (exact, so printed as written; "-0" reads as 0), or a fraction of up to 15 significant
-// digits without trailing zeros or exponent whose decimal exponent lies in [-4, 6).
-bool isOwnCellText(std::string_view lit) {
+bool isOwnCellNumber(std::string_view lit) {
   std::size_t i = lit[0] == '-' ? 1 : 0;
   const std::size_t intStart = i;
   while (i < lit.size() && lit[i] >= '0' && lit[i] <= '9') ++i;
@@ -130,6 +125,48 @@ bool isOwnCellText(std::string_view lit) {
     return zeros <= 3 && fracDigits - zeros <= 15;
   }
   return intDigits <= 6 && intDigits + fracDigits <= 15;
+}
+
+namespace {
+
+// The cell text of a literal with a fraction that is not all zeros, no exponent and at most
+// 15 significant digits, made from its digits: such a decimal is the shortest form of the
+// double it reads as (no other of at most 15 digits reads as that double), so it is what
+// appendGeneralNumber would print. False for any other literal.
+bool appendShortDecimal(std::string_view lit, std::string& out) {
+  const bool negative = lit[0] == '-';
+  const std::string_view unsigned_ = lit.substr(negative ? 1 : 0);
+  std::size_t point = std::string_view::npos;
+  for (std::size_t i = 0; i < unsigned_.size(); ++i) {
+    if (unsigned_[i] == '.') point = i;
+    if (unsigned_[i] == 'e' || unsigned_[i] == 'E') return false;
+  }
+  if (point == std::string_view::npos) return false;
+  std::string_view fraction = unsigned_.substr(point + 1);
+  while (!fraction.empty() && fraction.back() == '0') fraction.remove_suffix(1);
+  if (fraction.empty()) return false;  // a whole number
+  char digits[32];
+  std::size_t n = 0;
+  int exp10 = static_cast<int>(point) - 1;  // of the first digit kept
+  for (std::string_view part : {unsigned_.substr(0, point), fraction}) {
+    for (char c : part) {
+      if (n == 0 && c == '0') {
+        --exp10;  // a leading zero
+        continue;
+      }
+      if (n == 15) return false;
+      digits[n++] = c;
+    }
+  }
+  if (exp10 < -300) return false;  // far from where doubles keep 15 digits
+  if (negative) out.push_back('-');
+  const std::string_view kept(digits, n);
+  if (exp10 < -4 || exp10 >= 6) {
+    json::appendExponentDecimal(kept, exp10, 2, out);
+  } else {
+    json::appendPlainDecimal(kept, exp10, out);
+  }
+  return true;
 }
 
 }  // namespace
@@ -162,10 +199,11 @@ void appendCellFromRaw(std::string_view text, std::size_t pos, std::string& out)
   }
   const std::size_t end = json::skipNumber(text, pos);
   const std::string_view lit = text.substr(pos, end - pos);
-  if (isOwnCellText(lit)) {
+  if (isOwnCellNumber(lit)) {
     out += lit;
     return;
   }
+  if (appendShortDecimal(lit, out)) return;
   appendCellNumber(json::numberValue(lit), out);
 }
 

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 #include "platform/json/json.h"
+#include "platform/json/scan.h"
 #include "shell/output/cell_text.h"
 #include "shell/output/table.h"
 
@@ -53,6 +55,49 @@ TEST(Cell, TextOfEachKindOfValue) {
     EXPECT_EQ(raw, want) << json;
   }
   EXPECT_EQ(cell(nullptr), "");
+}
+
+// Number literals get their cell text from their digits where that is safe: it must be what
+// reading them as doubles and printing those gives, for every shape of literal.
+TEST(Cell, NumberLiteralsAgreeWithTheirValues) {
+  std::mt19937 rng(7);
+  const auto digits = [&](std::size_t n, bool leadingZeroAllowed) {
+    std::string d;
+    for (std::size_t i = 0; i < n; ++i) {
+      const bool zeroOnly = rng() % 4 == 0;  // runs of zeros at either end and inside
+      d.push_back(static_cast<char>('0' + (zeroOnly ? 0 : rng() % 10)));
+    }
+    if (!leadingZeroAllowed && d.size() > 1 && d[0] == '0') d[0] = '1' + rng() % 9;
+    return d;
+  };
+  for (int k = 0; k < 20000; ++k) {
+    std::string lit = rng() % 3 == 0 ? "-" : "";
+    lit += rng() % 3 == 0 ? "0" : digits(1 + rng() % 18, false);
+    if (rng() % 8 != 0) lit += "." + digits(1 + rng() % 20, true);
+    if (rng() % 8 == 0) lit += (rng() % 2 ? "e" : "E-") + std::to_string(rng() % 30);
+    std::string want;
+    appendCellNumber(json::numberValue(lit), want);
+    std::string got;
+    appendCellFromRaw(lit, 0, got);
+    ASSERT_EQ(got, want) << lit;
+  }
+  const std::string edges[] = {"0.1",
+                               "-0.000100",
+                               "123456789012345.0",
+                               "12345678901234.5",
+                               "1234567890123456.5",
+                               "0.00000000000000000000012345",
+                               "99999999999999.9",
+                               "0.1000000000000000055511151231257827",
+                               "0." + std::string(400, '0') + "5",
+                               "1" + std::string(300, '0') + ".5"};
+  for (const std::string& lit : edges) {
+    std::string want;
+    appendCellNumber(json::numberValue(lit), want);
+    std::string got;
+    appendCellFromRaw(lit, 0, got);
+    EXPECT_EQ(got, want) << lit;
+  }
 }
 
 TEST(Cell, GeneralNumberExponentBoundaries) {

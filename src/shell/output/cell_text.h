@@ -26,6 +26,10 @@ void appendCellNumber(double n, std::string& out);
 void appendGeneralNumber(double n, std::string& out);
 // Objects and arrays in a cell: map[k:v ...] and [a b ...], <nil> for null.
 void appendGenericText(const json::Value& v, std::string& out);
+// Whether a number literal is already its own cell text: an integer of up to 15 digits
+// (exact, so printed as written; "-0" reads as 0), or a fraction of up to 15 significant
+// digits without trailing zeros or exponent whose decimal exponent lies in [-4, 6).
+bool isOwnCellNumber(std::string_view literal);
 // The cell of a value given as raw JSON text that validate() accepted.
 void appendCellFromRaw(std::string_view text, std::size_t pos, std::string& out);
 

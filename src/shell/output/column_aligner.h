@@ -30,15 +30,14 @@ class ColumnAligner {
   void measureLine(const uint32_t* widths, std::size_t cells);
   void write(std::string_view chunk, OutputWriter& out);
   // write() of the line measureLine() saw, without its text made first: appendCell(j, buf)
-  // appends cell j's text, which holds no tab or line break, to `buf`.
+  // appends cell j's text, which holds no tab or line break, to `buf` and returns its width.
   template <typename AppendCell>
   void writeLine(std::size_t cells, AppendCell appendCell, OutputWriter& out) {
     const uint32_t* widths = beginLine(cells);
     std::string& buf = out.buffer();
     for (std::size_t j = 0; j < cells; ++j) {
-      const std::size_t start = buf.size();
-      appendCell(j, buf);
-      if (j + 1 < cells) pad(buf, widths[j], displayWidth(std::string_view(buf).substr(start)));
+      const std::size_t width = appendCell(j, buf);
+      if (j + 1 < cells) pad(buf, widths[j], width);
     }
     buf.push_back('\n');
     out.flushIfFull();

@@ -12,54 +12,14 @@
 #include "platform/json/scan.h"
 #include "shell/output/cell_text.h"
 #include "shell/output/column_aligner.h"
-#include "shell/output/object_members.h"
 #include "shell/output/output_writer.h"
+#include "shell/output/scalar_column_finder.h"
+#include "shell/output/table_row_reader.h"
 
 namespace tolvane::shell {
 namespace {
 
 constexpr char kNoScalarColumns[] = "no scalar fields to show as a table; use --format json";
-constexpr std::size_t kAbsent = static_cast<std::size_t>(-1);
-
-// The width of a cell, made without writing its text where that is plain to see (a plain
-// string, a short integer, a literal, an absent value) and in `scratch` otherwise.
-// Returns false when the text holds a tab or line break, which splits the cell.
-bool cellWidth(std::string_view body, std::size_t pos, std::string& scratch, uint32_t& width) {
-  if (pos == kAbsent) {
-    width = 0;
-    return true;
-  }
-  switch (body[pos]) {
-    case '"': {
-      bool plain = false;
-      const std::size_t end = json::skipStringPlain(body, pos, plain);
-      // DEL passes as plain JSON but shows as an escape.
-      if (plain && body.substr(pos, end - pos).find('\x7f') == std::string_view::npos) {
-        width = static_cast<uint32_t>(end - pos - 2);
-        return true;
-      }
-      break;
-    }
-    case 't':
-      width = 4;
-      return true;
-    case 'f':
-      width = 5;
-      return true;
-    case 'n':
-      width = 0;
-      return true;
-    default:
-      break;
-  }
-  scratch.clear();
-  appendCellFromRaw(body, pos, scratch);
-  for (char c : scratch) {
-    if (c == '\t' || c == '\n') return false;
-  }
-  width = static_cast<uint32_t>(displayWidth(scratch));
-  return true;
-}
 
 struct StringHash {
   using is_transparent = void;
@@ -67,10 +27,6 @@ struct StringHash {
 };
 template <typename V>
 using NameMap = std::unordered_map<std::string, V, StringHash, std::equal_to<>>;
-
-bool isScalarStart(char c) {
-  return c != '{' && c != '[';
-}
 
 // The objects of the listing (or the one object), found again on each pass rather than
 // kept as a list of positions, which for a body of many small records costs a good part of
@@ -84,10 +40,8 @@ class Rows {
 
   // The first object, or kEnd when there is none.
   std::size_t first() const { return single_ ? start_ : objectFrom(start_ + 1); }
-  // The object after the one `reader` read last.
-  std::size_t next(const ObjectMembers& reader) const {
-    return single_ ? kEnd : objectFrom(reader.end());
-  }
+  // The object after the one that ends at `end`.
+  std::size_t next(std::size_t end) const { return single_ ? kEnd : objectFrom(end); }
 
  private:
   // The next element that is an object, from `pos` (after '[' or after an element).
@@ -106,57 +60,6 @@ class Rows {
   bool single_;
 };
 
-// scalarColumns over the body's rows without building them.
-std::vector<std::string> scalarColumnsOf(std::string_view body, const Rows& rows) {
-  NameMap<std::size_t> ids;
-  std::vector<std::string_view> names;  // by id, pointing into `ids` keys
-  std::vector<bool> everScalar;
-  std::vector<std::size_t> seenInRow;  // row number + 1 that last touched the id
-  std::vector<bool> lastScalar;
-  std::vector<std::size_t> touched;
-  std::vector<std::size_t> memberIds;  // ids of the last row's members, by position
-  ObjectMembers reader(body);
-  std::size_t r = 0;
-  for (std::size_t at = rows.first(); at != Rows::kEnd; at = rows.next(reader), ++r) {
-    touched.clear();
-    const auto& members = reader.readAll(at);
-    const bool same = reader.sameNamesAsLast();
-    if (!same) memberIds.clear();
-    for (std::size_t k = 0; k < members.size(); ++k) {
-      const ObjectMember& m = members[k];
-      if (!same) {
-        const std::string_view name = reader.name(m);
-        auto it = ids.find(name);
-        if (it == ids.end()) {
-          it = ids.emplace(std::string(name), names.size()).first;
-          names.push_back(it->first);
-          everScalar.push_back(false);
-          seenInRow.push_back(0);
-          lastScalar.push_back(false);
-        }
-        memberIds.push_back(it->second);
-      }
-      const std::size_t id = memberIds[k];
-      if (seenInRow[id] != r + 1) {
-        seenInRow[id] = r + 1;
-        touched.push_back(id);
-      }
-      lastScalar[id] = isScalarStart(body[m.value]);  // a repeated name keeps the last value
-    }
-    for (std::size_t id : touched) {
-      if (lastScalar[id]) everScalar[id] = true;
-    }
-  }
-  std::vector<std::string> out;
-  for (std::size_t id = 0; id < names.size(); ++id) {
-    if (everScalar[id]) out.emplace_back(names[id]);
-  }
-  std::sort(out.begin(), out.end());
-  auto id = std::find(out.begin(), out.end(), "id");
-  if (id != out.end()) std::rotate(out.begin(), id, id + 1);
-  return out;
-}
-
 Status writeUnchanged(std::string_view body, std::ostream& out) {
   OutputWriter w(&out);
   w.write(body);
@@ -168,8 +71,8 @@ Status writeUnchanged(std::string_view body, std::ostream& out) {
 // write them, so that the table never has to be held whole.
 class TableLines {
  public:
-  TableLines(std::string_view body, const Rows& rows, const std::vector<std::string>& cols)
-      : body_(body), rows_(rows), ncols_(cols.size()), valueAt_(ncols_), reader_(body) {
+  TableLines(std::string_view body, const std::vector<std::string>& cols)
+      : body_(body), ncols_(cols.size()), valueAt_(ncols_) {
     for (std::size_t c = 0; c < ncols_; ++c) columnsByName_[cols[c]].push_back(c);
     for (std::size_t c = 0; c < ncols_; ++c) {
       if (c > 0) header_.push_back('\t');
@@ -178,82 +81,173 @@ class TableLines {
     header_.push_back('\n');
   }
 
-  // A row whose cells hold no tab or line break is one line of the table's cells, measured
-  // and later written without making its text first.
-  void measure(ColumnAligner& aligner) {
-    aligner.measure(header_);
-    std::vector<uint32_t> widths(ncols_);
-    for (std::size_t at = rows_.first(); at != Rows::kEnd; at = rows_.next(reader_)) {
-      readRow(at);
-      bool simple = true;
-      for (std::size_t c = 0; c < ncols_ && simple; ++c) {
-        simple = cellWidth(body_, valueAt_[c], line_, widths[c]);
+  void measureHeader(ColumnAligner& aligner) { aligner.measure(header_); }
+
+  // Measures the row `row` read last as the aligner would measure its text: cells joined
+  // by tabs and ended by a line break, a tab or line break inside a cell splitting it. Only
+  // cells whose text is not plain from the body are made.
+  void measureRow(const RowReader& row, ColumnAligner& aligner) {
+    mapRow(row);
+    widths_.clear();
+    bool simple = true;
+    for (std::size_t c = 0; c < ncols_; ++c) {
+      const RowValue* v = valueAt_[c];
+      uint32_t width = 0;
+      if (knownWidth(v, width)) {
+        widths_.push_back(width);
+        continue;
       }
-      simpleRow_.push_back(simple);
-      if (simple) {
-        aligner.measureLine(widths.data(), ncols_);
-      } else {
-        aligner.measure(rowText());
-      }
+      text_.clear();
+      appendCellFromRaw(body_, v->start, text_);
+      forEachPiece(text_, [&](std::string_view piece, char after) {
+        widths_.push_back(static_cast<uint32_t>(displayWidth(piece)));
+        if (after == '\0') return;
+        simple = false;
+        if (after == '\n') {
+          aligner.measureLine(widths_.data(), widths_.size());
+          widths_.clear();
+        }
+      });
     }
+    aligner.measureLine(widths_.data(), widths_.size());
+    simpleRow_.push_back(simple);
   }
 
-  Status write(ColumnAligner& aligner, std::ostream& stream) {
+  // Writes the rows measureRow() saw, in the same order.
+  Status write(std::string_view body, const Rows& rows, ColumnAligner& aligner,
+               std::ostream& stream) {
     OutputWriter out(&stream);
     aligner.write(header_, out);
-    const auto appendCell = [&](std::size_t c, std::string& buf) {
-      if (valueAt_[c] != kAbsent) appendCellFromRaw(body_, valueAt_[c], buf);
+    const auto appendCell = [&](std::size_t c, std::string& buf) -> std::size_t {
+      return appendCellText(valueAt_[c], buf);
     };
+    RowReader row(body);
+    mapped_ = false;
     std::size_t r = 0;
-    for (std::size_t at = rows_.first(); at != Rows::kEnd; at = rows_.next(reader_), ++r) {
-      readRow(at);
+    for (std::size_t at = rows.first(); at != Rows::kEnd; at = rows.next(row.end()), ++r) {
+      row.read(at);
+      mapRow(row);
       if (simpleRow_[r]) {
         aligner.writeLine(ncols_, appendCell, out);
       } else {
-        aligner.write(rowText(), out);
+        writeSplitRow(aligner, out);
       }
     }
     return out.finish();
   }
 
  private:
-  // Finds where the row's cells' values start, kAbsent for a member the row lacks.
-  void readRow(std::size_t at) {
-    static const std::vector<std::size_t> kNoColumns;
-    const auto& members = reader_.readAll(at);
-    if (!reader_.sameNamesAsLast()) {
-      memberColumns_.clear();
-      for (const ObjectMember& m : members) {
-        auto it = columnsByName_.find(reader_.name(m));
-        memberColumns_.push_back(it == columnsByName_.end() ? &kNoColumns : &it->second);
+  // Points each column at its value in the row, nullptr for a member the row lacks.
+  void mapRow(const RowReader& row) {
+    const std::vector<RowValue>& members = row.members();
+    if (!mapped_ || !row.sameNamesAsLast()) {
+      // The rows that follow with the same names reuse this: which member fills which column.
+      fills_.clear();
+      for (std::size_t k = 0; k < members.size(); ++k) {
+        auto it = columnsByName_.find(row.name(k));
+        if (it == columnsByName_.end()) continue;
+        for (std::size_t c : it->second) fills_.push_back({c, k});  // last repeat wins
       }
+      std::fill(valueAt_.begin(), valueAt_.end(), nullptr);
+      mapped_ = true;
     }
-    std::fill(valueAt_.begin(), valueAt_.end(), kAbsent);
-    for (std::size_t k = 0; k < members.size(); ++k) {
-      for (std::size_t c : *memberColumns_[k]) valueAt_[c] = members[k].value;  // last repeat wins
-    }
+    for (const Fill& f : fills_) valueAt_[f.column] = &members[f.member];
   }
 
-  // The row's text: its cells joined by tabs, ended by a line break.
-  std::string_view rowText() {
-    line_.clear();
-    for (std::size_t c = 0; c < ncols_; ++c) {
-      if (c > 0) line_.push_back('\t');
-      if (valueAt_[c] != kAbsent) appendCellFromRaw(body_, valueAt_[c], line_);
+  // The width of a cell whose text is plain to see without making it.
+  bool knownWidth(const RowValue* v, uint32_t& width) const {
+    if (v == nullptr || body_[v->start] == 'n') {
+      width = 0;
+      return true;
     }
-    line_.push_back('\n');
-    return line_;
+    if (!v->ownText) return false;
+    width = static_cast<uint32_t>(v->ownTextIn(body_).size());
+    return true;
+  }
+
+  // Appends the cell's text and returns its width.
+  std::size_t appendCellText(const RowValue* v, std::string& buf) const {
+    if (v == nullptr) return 0;
+    if (v->ownText) {
+      const std::string_view text = v->ownTextIn(body_);
+      buf.append(text.data(), text.size());
+      return text.size();
+    }
+    const std::size_t from = buf.size();
+    appendCellFromRaw(body_, v->start, buf);
+    return displayWidth(std::string_view(buf).substr(from));
+  }
+
+  // Calls onPiece(piece, after) for the parts of a cell's text between its tabs and line
+  // breaks, `after` being the tab or line break that ends the part or '\0' for the last.
+  template <typename OnPiece>
+  static void forEachPiece(std::string_view text, OnPiece onPiece) {
+    std::size_t from = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      if (text[i] == '\t' || text[i] == '\n') {
+        onPiece(text.substr(from, i - from), text[i]);
+        from = i + 1;
+      }
+    }
+    onPiece(text.substr(from), '\0');
+  }
+
+  // Writes a row that measureRow() found split by tabs or line breaks in its cells, in the
+  // lines it measured: the row's text is made once, cut into pieces with their widths.
+  void writeSplitRow(ColumnAligner& aligner, OutputWriter& out) {
+    text_.clear();
+    pieces_.clear();
+    for (std::size_t c = 0; c < ncols_; ++c) {
+      const RowValue* v = valueAt_[c];
+      const std::size_t start = text_.size();
+      uint32_t width = 0;
+      if (knownWidth(v, width)) {
+        appendCellText(v, text_);
+        pieces_.push_back({start, text_.size(), width, false});
+        continue;
+      }
+      appendCellFromRaw(body_, v->start, text_);
+      const std::string_view made = std::string_view(text_).substr(start);
+      forEachPiece(made, [&](std::string_view piece, char after) {
+        const auto from = static_cast<std::size_t>(piece.data() - text_.data());
+        pieces_.push_back(
+            {from, from + piece.size(), static_cast<uint32_t>(displayWidth(piece)), after == '\n'});
+      });
+    }
+    pieces_.back().endsLine = true;
+    std::size_t first = 0;
+    const auto appendPiece = [&](std::size_t j, std::string& buf) -> std::size_t {
+      const Piece& p = pieces_[first + j];
+      buf.append(text_, p.start, p.end - p.start);
+      return p.width;
+    };
+    for (std::size_t i = 0; i < pieces_.size(); ++i) {
+      if (!pieces_[i].endsLine) continue;
+      aligner.writeLine(i + 1 - first, appendPiece, out);
+      first = i + 1;
+    }
   }
 
   std::string_view body_;
-  const Rows& rows_;
   std::size_t ncols_;
   NameMap<std::vector<std::size_t>> columnsByName_;  // a name may be asked for twice
   std::string header_;
-  std::vector<const std::vector<std::size_t>*> memberColumns_;  // by member position
-  std::vector<std::size_t> valueAt_;
-  ObjectMembers reader_;
-  std::string line_;
+  struct Fill {
+    std::size_t column;
+    std::size_t member;
+  };
+  std::vector<Fill> fills_;
+  bool mapped_ = false;
+  std::vector<const RowValue*> valueAt_;
+  std::vector<uint32_t> widths_;
+  std::string text_;
+  // A cell, or a part of one between tabs and line breaks, in text_.
+  struct Piece {
+    std::size_t start, end;
+    uint32_t width;
+    bool endsLine;
+  };
+  std::vector<Piece> pieces_;
   std::vector<bool> simpleRow_;
 };
 
@@ -281,13 +275,49 @@ Status renderTable(std::string_view body, const std::optional<std::vector<std::s
   const Rows rows(body, pos);
   if (rows.first() == Rows::kEnd) return Status::success();
 
-  const std::vector<std::string> cols = columns ? *columns : scalarColumnsOf(body, rows);
-  if (cols.empty()) return Error::plain(kNoScalarColumns);
-
-  TableLines table(body, rows, cols);
+  std::optional<TableLines> table;
   ColumnAligner aligner;
-  table.measure(aligner);
-  return table.write(aligner, stream);
+  const auto measureAll = [&](const std::vector<std::string>& cols) {
+    table.emplace(body, cols);
+    aligner = ColumnAligner();
+    table->measureHeader(aligner);
+    RowReader row(body);
+    for (std::size_t at = rows.first(); at != Rows::kEnd; at = rows.next(row.end())) {
+      row.read(at);
+      table->measureRow(row, aligner);
+    }
+  };
+  if (columns) {
+    if (columns->empty()) return Error::plain(kNoScalarColumns);
+    measureAll(*columns);
+  } else {
+    // The columns are found in one walk over the rows, measured on the way on the guess
+    // that the first row names them all; a later row that adds a column ends the guess,
+    // and the rows are measured again once the columns are known.
+    RowReader row(body);
+    ScalarColumnFinder finder(body);
+    std::size_t at = rows.first();
+    row.read(at);
+    finder.add(row);
+    std::vector<std::string> cols = finder.columns();
+    bool guessHolds = !cols.empty();
+    if (guessHolds) {
+      table.emplace(body, cols);
+      table->measureHeader(aligner);
+      table->measureRow(row, aligner);
+    }
+    for (at = rows.next(row.end()); at != Rows::kEnd; at = rows.next(row.end())) {
+      row.read(at);
+      if (finder.add(row)) guessHolds = false;
+      if (guessHolds) table->measureRow(row, aligner);
+    }
+    if (!guessHolds) {
+      cols = finder.columns();
+      if (cols.empty()) return Error::plain(kNoScalarColumns);
+      measureAll(cols);
+    }
+  }
+  return table->write(body, rows, aligner, stream);
 }
 
 }  // namespace tolvane::shell

@@ -176,5 +176,115 @@ TEST(RenderDifferential, EdgesOfTheInput) {
   for (const std::string& body : cases) expectSameAsReference(body);
 }
 
+// The table's own row walks: columns guessed from the first row and measured on the way,
+// cells copied from the body when they are their own text, rows split by the tabs and line
+// breaks in their cells.
+bool expectSameTable(std::string_view body,
+                     const std::optional<std::vector<std::string>>& columns = std::nullopt) {
+  std::ostringstream out;
+  const Status st = renderTable(body, columns, out);
+  Result<std::string> ref = reference::table(body, columns);
+  EXPECT_EQ(st.ok(), ref.ok()) << body;
+  if (st.ok() && ref.ok()) {
+    EXPECT_EQ(out.str(), *ref) << body;
+  }
+  if (!st.ok() && !ref.ok()) {
+    EXPECT_EQ(st.error().msg, ref.error().msg) << body;
+  }
+  return st.ok() && ref.ok();
+}
+
+TEST(RenderDifferential, TableColumnsFoundWhileMeasuring) {
+  const char* cases[] = {
+      // The first row names every column, fewer in later rows, or in another order.
+      R"([{"id":1,"b":"x"},{"b":"yy"},{"b":"z","id":333}])",
+      // A later row adds a column, early or on the very last row.
+      R"([{"id":1},{"id":2,"a":"wide cell"},{"id":3}])",
+      R"([{"id":1},{"id":2},{"id":3,"zz":true}])",
+      // A name that is only nested in the first row becomes a column when scalar later.
+      R"([{"id":1,"p":{"x":1}},{"id":2,"p":[1]},{"id":3,"p":"now"}])",
+      // Repeated names: only the last value counts, also when a later row turns it scalar.
+      R"([{"a":1,"a":{}},{"a":{},"a":2}])",
+      R"([{"a":1,"b":{}},{"b":{},"b":3,"a":4}])",
+      // The first row has no scalar member, or is empty; a later one has.
+      R"([{"o":{}},{"o":1}])",
+      R"([{},{"a":"x"},3,"s",{"a":"yy"}])",
+  };
+  for (const char* body : cases) EXPECT_TRUE(expectSameTable(body)) << body;
+}
+
+TEST(RenderDifferential, TableCellsSplitAndCopied) {
+  const std::string cases[] = {
+      // Tabs and line breaks in the first, a middle and the last column, at the ends of a
+      // cell, and a cell that is only a line break.
+      R"([{"a":"x\ny","b":"1","c":"2"},{"a":"1","b":"long\tcell","c":"z"}])",
+      R"([{"a":"1","b":"2","c":"tail\n"},{"a":"\n","b":"\t","c":""},{"a":"3","b":"4","c":"5"}])",
+      R"([{"a":"\n\n\t","b":"\t\n","c":"q"},{"a":"w","b":"e","c":"r"}])",
+      // Values that are or are not their own cell text, next to a split cell.
+      R"([{"n":"a\nb","i":12345678901234567,"f":1.50,"g":-0,"h":0.00001,"j":1e5,"k":-12})",
+      R"([{"t":true,"f":false,"z":null,"d":"x\u007fy","u":"\u00e9\u2028","l":"<&>"}])",
+      // Strings of 15 to 17 bytes and escapes just before the closing quote.
+      R"([{"a":"0123456789abcde","b":"0123456789abcdef","c":"0123456789abcdefg","d":"\\"}])",
+      R"([{"a":"0123456789abcd\"","b":"0123456789abcde\n"}])",
+      // Nested values holding brackets, quotes and backslashes in their strings.
+      R"([{"a":1,"o":{"s":"}]\"[{","t":["\\",{"u":"]"}],"v":{}},"b":"x"},{"a":2,"o":[],"b":"y"}])",
+      // White space around names, colons and values, in and between rows.
+      "[ {\"b\" :\t\"x\" , \"a\":\n1 } ,{ \"b\" :\t\"yy\" , \"a\":\n22 } ]",
+      // White space after a colon that the previous row's member head did not have.
+      "[{\"a\":1,\"b\":\"x\"},{\"a\":\n\t 2,\"b\":  \"y\"},{\"a\":3,\"b\":\"z\"}]",
+      // A single object instead of a listing.
+      R"({"id":"one","note":"two\nlines"})",
+  };
+  for (const std::string& body : cases) {
+    EXPECT_TRUE(expectSameTable(body)) << body;
+    EXPECT_TRUE(expectSameTable(body, std::vector<std::string>{"b", "a", "o", "b"})) << body;
+  }
+
+  // Escapes, quotes and brackets inside a skipped container at every place in a 16-byte
+  // block, and containers that end near the end of the text.
+  for (std::size_t pad = 0; pad < 40; ++pad) {
+    const std::string text = std::string(pad, 'x') + R"(\"]}\\[{)";
+    const std::string body =
+        R"([{"a":1,"o":{"s":")" + text + R"(","t":[")" + text + R"("]},"b":2},{"a":3,"o":[[]]}])";
+    EXPECT_TRUE(expectSameTable(body)) << body;
+    EXPECT_TRUE(expectSameTable(R"({"a":1,"o":[")" + text + R"("]})")) << pad;
+  }
+
+  // Rows drawn from a pool of cells, names dropped, repeated or added now and then.
+  std::mt19937 rng(23);
+  const char* values[] = {"\"plain\"",
+                          "\"two\\nlines\"",
+                          "\"a\\tb\"",
+                          "\"\\u00e9t\\u00e9\"",
+                          "12",
+                          "-3.25",
+                          "1e21",
+                          "true",
+                          "null",
+                          "{\"x\":\"]\"}",
+                          "[\"}\"]",
+                          "\"\"",
+                          "\"0123456789abcdefgh\""};
+  const char* names[] = {"id", "name", "note", "state", "extra"};
+  std::string listing = "[";
+  for (int r = 0; r < 300; ++r) {
+    if (r > 0) listing += ',';
+    listing += '{';
+    const int members = r < 200 ? 4 : 5;
+    for (int m = 0; m < members; ++m) {
+      if (m > 0) listing += ',';
+      const bool changed = rng() % 10 == 0;
+      listing += '"';
+      listing += names[changed ? rng() % std::size(names) : m];
+      listing += "\":";
+      listing += values[rng() % std::size(values)];
+    }
+    listing += '}';
+  }
+  listing += ']';
+  EXPECT_TRUE(expectSameTable(listing));
+  EXPECT_TRUE(expectSameTable(listing, std::vector<std::string>{"note", "id", "nope"}));
+}
+
 }  // namespace
 }  // namespace tolvane::shell

@@ -1,0 +1,234 @@
+#include "shell/output/table_row_reader.h"
+
+#include <array>
+#include <cstring>
+
+#include "platform/json/scan.h"
+#include "shell/output/cell_text.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace tolvane::shell {
+namespace {
+
+// The first byte at or after p that a cell does not show as it stands: '"', '\\', DEL or
+// anything outside printable ASCII. A validated string always has its closing quote
+// before `end`.
+const unsigned char* findCellStop(const unsigned char* p, const unsigned char* end) {
+#if defined(__SSE2__)
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i backslash = _mm_set1_epi8('\\');
+  const __m128i del = _mm_set1_epi8(0x7F);
+  const __m128i space = _mm_set1_epi8(0x20);
+  while (end - p >= 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    // As signed bytes, control characters and non-ASCII bytes are exactly those below ' '.
+    __m128i hit = _mm_or_si128(_mm_cmplt_epi8(x, space), _mm_cmpeq_epi8(x, quote));
+    hit = _mm_or_si128(hit, _mm_or_si128(_mm_cmpeq_epi8(x, backslash), _mm_cmpeq_epi8(x, del)));
+    const int mask = _mm_movemask_epi8(hit);
+    if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
+    p += 16;
+  }
+#endif
+  while (p < end && *p >= 0x20 && *p < 0x7F && *p != '"' && *p != '\\') ++p;
+  return p;
+}
+
+// Just past the closing quote of the string whose content goes on at p.
+std::size_t skipStringFrom(const unsigned char* t, const unsigned char* p,
+                           const unsigned char* end) {
+  for (;;) {
+#if defined(__SSE2__)
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    for (;;) {
+      if (end - p < 16) break;
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      const int mask =
+          _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(x, quote), _mm_cmpeq_epi8(x, backslash)));
+      if (mask != 0) {
+        p += __builtin_ctz(static_cast<unsigned>(mask));
+        break;
+      }
+      p += 16;
+    }
+#endif
+    while (*p != '"' && *p != '\\') ++p;  // the closing quote lies ahead
+    if (*p == '"') return static_cast<std::size_t>(p - t) + 1;
+    p += 2;  // an escape
+  }
+}
+
+// Just past the object or array whose opening bracket is at `pos`: sixteen bytes at a time,
+// their quotes, backslashes and brackets taken in order from one mask.
+std::size_t skipContainer(const unsigned char* t, std::size_t pos, const unsigned char* end) {
+  const unsigned char* p = t + pos + 1;
+  std::size_t depth = 1;
+  bool inString = false;
+#if defined(__SSE2__)
+  // '[' and '{', ']' and '}' differ only in the bit 0x20.
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i backslash = _mm_set1_epi8('\\');
+  const __m128i open = _mm_set1_epi8('{');
+  const __m128i close = _mm_set1_epi8('}');
+  const __m128i caseBit = _mm_set1_epi8(0x20);
+  while (end - p >= 17) {  // a byte to spare for an escape at the last place
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i folded = _mm_or_si128(x, caseBit);
+    const auto q = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, quote)));
+    const auto b = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, backslash)));
+    const auto o = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(folded, open)));
+    const auto c = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(folded, close)));
+    unsigned hits = q | b | o | c;
+    std::size_t advance = 16;
+    while (hits != 0) {
+      const unsigned i = static_cast<unsigned>(__builtin_ctz(hits));
+      const unsigned bit = 1u << i;
+      hits &= hits - 1;
+      if (inString) {
+        if (b & bit) {
+          hits &= ~(bit << 1);  // the escaped byte
+          if (i == 15) advance = 17;
+        } else if (q & bit) {
+          inString = false;
+        }
+      } else if (q & bit) {
+        inString = true;
+      } else if (o & bit) {
+        ++depth;
+      } else if ((c & bit) && --depth == 0) {
+        return static_cast<std::size_t>(p - t) + i + 1;
+      }
+    }
+    p += advance;
+  }
+#endif
+  for (;; ++p) {  // the end lies ahead
+    if (inString) {
+      if (*p == '\\') {
+        ++p;
+      } else if (*p == '"') {
+        inString = false;
+      }
+    } else if (*p == '"') {
+      inString = true;
+    } else if ((*p | 0x20) == '{') {
+      ++depth;
+    } else if ((*p | 0x20) == '}' && --depth == 0) {
+      return static_cast<std::size_t>(p - t) + 1;
+    }
+  }
+}
+
+// The end of the number literal at `pos`, and whether it is all digits: one table look-up
+// a byte.
+std::size_t skipNumber(const unsigned char* t, std::size_t pos, bool& digitsOnly) {
+  static constexpr auto kNumberByte = [] {
+    std::array<uint8_t, 256> a{};
+    for (int c = '0'; c <= '9'; ++c) a[c] = 1;
+    for (unsigned char c : std::string_view("+-.eE")) a[c] = 2;
+    return a;
+  }();
+  uint8_t seen = 0;
+  // A validated number inside an object is followed by something else.
+  for (uint8_t b = kNumberByte[t[pos]]; b != 0; b = kNumberByte[t[++pos]]) seen |= b;
+  digitsOnly = seen == 1;
+  return pos;
+}
+
+// Whether the n bytes at a are those at b. Member heads are short: word compares, the last
+// one overlapping, beat a call to memcmp.
+inline bool sameBytes(const char* a, const char* b, std::size_t n) {
+  const auto same = [](const char* x, const char* y, auto word) {
+    std::memcpy(&word, x, sizeof word);
+    decltype(word) other = 0;
+    std::memcpy(&other, y, sizeof other);
+    return word == other;
+  };
+  if (n >= 8) {
+    for (std::size_t i = 0; i + 8 < n; i += 8) {
+      if (!same(a + i, b + i, uint64_t{0})) return false;
+    }
+    return same(a + n - 8, b + n - 8, uint64_t{0});
+  }
+  if (n >= 4) return same(a, b, uint32_t{0}) && same(a + n - 4, b + n - 4, uint32_t{0});
+  for (std::size_t i = 0; i < n; ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void RowReader::read(std::size_t pos) {
+  const auto* t = reinterpret_cast<const unsigned char*>(body_.data());
+  const auto* bodyEnd = t + body_.size();
+  members_.clear();
+  bool likeLast = true;
+  pos = json::skipSpace(body_, pos + 1);
+  while (body_[pos] != '}') {
+    RowValue& m = members_.emplace_back();
+    const std::size_t k = members_.size() - 1;
+    m.nameStart = pos;
+    // The same bytes as the previous object's member head here (name, colon and any white
+    // space): the same name, and the value starts as far on, or past white space the
+    // previous head did not have.
+    std::size_t v = 0;
+    if (likeLast && k < lastHeads_.size() && lastHeads_[k].size() <= body_.size() - pos &&
+        sameBytes(body_.data() + pos, lastHeads_[k].data(), lastHeads_[k].size())) {
+      v = json::skipSpace(body_, pos + lastHeads_[k].size());  // white space it lacked
+    } else {
+      likeLast = false;
+      v = json::skipSpace(body_, json::skipSpace(body_, json::skipString(body_, pos)) + 1);
+    }
+    m.start = v;
+    m.ownText = false;
+    switch (body_[v]) {
+      case '"': {
+        const unsigned char* stop = findCellStop(t + v + 1, bodyEnd);
+        const auto at = static_cast<std::size_t>(stop - t);
+        m.ownText = *stop == '"';
+        m.end = m.ownText ? at + 1 : skipStringFrom(t, stop, bodyEnd);
+        break;
+      }
+      case 't':
+        m.end = v + 4;
+        m.ownText = true;
+        break;
+      case 'f':
+        m.end = v + 5;
+        m.ownText = true;
+        break;
+      case 'n':
+        m.end = v + 4;
+        break;
+      case '{':
+      case '[':
+        m.end = skipContainer(t, v, bodyEnd);
+        break;
+      default: {
+        bool digitsOnly = false;
+        m.end = skipNumber(t, v, digitsOnly);
+        m.ownText = (digitsOnly && m.end - v <= 15) || isOwnCellNumber(body_.substr(v, m.end - v));
+        break;
+      }
+    }
+    pos = json::skipSpace(body_, m.end);
+    if (body_[pos] == ',') pos = json::skipSpace(body_, pos + 1);
+  }
+  end_ = pos + 1;
+  same_ = likeLast && members_.size() == lastHeads_.size() && !members_.empty();
+  if (same_) return;
+  lastHeads_.clear();
+  names_.clear();
+  nameEnds_.clear();
+  for (const RowValue& m : members_) {
+    lastHeads_.push_back(body_.substr(m.nameStart, m.start - m.nameStart));
+    json::decodeString(body_, m.nameStart, names_);
+    nameEnds_.push_back(names_.size());
+  }
+}
+
+}  // namespace tolvane::shell

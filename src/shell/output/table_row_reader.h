@@ -1,0 +1,61 @@
+// The members of one table row (a JSON object) read straight from the body text, each
+// value's extent found in the same scan that tells whether it is a string a cell shows as
+// it stands.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tolvane::shell {
+
+struct RowValue {
+  std::size_t nameStart;  // the name's opening quote
+  std::size_t start;      // the value's first byte
+  std::size_t end;        // just past the value
+  // The value's cell text stands in the body and is as wide as it is long: a string of
+  // printable ASCII without escapes or DEL (its content), true, false, or a number that
+  // isOwnCellNumber.
+  bool ownText;
+
+  // The cell text of an ownText value.
+  std::string_view ownTextIn(std::string_view body) const {
+    const std::size_t quotes = body[start] == '"' ? 1 : 0;
+    return body.substr(start + quotes, end - start - 2 * quotes);
+  }
+};
+
+class RowReader {
+ public:
+  explicit RowReader(std::string_view body) : body_(body) {}
+
+  // Reads the object whose '{' is at `pos`, in a body that validate() accepted.
+  void read(std::size_t pos);
+  // Just past the closing '}' of the object read last.
+  std::size_t end() const { return end_; }
+
+  const std::vector<RowValue>& members() const { return members_; }
+  // The decoded name of member k of the object read last.
+  std::string_view name(std::size_t k) const {
+    const std::size_t from = k == 0 ? 0 : nameEnds_[k - 1];
+    return std::string_view(names_).substr(from, nameEnds_[k] - from);
+  }
+  // Whether the object read last has the previous one's names, written the same way, in
+  // the same order. The records of a listing usually do, which spares looking their
+  // names up again. An empty object never counts.
+  bool sameNamesAsLast() const { return same_; }
+
+ private:
+  std::string_view body_;
+  std::vector<RowValue> members_;
+  // The previous object's member heads: name literal, colon and white space up to the value.
+  std::vector<std::string_view> lastHeads_;
+  std::string names_;  // decoded names, back to back
+  std::vector<std::size_t> nameEnds_;
+  bool same_ = false;
+  std::size_t end_ = 0;
+};
+
+}  // namespace tolvane::shell
