@@ -22,6 +22,23 @@ bool isHex(unsigned char c) {
   return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
+// The letter after a backslash of an escape that is just the two of them.
+bool isShortEscape(unsigned char c) {
+  switch (c) {
+    case '"':
+    case '\\':
+    case '/':
+    case 'b':
+    case 'f':
+    case 'n':
+    case 'r':
+    case 't':
+      return true;
+    default:
+      return false;
+  }
+}
+
 std::string describeChar(unsigned char c) {
   static const char* hex = "0123456789abcdef";
   switch (c) {
@@ -150,28 +167,17 @@ class Validator {
       // An escape.
       if (i + 1 >= n_) return failWith(endOfInput());
       const unsigned char e = t_[i + 1];
-      switch (e) {
-        case '"':
-        case '\\':
-        case '/':
-        case 'b':
-        case 'f':
-        case 'n':
-        case 'r':
-        case 't':
-          i += 2;
-          continue;
-        case 'u':
-          for (std::size_t k = 2; k < 6; ++k) {
-            if (i + k >= n_) return failWith(endOfInput());
-            if (!isHex(t_[i + k]))
-              return failWith(invalid(i + k, "in \\u hexadecimal character escape"));
-          }
-          i += 6;
-          continue;
-        default:
-          return failWith(invalid(i + 1, "in string escape code"));
+      if (isShortEscape(e)) {
+        i += 2;
+        continue;
       }
+      if (e != 'u') return failWith(invalid(i + 1, "in string escape code"));
+      for (std::size_t k = 2; k < 6; ++k) {
+        if (i + k >= n_) return failWith(endOfInput());
+        if (!isHex(t_[i + k]))
+          return failWith(invalid(i + k, "in \\u hexadecimal character escape"));
+      }
+      i += 6;
     }
   }
 
@@ -335,27 +341,15 @@ class QuickCheck {
         return true;
       }
       if (end_ - p_ < 2) return false;
-      switch (p_[1]) {
-        case '"':
-        case '\\':
-        case '/':
-        case 'b':
-        case 'f':
-        case 'n':
-        case 'r':
-        case 't':
-          p_ += 2;
-          continue;
-        case 'u':
-          if (end_ - p_ < 6) return false;
-          for (int k = 2; k < 6; ++k) {
-            if (!isHex(p_[k])) return false;
-          }
-          p_ += 6;
-          continue;
-        default:
-          return false;
+      if (isShortEscape(p_[1])) {
+        p_ += 2;
+        continue;
       }
+      if (p_[1] != 'u' || end_ - p_ < 6) return false;
+      for (int k = 2; k < 6; ++k) {
+        if (!isHex(p_[k])) return false;
+      }
+      p_ += 6;
     }
   }
 

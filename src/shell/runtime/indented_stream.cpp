@@ -11,7 +11,7 @@
 
 #include "platform/json/json.h"
 #include "platform/json/scan.h"
-#include "shell/output/object_members.h"
+#include "shell/runtime/object_members.h"
 
 namespace tolvane::shell {
 namespace {

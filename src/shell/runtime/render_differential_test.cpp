@@ -39,6 +39,22 @@ std::vector<std::string> corpusBodies() {
   return bodies;
 }
 
+// The table, with the given columns or the ones it finds, against the value-based table.
+bool expectSameTable(std::string_view body,
+                     const std::optional<std::vector<std::string>>& columns = std::nullopt) {
+  std::ostringstream out;
+  const Status st = renderTable(body, columns, out);
+  Result<std::string> ref = reference::table(body, columns);
+  EXPECT_EQ(st.ok(), ref.ok()) << body;
+  if (st.ok() && ref.ok()) {
+    EXPECT_EQ(out.str(), *ref) << body;
+  }
+  if (!st.ok() && !ref.ok()) {
+    EXPECT_EQ(st.error().msg, ref.error().msg) << body;
+  }
+  return st.ok() && ref.ok();
+}
+
 // Checks JSON output, the table with and without columns, and the validator's verdict and
 // message. Returns whether the text was JSON, for callers that want both kinds covered.
 bool expectSameAsReference(std::string_view body) {
@@ -53,20 +69,8 @@ bool expectSameAsReference(std::string_view body) {
     EXPECT_EQ(now.error().msg, before.error().msg) << body;
   }
 
-  const std::optional<std::vector<std::string>> columnChoices[] = {
-      std::nullopt, std::vector<std::string>{"name", "id", "missing"}};
-  for (const auto& columns : columnChoices) {
-    out.str("");
-    const Status st = renderTable(body, columns, out);
-    Result<std::string> ref = reference::table(body, columns);
-    EXPECT_EQ(st.ok(), ref.ok()) << body;
-    if (st.ok() && ref.ok()) {
-      EXPECT_EQ(out.str(), *ref) << body;
-    }
-    if (!st.ok() && !ref.ok()) {
-      EXPECT_EQ(st.error().msg, ref.error().msg) << body;
-    }
-  }
+  expectSameTable(body);
+  expectSameTable(body, std::vector<std::string>{"name", "id", "missing"});
   return now.ok();
 }
 
@@ -179,20 +183,6 @@ TEST(RenderDifferential, EdgesOfTheInput) {
 // The table's own row walks: columns guessed from the first row and measured on the way,
 // cells copied from the body when they are their own text, rows split by the tabs and line
 // breaks in their cells.
-bool expectSameTable(std::string_view body,
-                     const std::optional<std::vector<std::string>>& columns = std::nullopt) {
-  std::ostringstream out;
-  const Status st = renderTable(body, columns, out);
-  Result<std::string> ref = reference::table(body, columns);
-  EXPECT_EQ(st.ok(), ref.ok()) << body;
-  if (st.ok() && ref.ok()) {
-    EXPECT_EQ(out.str(), *ref) << body;
-  }
-  if (!st.ok() && !ref.ok()) {
-    EXPECT_EQ(st.error().msg, ref.error().msg) << body;
-  }
-  return st.ok() && ref.ok();
-}
 
 TEST(RenderDifferential, TableColumnsFoundWhileMeasuring) {
   const char* cases[] = {

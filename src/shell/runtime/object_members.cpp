@@ -1,4 +1,4 @@
-#include "shell/output/object_members.h"
+#include "shell/runtime/object_members.h"
 
 namespace tolvane::shell {
 

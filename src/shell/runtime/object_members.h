@@ -1,5 +1,6 @@
 // The members of one JSON object read straight from the body text: each name, decoded, and
-// where its value starts. The indented writer and the table both read objects this way.
+// where its value starts, as the indented writer reads objects. (The table reads its rows
+// with RowReader, which also tells which values are their own cell text.)
 #pragma once
 
 #include <bit>
