@@ -94,35 +94,9 @@ class Emitter {
       case '[':
         array(pos, depth);
         return;
-      case '"':
-        string(pos);
+      default:
+        scalar(pos);
         return;
-      case 't':
-        putLiteral("true");
-        pos += 4;
-        return;
-      case 'f':
-        putLiteral("false");
-        pos += 5;
-        return;
-      case 'n':
-        putLiteral("null");
-        pos += 4;
-        return;
-      default: {
-        bool keeps = false;
-        const std::size_t end = json::skipNumberKeeping(t_, pos, keeps);
-        const std::string_view literal = t_.substr(pos, end - pos);
-        if (keeps) {
-          out_.put(literal.data(), literal.size(), end_);
-        } else {
-          scratch_.clear();
-          json::requoteNumber(literal, scratch_);
-          out_.put(scratch_);
-        }
-        pos = end;
-        return;
-      }
     }
   }
 
@@ -192,19 +166,22 @@ class Emitter {
     }
   }
 
-  // A string that the writer copies as it stands goes straight through; any other is
-  // re-quoted aside first.
-  void string(std::size_t& pos) {
-    bool plain = false;
-    const std::size_t end = json::skipStringPlain(t_, pos, plain);
-    if (plain) {
-      out_.put(t_.data() + pos, end - pos, end_);
-      pos = end;
-      return;
+  // A string, number or literal: copied when its text is its output, else re-quoted aside
+  // first.
+  void scalar(std::size_t& pos) {
+    const ValueExtent v = scalarExtent(pos);
+    if (v.copy) {
+      out_.put(t_.data() + pos, v.end - pos, end_);
+    } else {
+      scratch_.clear();
+      if (t_[pos] == '"') {
+        json::requoteString(t_, pos, scratch_);
+      } else {
+        json::requoteNumber(t_.substr(pos, v.end - pos), scratch_);
+      }
+      out_.put(scratch_);
     }
-    scratch_.clear();
-    pos = json::requoteString(t_, pos, scratch_);
-    out_.put(scratch_);
+    pos = v.end;
   }
 
   void array(std::size_t& pos, int depth) {
@@ -230,15 +207,17 @@ class Emitter {
 
   // Where the value at `pos` ends, and whether its text is its output.
   ValueExtent extent(std::size_t pos) const {
+    if (t_[pos] == '{' || t_[pos] == '[') return {json::skipValue(t_, pos), false};
+    return scalarExtent(pos);
+  }
+
+  ValueExtent scalarExtent(std::size_t pos) const {
     switch (t_[pos]) {
       case '"': {
         bool plain = false;
         const std::size_t end = json::skipStringPlain(t_, pos, plain);
         return {end, plain};
       }
-      case '{':
-      case '[':
-        return {json::skipValue(t_, pos), false};
       case 't':
       case 'n':
         return {pos + 4, true};
