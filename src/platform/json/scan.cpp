@@ -80,7 +80,7 @@ namespace {
 
 // Just past the closing quote of the string whose content goes on at p, which is not
 // inside an escape.
-const unsigned char* skipStringFrom(const unsigned char* p, const unsigned char* end) {
+const unsigned char* pastClosingQuote(const unsigned char* p, const unsigned char* end) {
   for (;;) {
     p = bytes::findStringStop(p, end);
     if (*p == '"') return p + 1;
@@ -91,8 +91,12 @@ const unsigned char* skipStringFrom(const unsigned char* p, const unsigned char*
 }  // namespace
 
 std::size_t skipString(std::string_view text, std::size_t pos) {
+  return skipStringFrom(text, pos + 1);
+}
+
+std::size_t skipStringFrom(std::string_view text, std::size_t pos) {
   const unsigned char* t = raw(text);
-  return static_cast<std::size_t>(skipStringFrom(t + pos + 1, t + text.size()) - t);
+  return static_cast<std::size_t>(pastClosingQuote(t + pos, t + text.size()) - t);
 }
 
 std::size_t skipStringPlain(std::string_view text, std::size_t pos, bool& plain) {
@@ -101,7 +105,7 @@ std::size_t skipStringPlain(std::string_view text, std::size_t pos, bool& plain)
   // The bytes before p are plain, so none of them starts an escape.
   const unsigned char* p = bytes::findNotPlain(t + pos + 1, end, escape::kPlain);
   plain = *p == '"';
-  return static_cast<std::size_t>((plain ? p + 1 : skipStringFrom(p, end)) - t);
+  return static_cast<std::size_t>((plain ? p + 1 : pastClosingQuote(p, end)) - t);
 }
 
 std::size_t skipNumber(std::string_view text, std::size_t pos) {

@@ -25,6 +25,9 @@ inline std::size_t skipSpace(std::string_view text, std::size_t pos) {
 // The position just after the value that starts at `pos`.
 std::size_t skipValue(std::string_view text, std::size_t pos);
 std::size_t skipString(std::string_view text, std::size_t pos);
+// Just past the closing quote of the string whose content goes on at `pos`, a position
+// inside the literal that is not inside an escape.
+std::size_t skipStringFrom(std::string_view text, std::size_t pos);
 std::size_t skipNumber(std::string_view text, std::size_t pos);
 // skipNumber that also tells whether the literal is already in the writer's shortest form
 // (numberKeepsItsText, which is defined by it), in one pass over its digits: up to 15

@@ -36,31 +36,6 @@ const unsigned char* findCellStop(const unsigned char* p, const unsigned char* e
   return p;
 }
 
-// Just past the closing quote of the string whose content goes on at p.
-std::size_t skipStringFrom(const unsigned char* t, const unsigned char* p,
-                           const unsigned char* end) {
-  for (;;) {
-#if defined(__SSE2__)
-    const __m128i quote = _mm_set1_epi8('"');
-    const __m128i backslash = _mm_set1_epi8('\\');
-    for (;;) {
-      if (end - p < 16) break;
-      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-      const int mask =
-          _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(x, quote), _mm_cmpeq_epi8(x, backslash)));
-      if (mask != 0) {
-        p += __builtin_ctz(static_cast<unsigned>(mask));
-        break;
-      }
-      p += 16;
-    }
-#endif
-    while (*p != '"' && *p != '\\') ++p;  // the closing quote lies ahead
-    if (*p == '"') return static_cast<std::size_t>(p - t) + 1;
-    p += 2;  // an escape
-  }
-}
-
 // Just past the object or array whose opening bracket is at `pos`: sixteen bytes at a time,
 // their quotes, backslashes and brackets taken in order from one mask.
 std::size_t skipContainer(const unsigned char* t, std::size_t pos, const unsigned char* end) {
@@ -190,7 +165,7 @@ void RowReader::read(std::size_t pos) {
         const unsigned char* stop = findCellStop(t + v + 1, bodyEnd);
         const auto at = static_cast<std::size_t>(stop - t);
         m.ownText = *stop == '"';
-        m.end = m.ownText ? at + 1 : skipStringFrom(t, stop, bodyEnd);
+        m.end = m.ownText ? at + 1 : json::skipStringFrom(body_, at);
         break;
       }
       case 't':
