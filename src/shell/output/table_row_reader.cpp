@@ -3,6 +3,7 @@
 #include <array>
 #include <cstring>
 
+#include "platform/base/text.h"
 #include "platform/json/scan.h"
 #include "shell/output/cell_text.h"
 
@@ -111,28 +112,6 @@ std::size_t skipNumber(const unsigned char* t, std::size_t pos, bool& digitsOnly
   for (uint8_t b = kNumberByte[t[pos]]; b != 0; b = kNumberByte[t[++pos]]) seen |= b;
   digitsOnly = seen == 1;
   return pos;
-}
-
-// Whether the n bytes at a are those at b. Member heads are short: word compares, the last
-// one overlapping, beat a call to memcmp.
-inline bool sameBytes(const char* a, const char* b, std::size_t n) {
-  const auto same = [](const char* x, const char* y, auto word) {
-    std::memcpy(&word, x, sizeof word);
-    decltype(word) other = 0;
-    std::memcpy(&other, y, sizeof other);
-    return word == other;
-  };
-  if (n >= 8) {
-    for (std::size_t i = 0; i + 8 < n; i += 8) {
-      if (!same(a + i, b + i, uint64_t{0})) return false;
-    }
-    return same(a + n - 8, b + n - 8, uint64_t{0});
-  }
-  if (n >= 4) return same(a, b, uint32_t{0}) && same(a + n - 4, b + n - 4, uint32_t{0});
-  for (std::size_t i = 0; i < n; ++i) {
-    if (a[i] != b[i]) return false;
-  }
-  return true;
 }
 
 }  // namespace

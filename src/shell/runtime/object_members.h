@@ -3,7 +3,6 @@
 // with RowReader, which also tells which values are their own cell text.)
 #pragma once
 
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -11,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/base/text.h"
 #include "platform/json/scan.h"
 
 namespace tolvane::shell {
@@ -82,37 +82,7 @@ class ObjectMembers {
   bool standsAt(std::string_view name, std::size_t pos) const {
     const std::size_t close = pos + 1 + name.size();
     if (close >= body_.size() || body_[close] != '"') return false;
-    const char* a = body_.data() + pos + 1;
-    const char* b = name.data();
-    std::size_t n = name.size();
-    // Names are short: a name of up to sixteen bytes is compared as two masked words when
-    // sixteen bytes can be read at both places (`name` lies in the body too, after `pos`
-    // when a walk starts over).
-    if constexpr (std::endian::native == std::endian::little) {
-      const char* bodyEnd = body_.data() + body_.size();
-      if (n <= 16 && bodyEnd - a >= 16 && bodyEnd - b >= 16) {
-        uint64_t x[2];
-        uint64_t y[2];
-        std::memcpy(x, a, 16);
-        std::memcpy(y, b, 16);
-        const auto low = [](std::size_t bytes) {
-          return bytes >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * bytes)) - 1;
-        };
-        const uint64_t diff = ((x[0] ^ y[0]) & low(n)) | ((x[1] ^ y[1]) & low(n < 8 ? 0 : n - 8));
-        return diff == 0;
-      }
-    }
-    for (; n >= 8; n -= 8, a += 8, b += 8) {
-      uint64_t x = 0;
-      uint64_t y = 0;
-      std::memcpy(&x, a, 8);
-      std::memcpy(&y, b, 8);
-      if (x != y) return false;
-    }
-    for (; n > 0; --n, ++a, ++b) {
-      if (*a != *b) return false;
-    }
-    return true;
+    return sameBytes(body_.data() + pos + 1, name.data(), name.size());
   }
 
   std::string_view body_;
