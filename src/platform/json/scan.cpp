@@ -1,6 +1,7 @@
 #include "platform/json/scan.h"
 
 #include <array>
+#include <cstdint>
 
 #include "platform/json/byte_search.h"
 #include "platform/json/escape.h"
@@ -108,18 +109,29 @@ std::size_t skipStringPlain(std::string_view text, std::size_t pos, bool& plain)
   return static_cast<std::size_t>((plain ? p + 1 : pastClosingQuote(p, end)) - t);
 }
 
-std::size_t skipNumber(std::string_view text, std::size_t pos) {
+std::size_t skipNumber(std::string_view text, std::size_t pos, bool& digitsOnly) {
+  // One table look-up a byte: 1 for a digit, 2 for the other bytes of a number.
+  static constexpr auto kNumberByte = [] {
+    std::array<uint8_t, 256> a{};
+    for (int c = '0'; c <= '9'; ++c) a[c] = 1;
+    for (unsigned char c : std::string_view("+-.eE")) a[c] = 2;
+    return a;
+  }();
   const unsigned char* t = raw(text);
   const std::size_t n = text.size();
-  while (pos < n) {
-    const unsigned char c = t[pos];
-    if ((c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E') {
-      ++pos;
-    } else {
-      break;
-    }
+  uint8_t seen = 0;
+  for (; pos < n; ++pos) {
+    const uint8_t b = kNumberByte[t[pos]];
+    if (b == 0) break;
+    seen |= b;
   }
+  digitsOnly = seen == 1;
   return pos;
+}
+
+std::size_t skipNumber(std::string_view text, std::size_t pos) {
+  bool digitsOnly = false;
+  return skipNumber(text, pos, digitsOnly);
 }
 
 std::size_t skipValue(std::string_view text, std::size_t pos) {

@@ -29,6 +29,8 @@ std::size_t skipString(std::string_view text, std::size_t pos);
 // inside the literal that is not inside an escape.
 std::size_t skipStringFrom(std::string_view text, std::size_t pos);
 std::size_t skipNumber(std::string_view text, std::size_t pos);
+// skipNumber that also tells whether the literal is digits only.
+std::size_t skipNumber(std::string_view text, std::size_t pos, bool& digitsOnly);
 // skipNumber that also tells whether the literal is already in the writer's shortest form
 // (numberKeepsItsText, which is defined by it), in one pass over its digits: up to 15
 // significant digits, no exponent, no trailing fraction zeros, no more than five zeros

@@ -1,8 +1,5 @@
 #include "shell/output/table_row_reader.h"
 
-#include <array>
-#include <cstring>
-
 #include "platform/base/text.h"
 #include "platform/json/scan.h"
 #include "shell/output/cell_text.h"
@@ -98,22 +95,6 @@ std::size_t skipContainer(const unsigned char* t, std::size_t pos, const unsigne
   }
 }
 
-// The end of the number literal at `pos`, and whether it is all digits: one table look-up
-// a byte.
-std::size_t skipNumber(const unsigned char* t, std::size_t pos, bool& digitsOnly) {
-  static constexpr auto kNumberByte = [] {
-    std::array<uint8_t, 256> a{};
-    for (int c = '0'; c <= '9'; ++c) a[c] = 1;
-    for (unsigned char c : std::string_view("+-.eE")) a[c] = 2;
-    return a;
-  }();
-  uint8_t seen = 0;
-  // A validated number inside an object is followed by something else.
-  for (uint8_t b = kNumberByte[t[pos]]; b != 0; b = kNumberByte[t[++pos]]) seen |= b;
-  digitsOnly = seen == 1;
-  return pos;
-}
-
 }  // namespace
 
 void RowReader::read(std::size_t pos) {
@@ -164,7 +145,7 @@ void RowReader::read(std::size_t pos) {
         break;
       default: {
         bool digitsOnly = false;
-        m.end = skipNumber(t, v, digitsOnly);
+        m.end = json::skipNumber(body_, v, digitsOnly);
         m.ownText = (digitsOnly && m.end - v <= 15) || isOwnCellNumber(body_.substr(v, m.end - v));
         break;
       }
