@@ -66,10 +66,14 @@ std::vector<std::string> ScalarColumnFinder::columns() const {
   for (std::size_t id = 0; id < names_.size(); ++id) {
     if (everScalar_[id]) out.emplace_back(names_[id]);
   }
-  std::sort(out.begin(), out.end());
-  auto id = std::find(out.begin(), out.end(), "id");
-  if (id != out.end()) std::rotate(out.begin(), id, id + 1);
+  putInColumnOrder(out);
   return out;
+}
+
+void putInColumnOrder(std::vector<std::string>& names) {
+  std::sort(names.begin(), names.end());
+  auto id = std::find(names.begin(), names.end(), "id");
+  if (id != names.end()) std::rotate(names.begin(), id, id + 1);
 }
 
 }  // namespace tolvane::shell

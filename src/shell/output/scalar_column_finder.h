@@ -3,15 +3,17 @@
 #pragma once
 
 #include <cstddef>
-#include <functional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
+#include "shell/output/name_map.h"
 #include "shell/output/table_row_reader.h"
 
 namespace tolvane::shell {
+
+// Puts column names in the table's order: ascending byte order, "id" first.
+void putInColumnOrder(std::vector<std::string>& names);
 
 class ScalarColumnFinder {
  public:
@@ -23,18 +25,13 @@ class ScalarColumnFinder {
   std::vector<std::string> columns() const;
 
  private:
-  struct StringHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-  };
-
   bool isScalar(const RowValue& v) const {
     const char c = body_[v.start];
     return c != '{' && c != '[';
   }
 
   std::string_view body_;
-  std::unordered_map<std::string, std::size_t, StringHash, std::equal_to<>> ids_;
+  NameMap<std::size_t> ids_;
   std::vector<std::string_view> names_;  // by id, pointing into `ids_` keys
   std::vector<char> everScalar_;
   std::vector<std::size_t> seenInRow_;  // the number (from 1) of the last row that had the id

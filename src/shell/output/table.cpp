@@ -4,14 +4,13 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <functional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/json/scan.h"
 #include "shell/output/cell_text.h"
 #include "shell/output/column_aligner.h"
+#include "shell/output/name_map.h"
 #include "shell/output/output_writer.h"
 #include "shell/output/scalar_column_finder.h"
 #include "shell/output/table_row_reader.h"
@@ -20,13 +19,6 @@ namespace tolvane::shell {
 namespace {
 
 constexpr char kNoScalarColumns[] = "no scalar fields to show as a table; use --format json";
-
-struct StringHash {
-  using is_transparent = void;
-  std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-};
-template <typename V>
-using NameMap = std::unordered_map<std::string, V, StringHash, std::equal_to<>>;
 
 // The objects of the listing (or the one object), found again on each pass rather than
 // kept as a list of positions, which for a body of many small records costs a good part of
@@ -262,8 +254,7 @@ std::vector<std::string> scalarColumns(const std::vector<const json::Object*>& r
   }
   std::sort(out.begin(), out.end());
   out.erase(std::unique(out.begin(), out.end()), out.end());
-  auto id = std::find(out.begin(), out.end(), "id");
-  if (id != out.end()) std::rotate(out.begin(), id, id + 1);
+  putInColumnOrder(out);
   return out;
 }
 
