@@ -1,10 +1,8 @@
 // Whatever a server sends, memory stays bounded and running short of it is a clear error
 // with exit 1, never an abort: answers without end, answers declaring gigabytes, and an
 // --all whose pages never end.
-#include <arpa/inet.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -13,6 +11,7 @@
 #include <thread>
 
 #include "tests/support/content_encoding.h"
+#include "tests/support/loopback.h"
 #include "tests/support/portal_stub.h"
 #include "tests/support/run_cli.h"
 #include "tests/support/sanitizer.h"
@@ -29,16 +28,7 @@ constexpr std::size_t kAddressSpace = std::size_t{512} << 20;
 class EndlessServer {
  public:
   EndlessServer() {
-    listener_ = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    if (bind(listener_, reinterpret_cast<sockaddr*>(&addr), len) != 0 || listen(listener_, 4) ||
-        getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &len)) {
-      throw std::runtime_error("cannot listen");
-    }
-    port_ = ntohs(addr.sin_port);
+    listener_ = listenOnLoopback(&port_);
     thread_ = std::thread([this] { serve(); });
   }
   ~EndlessServer() {

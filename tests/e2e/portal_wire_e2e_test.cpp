@@ -1,6 +1,5 @@
 // What travels between tolvane-cli and a real tolvane-portal: compressed answers decoded to
 // the same bytes, and one connection for a whole paged listing.
-#include <arpa/inet.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -11,13 +10,13 @@
 
 #include <atomic>
 #include <mutex>
-#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/http/client_headers.h"
 #include "platform/http/http.h"
+#include "tests/support/loopback.h"
 #include "tests/support/portal_process.h"
 #include "tests/support/run_cli.h"
 
@@ -34,15 +33,7 @@ using ::testing::Not;
 class CountingRelay {
  public:
   explicit CountingRelay(int target) : target_(target) {
-    listener_ = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr = loopback(0);
-    socklen_t len = sizeof addr;
-    if (bind(listener_, reinterpret_cast<sockaddr*>(&addr), len) != 0 ||
-        listen(listener_, 16) != 0 ||
-        getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
-      throw std::runtime_error("cannot listen");
-    }
-    port_ = ntohs(addr.sin_port);
+    listener_ = listenOnLoopback(&port_);
     acceptor_ = std::thread([this] { acceptAll(); });
   }
   ~CountingRelay() {
@@ -56,14 +47,6 @@ class CountingRelay {
   int connections() const { return connections_; }
 
  private:
-  static sockaddr_in loopback(int port) {
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = htons(static_cast<uint16_t>(port));
-    return addr;
-  }
-
   void acceptAll() {
     for (;;) {
       const int client = accept(listener_, nullptr, nullptr);
@@ -76,13 +59,12 @@ class CountingRelay {
 
   // Copies both ways until either side closes, then closes both.
   void relay(int client) {
-    const int server = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr = loopback(target_);
+    const int server = connectToLoopback(target_);
     // Each piece goes on at once, as it would without the relay in between.
     const int on = 1;
     setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-    setsockopt(server, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-    if (connect(server, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
+    if (server >= 0) {
+      setsockopt(server, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
       pollfd fds[2] = {{client, POLLIN, 0}, {server, POLLIN, 0}};
       char buf[65536];
       bool open = true;
@@ -93,8 +75,8 @@ class CountingRelay {
           open = n > 0 && send(fds[1 - i].fd, buf, static_cast<std::size_t>(n), MSG_NOSIGNAL) == n;
         }
       }
+      close(server);
     }
-    close(server);
     close(client);
   }
 

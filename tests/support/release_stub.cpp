@@ -1,8 +1,6 @@
 #include "tests/support/release_stub.h"
 
-#include <arpa/inet.h>
 #include <httplib.h>
-#include <netinet/in.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
@@ -21,6 +19,7 @@
 #include <thread>
 
 #include "shell/version/version.h"
+#include "tests/support/loopback.h"
 #include "tests/support/run_cli.h"
 
 namespace tolvane::testing {
@@ -99,34 +98,6 @@ void makeCertificates(const std::string& dir, const std::string& host) {
   X509_free(ca);
   EVP_PKEY_free(serverKey);
   EVP_PKEY_free(caKey);
-}
-
-int listenOnLoopback(int* port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  check(fd >= 0, "socket");
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  check(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0, "bind");
-  check(::listen(fd, 16) == 0, "listen");
-  socklen_t len = sizeof addr;
-  check(::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0, "getsockname");
-  *port = ntohs(addr.sin_port);
-  return fd;
-}
-
-int connectToLoopback(int port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return -1;
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  addr.sin_port = htons(static_cast<uint16_t>(port));
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
 }
 
 bool sendAll(int fd, const char* data, size_t size) {
