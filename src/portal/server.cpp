@@ -104,7 +104,6 @@ struct Link {
   void* tls = nullptr;  // the GnuTLS session, on HTTPS
   Clock::time_point headSince = Clock::now();
   bool inHead = true;     // waiting for a request head, or for the rest of one
-  bool sawLine = false;   // the current request's line has arrived (so has any TLS handshake)
   bool timedOut = false;  // answered 408 by the deadline watch: the connection is ending
   bool busy = false;      // opened past kConnections: its request is answered 503
   std::string target;     // the current request's target, as sent
@@ -183,7 +182,6 @@ class Front {
     Front& f = *static_cast<Front*>(cls);
     if (Link* l = linkOf(c)) {
       std::lock_guard<std::mutex> lock(f.mu_);
-      l->sawLine = true;
       l->target = uri;
       l->requestStart = Clock::now();
     }
@@ -203,7 +201,6 @@ class Front {
       // The next request's head is timed from here.
       std::lock_guard<std::mutex> lock(f.mu_);
       l->inHead = true;
-      l->sawLine = false;
       l->headSince = Clock::now();
     }
   }
@@ -272,13 +269,13 @@ class Front {
 
   // The library has no deadline for a whole head, only for inactivity, so the answer is
   // written here (the connection's thread is only reading while its head is awaited), and
-  // both directions are shut, which the library sees as the client's end. A TLS connection
-  // still in its handshake is shut without an answer: it has no channel for one yet.
+  // both directions are shut, which the library sees as the client's end. On a TLS
+  // connection still in its handshake GnuTLS refuses the write: it is shut without an answer.
   void timeOut(Link& l) {
     l.timedOut = true;
     const std::string message = "The request head did not arrive within " +
                                 std::to_string(limits::kHeadTime.count()) + " seconds";
-    if (l.tls == nullptr || l.sawLine) writeRaw(l, Portal::error(408, "request_timeout", message));
+    writeRaw(l, Portal::error(408, "request_timeout", message));
     ::shutdown(l.fd, SHUT_RDWR);
     if (options_.log) std::fprintf(stderr, "- - 408: %s\n", message.c_str());
   }
