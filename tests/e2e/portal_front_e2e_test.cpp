@@ -20,6 +20,7 @@
 #include "tests/support/portal_process.h"
 #include "tests/support/raw_client.h"
 #include "tests/support/run_cli.h"
+#include "tests/support/sanitizer.h"
 
 namespace tolvane::testing {
 namespace {
@@ -28,6 +29,8 @@ using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 namespace limits = portal::limits;
 
+// The portal's peak memory through every attack (not measured under the sanitizer, whose
+// allocator keeps freed memory).
 constexpr long kPeakKiB = 64 * 1024;
 
 int portOf(const std::string& url) {
@@ -197,7 +200,9 @@ TEST_P(PortalFront, OversizedHeadsAndBodiesCostLittle) {
     // One whole description at most: no answer of many parts.
     EXPECT_LT(answer.size(), 256u << 10) << c.what;
     bystander.expectServed(c.what);
-    EXPECT_LT(portal->peakKiB(), kPeakKiB) << c.what;
+    if (!kSanitized) {
+      EXPECT_LT(portal->peakKiB(), kPeakKiB) << c.what;
+    }
   }
 }
 
@@ -234,7 +239,9 @@ TEST_P(PortalFront, BusyClientsHoldNobodyUp) {
   go = true;
   for (auto& t : crowd) t.join();
   EXPECT_EQ(served, 90);
-  EXPECT_LT(portal->peakKiB(), kPeakKiB);
+  if (!kSanitized) {
+    EXPECT_LT(portal->peakKiB(), kPeakKiB);
+  }
 }
 
 // A head not whole within its time gets 408 and the connection closes, however it trickles
