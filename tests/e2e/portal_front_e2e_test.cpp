@@ -191,11 +191,14 @@ TEST_P(PortalFront, OversizedHeadsAndBodiesCostLittle) {
   };
   for (const auto& c : cases) {
     Bystander bystander(*this);
+    const auto start = Clock::now();
     const auto client = connect();
     ASSERT_TRUE(client->send(c.head)) << c.what;
     for (int i = 0; i < c.pieces && client->send(c.piece); ++i) {
     }
     const std::string answer = client->answer();
+    // Refused at once: the client's sending is what takes the time.
+    EXPECT_LT(Clock::now() - start, 3s) << c.what;
     EXPECT_TRUE(c.statuses.count(lastStatus(answer))) << c.what << ": " << answer.substr(0, 200);
     // One whole description at most: no answer of many parts.
     EXPECT_LT(answer.size(), 256u << 10) << c.what;
