@@ -207,6 +207,12 @@ TEST_P(PortalFront, OversizedHeadsAndBodiesCostLittle) {
       EXPECT_LT(portal->peakKiB(), kPeakKiB) << c.what;
     }
   }
+  // SIGTERM ends it at once, also with a head half sent.
+  const auto pending = connect();
+  pending->send("GET /rest/v1/sites HTTP/1.1\r\nX-Half: ");
+  const auto stopping = Clock::now();
+  EXPECT_EQ(portal->stop(), 0);
+  EXPECT_LT(Clock::now() - stopping, 2s);
 }
 
 // Clients that keep many connections busy, or arrive all at once, leave a keyed client
