@@ -142,13 +142,16 @@ TEST_P(PortalFront, OversizedHeadsAndBodiesCostLittle) {
     int pieces;
     std::set<int> statuses;
   } cases[] = {
-      {"49 MB of header lines after a bare LF",
-       "GET /rest/v1/sites HTTP/1.1\r\nHost: x\nX-A: b\r\n",
+      // The library ends the head at a bare LF line, so the head is answered, and refuses
+      // what follows as the next request and closes (that refusal may be lost to the reset
+      // of a connection the client still writes to); a CR CR LF line it refuses at once.
+      {"49 MB of header lines after a bare LF line",
+       keyed("GET /rest/v1/sites") + "\n",
        flood,
        49'000,
-       {400, 431}},
-      {"49 MB of header lines after a CR CR LF",
-       "GET /rest/v1/sites HTTP/1.1\r\nHost: x\r\r\n",
+       {200, 400, 431}},
+      {"49 MB of header lines after a CR CR LF line",
+       "GET /rest/v1/sites HTTP/1.1\r\nHost: x\r\n\r\r\n",
        flood,
        49'000,
        {400, 431}},
@@ -197,6 +200,7 @@ TEST_P(PortalFront, OversizedHeadsAndBodiesCostLittle) {
     for (int i = 0; i < c.pieces && client->send(c.piece); ++i) {
     }
     const std::string answer = client->answer();
+    EXPECT_TRUE(client->closed()) << c.what;
     // Refused at once: the client's sending is what takes the time.
     EXPECT_LT(Clock::now() - start, 3s) << c.what;
     EXPECT_TRUE(c.statuses.count(lastStatus(answer))) << c.what << ": " << answer.substr(0, 200);
