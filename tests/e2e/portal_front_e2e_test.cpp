@@ -237,16 +237,24 @@ TEST_P(PortalFront, BusyClientsHoldNobodyUp) {
     }
     bystander.expectServed("48 connections asking politely");
   }
-  // 90 clients at once.
+  // 90 clients at once, while 32 others keep their connections open after a request: each
+  // is answered, within a second.
+  std::vector<std::unique_ptr<RawClient>> idle;
+  for (int i = 0; i < 32; ++i) {
+    idle.push_back(connect());
+    idle.back()->send(keyed("GET /rest/v1/sites?per_page=1") + "\r\n");
+    EXPECT_EQ(statusOf(idle.back()->answer(300ms)), 200);
+  }
   std::atomic<bool> go{false};
   std::atomic<int> served{0};
   std::vector<std::thread> crowd;
   for (int i = 0; i < 90; ++i) {
     crowd.emplace_back([&] {
       while (!go) std::this_thread::yield();
+      const auto start = Clock::now();
       const auto c = connect();
       c->send(keyed("GET /rest/v1/sites?per_page=1") + "Connection: close\r\n\r\n");
-      if (statusOf(c->answer()) == 200) ++served;
+      if (statusOf(c->answer()) == 200 && Clock::now() - start < 1s) ++served;
     });
   }
   go = true;
