@@ -9,9 +9,10 @@ set -euo pipefail
 build_packages=(
   cmake ninja-build g++ pkg-config
   libcurl4-openssl-dev libssl-dev libyaml-cpp-dev libtomlplusplus-dev
-  libcpp-httplib-dev libsqlite3-dev
+  libmicrohttpd-dev libgnutls28-dev zlib1g-dev libsqlite3-dev
 )
-# Testing: the second compiler and sanitizer runtime, test libraries (zlib, brotli and zstd
+# Testing: the second compiler and sanitizer runtime, test libraries (cpp-httplib for the
+# stand-in servers and clients; zlib, brotli and zstd
 # make the compressed bodies of the portal's and the client's tests) and servers, the code
 # generator's interpreter, the JSON Schema
 # validator the portal's answers are checked with, the shells whose completion is driven for
@@ -19,7 +20,7 @@ build_packages=(
 # tools.
 test_packages=(
   clang clang-format-14 libclang-rt-14-dev
-  libgtest-dev libgmock-dev zlib1g-dev libbrotli-dev libzstd-dev
+  libgtest-dev libgmock-dev libcpp-httplib-dev libbrotli-dev libzstd-dev
   python3 python3-yaml python3-jsonschema
   bash bash-completion zsh fish
   man-db groff-base dpkg-dev file lintian
