@@ -65,5 +65,35 @@ TEST(ProxyE2E, TheVariablesSendRequestsThroughTheProxyUnlessNoProxyNamesTheHost)
   }
 }
 
+// Whatever the shape of a proxy URL, neither the error nor the trace shows its user-info.
+TEST(ProxyE2E, NoMessageOrTraceLineShowsTheProxyUserInfo) {
+  const char* shapes[] = {
+      "foo://proxyuser:pW7x-Kd@127.0.0.1:1",     "proxyuser:pW7x-Kd@127.0.0.1:1",
+      "http://proxyuser:pW7x/Kd@127.0.0.1:1",    "http://proxyuser:pW7x?Kd@127.0.0.1:1",
+      "http://proxyuser:pW7x#Kd@127.0.0.1:1",    "http://proxyuser:pW7x-Kd@[::1:1",
+      "socks5h://proxyuser:pW7x-Kd@127.0.0.1:1", "http://proxyuser:pW7x%2FKd@127.0.0.1:1",
+      "http://proxyuser:pW7x-Kd@127.0.0.1:1",
+  };
+  for (const char* variable : {"http_proxy", "all_proxy"}) {
+    for (const char* shape : shapes) {
+      SCOPED_TRACE(std::string(variable) + "=" + shape);
+      RunOptions opts;
+      opts.env[variable] = shape;
+      opts.env["TOLVANE_API_URL"] = "http://portal.invalid";
+      opts.env["TOLVANE_API_KEY"] = "k";
+      opts.env["TOLVANE_DEBUG"] = "1";
+      const auto r = runCli({"sites", "list"}, opts);
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.out, "");
+      EXPECT_NE(r.err.find("Error: Get \"http://portal.invalid/rest/v1/sites\": "),
+                std::string::npos)
+          << r.err;
+      for (const char* secret : {"pW7x", "proxyuser"}) {
+        EXPECT_EQ(r.err.find(secret), std::string::npos) << r.err;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tolvane::testing

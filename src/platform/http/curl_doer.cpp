@@ -10,6 +10,7 @@
 #include "platform/http/content_decoding.h"
 #include "platform/http/exchange.h"
 #include "platform/http/http.h"
+#include "platform/http/proxy_env.h"
 #include "platform/http/response_head.h"
 
 namespace tolvane::http {
@@ -17,6 +18,12 @@ namespace tolvane::http {
 namespace {
 
 using detail::Clock;
+
+std::optional<std::string> environment(const std::string& name) {
+  const char* value = std::getenv(name.c_str());
+  if (value == nullptr || *value == 0) return std::nullopt;
+  return std::string(value);
+}
 
 void initCurlOnce() {
   static std::once_flag once;
@@ -254,7 +261,9 @@ class CurlDoer final : public Doer {
       }
     }
     if (rc != CURLE_OK) {
-      Error e = Error::plain(errorText[0] != 0 ? errorText : curl_easy_strerror(rc));
+      // libcurl quotes a proxy variable it cannot use as written, password and all.
+      Error e = Error::plain(withoutProxyCredentials(
+          errorText[0] != 0 ? errorText : curl_easy_strerror(rc), environment));
       e.transient = isTransient(rc);
       return e;
     }
