@@ -29,7 +29,9 @@ std::optional<ApiError> convert(const BodyMember& m, const Column& column, const
                                 SqlValue& out) {
   const std::string key(m.key);
   if (v.isNull()) {
-    if (m.required) return invalid(key, "given");
+    // Null only where the description allows it: in an update it would empty a field the
+    // record must have.
+    if (!m.nullable) return ApiError{422, "body_value_invalid", key + " must not be null"};
     out = std::monostate{};
     return std::nullopt;
   }

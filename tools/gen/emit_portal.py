@@ -147,7 +147,8 @@ def route_lines(op, index):
     body = ""
     if op.body is not None:
         body = ", ".join("{" + quote(m.key) + ", BodyKind::" + BODY_KINDS[m.kind] + ", " +
-                         ("true" if m.required else "false") + "}" for m in op.body)
+                         ("true" if m.required else "false") + ", " +
+                         ("true" if m.nullable else "false") + "}" for m in op.body)
     params = ", ".join(quote(m.key) for m in op.query or []
                        if not m.key.startswith("q[") and m.key not in
                        ("page", "per_page", "offset", "group_by", "aggregate", "range_from",

@@ -29,6 +29,7 @@ class Member:
     required: bool = False
     help: Optional[str] = None  # the flag's help text
     help_from: Optional[str] = None  # the shared parameter whose help text this is
+    nullable: bool = False  # a body member that may be null (type [<type>, "null"])
     explode: bool = True
     enum_type: Optional[str] = None  # the member's own text kind when kind == "enum"
 
@@ -149,11 +150,18 @@ class Reader:
             _fail(where, f"required names no property: {sorted(unknown)}")
         members = []
         for key, prop in schema["properties"].items():
+            types = prop.get("type")
+            nullable = isinstance(types, list) and len(types) == 2 and "null" in types
+            if nullable:
+                prop = dict(prop, type=next(t for t in types if t != "null"))
             kind = value_kind(prop, f"{where} {key}")
             m = Member(key=key, name=naming.member_name(key), kind=kind,
-                       required=key in required, help=naming.body_help(key))
+                       required=key in required, help=naming.body_help(key), nullable=nullable)
             if m.required and kind not in ("text", "int32", "time"):
                 _fail(where, f"{key}: a required member is text, int32 or time")
+            if nullable and kind != "jsonmap":
+                _fail(where, f"{key}: only a map member may be null, as the command line "
+                             "sends it")
             if kind == "enum":
                 m.enum_type = record_name + m.name
             members.append(m)
