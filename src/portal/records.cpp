@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "portal/answers.h"
 #include "portal/values.h"
 
 namespace tolvane::portal {
@@ -154,8 +155,9 @@ json::Object recordOf(const Kind& kind, const Statement& row, int first) {
   if (!row.isNull(i)) {
     auto extra = json::parse(row.text(i));
     if (extra && extra->isObject()) {
+      // Only the members the description is told of (answers.h) leave the portal.
       for (const auto& [name, value] : extra->object())
-        if (out.find(name) == nullptr) out.set(name, value);
+        if (out.find(name) == nullptr && isOwnMember(kind.table, name)) out.set(name, value);
     }
   }
   return out;

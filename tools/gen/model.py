@@ -79,7 +79,8 @@ def value_kind(schema, where):
     fmt = schema.get("format")
     if t == "string":
         if fmt == "date-time":
-            return "time"
+            # The server's format for a text the command line sends as typed.
+            return "text" if schema.get("x-sent-as-typed") is True else "time"
         if fmt is not None:
             _fail(where, f"unknown string format {fmt!r}")
         return "enum" if schema.get("x-enum-text") else "text"
