@@ -104,6 +104,9 @@ class GeneratorChecks(unittest.TestCase):
                 "headers"].pop("X-Next-Page"),
             "header not sent": lambda d: d["components"]["responses"]["Area"].update(
                 headers={"X-Next-Page": {"$ref": "#/components/headers/NextPage"}}),
+            "filters missing": lambda d: first(d, "sites", "list")["parameters"].pop(),
+            "predicate missing": lambda d: d["components"]["parameters"]["Filters"][
+                "schema"].update(propertyNames={"pattern": "^[a-z][a-z0-9_]*_(eq|cont)$"}),
             "open body": lambda d: first(d, "tenants", "create")["requestBody"]["content"][
                 "application/json"]["schema"].pop("additionalProperties"),
         }

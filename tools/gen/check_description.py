@@ -33,6 +33,7 @@ COLUMN_SCHEMAS = {"text": [{"type": ["string", "null"]}],
 ANSWERS_HEADER = os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(
     os.path.abspath(__file__)))), "src/portal/answers.h")
 HEADER_PREFIX = "#/components/headers/"
+FILTERS = "#/components/parameters/Filters"
 
 
 def _fail(where, message):
@@ -72,6 +73,8 @@ def check_operation(op, op_doc, components):
     if list(answers) != [next(iter(answers), None), "4XX"] or _ref(
             answers["4XX"]) != ERROR_RESPONSE:
         _fail(where, f"responses are the success answer, then \"4XX\": {ERROR_RESPONSE}")
+    if op.command in ("list", "aggregate"):
+        check_filters(op, op_doc, components)
     body = op_doc.get("requestBody", {}).get("content", {}).get("application/json", {})
     if body and body.get("schema", {}).get("additionalProperties") is not False:
         _fail(where, "the portal refuses unknown body members: additionalProperties: false")
@@ -86,6 +89,17 @@ def check_operation(op, op_doc, components):
     want_status, want = SUCCESS[op.command]
     if status != want_status or ref != prefix + want.format(kind):
         _fail(where, f"a {op.command} answers \"{want_status}\": {prefix}{want.format(kind)}")
+
+
+def check_filters(op, op_doc, components):
+    """A list or an aggregate takes $ref Filters: every predicate the portal has."""
+    where = f"{op.method} {op.path}"
+    if op.passthrough != "Filters" or FILTERS not in [_ref(p) for p in op_doc["parameters"]]:
+        _fail(where, f"a parameter is {FILTERS}, the filters beside the flags")
+    pattern = f"^[a-z][a-z0-9_]*_({'|'.join(naming.PREDICATES)})$"
+    names = components["parameters"]["Filters"].get("schema", {}).get("propertyNames", {})
+    if names != {"pattern": pattern}:
+        _fail("components/parameters/Filters", f"propertyNames is {{pattern: {pattern!r}}}")
 
 
 def _answer_of_its_own(ref, components):

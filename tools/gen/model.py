@@ -47,6 +47,7 @@ class Operation:
     query: Optional[list] = None  # members of the parameter record
     body: Optional[list] = None  # members of the body record
     sortable: list = field(default_factory=list)
+    passthrough: Optional[str] = None  # the shared x-passthrough parameter it takes
 
     @property
     def params_record(self):
@@ -186,6 +187,9 @@ class Reader:
         query = []
         for raw in op_doc.get("parameters", []):
             p, shared = self.parameter(raw, where)
+            if p.get("x-passthrough") is True:
+                op.passthrough = shared  # --filter's road: no member of the record
+                continue
             if p.get("in") == "path":
                 op.path_params.append(p["name"])
             elif p.get("in") == "query":
