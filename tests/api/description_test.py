@@ -100,6 +100,8 @@ class GeneratorChecks(unittest.TestCase):
             "own member type": lambda d: props(d, "Visit").update(
                 ended_at={"type": ["string", "null"]}),
             "include missing": lambda d: props(d, "Event").pop("unit"),
+            "include value missing": lambda d: first(d, "events", "get")["parameters"][1][
+                "schema"]["items"]["enum"].remove("unit"),
             "header missing": lambda d: d["components"]["responses"]["AreaList"][
                 "headers"].pop("X-Next-Page"),
             "header not sent": lambda d: d["components"]["responses"]["Area"].update(

@@ -124,7 +124,7 @@ def check_kind_responses(group, responses):
 
 def included(fields, tables, embeds):
     """The records `include` can embed: one per `<thing>_id` field naming a kind's record."""
-    if not embeds:
+    if embeds is None:
         return {}
     out = {}
     for field in fields:
@@ -147,6 +147,9 @@ def check_shape(kind, name, schema, own, tables, embeds):
             _fail(where, f"{member} is both a column and a member the portal keeps of its own")
         fields[member] = column_kind
     embedded = included(list(fields), tables, embeds)
+    if embeds is not None and sorted(embeds) != sorted(embedded):
+        _fail(f"the include parameter of {kind.group}",
+              f"its items' enum is what include embeds: {', '.join(embedded)}")
     want = list(BASE) + list(fields) + list(embedded)
     if list(props) != want:
         _fail(where, f"the fields are {', '.join(BASE)}, then the portal's columns of "
@@ -203,10 +206,14 @@ def check(api, doc, answers_header=ANSWERS_HEADER):
     unknown = sorted(set(own) - set(tables))
     if unknown:
         _fail(answers_header, f"no kind keeps its records in {', '.join(unknown)}")
-    embeds = {op.group for op in api.operations
-              if op.command == "get" and any(m.key == "include" for m in op.query or [])}
+    embeds = {}  # group -> the values its get's include takes
+    for op in api.operations:
+        if op.command == "get" and any(m.key == "include" for m in op.query or []):
+            param = next(p for p in doc["paths"][op.path]["get"]["parameters"]
+                         if p.get("name") == "include")
+            embeds[op.group] = param["schema"]["items"].get("enum", [])
     for group, (name, schema) in api.shapes.items():
         check_shape(kinds[group], name, schema, own.get(kinds[group].table, []), tables,
-                    group in embeds)
+                    embeds.get(group))
         check_kind_responses(group, responses)
     check_headers(api, doc, headers)
