@@ -413,6 +413,7 @@ zpty -d b
   } states[] = {{"unquoted", "", ""},
                 {"single quotes", "'", ""},
                 {"double quotes", "\"", ""},
+                {"ANSI-C quotes", "$'", ""},
                 {"after a backslash", "", "\\"}};
   std::vector<std::string> args = {"-f", harness, scripts_["bash"]};
   std::vector<std::string> cases;
