@@ -21,24 +21,6 @@
 namespace tolvane::testing {
 namespace {
 
-std::string hex(const std::string& bytes) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : bytes) {
-    out += kHex[c >> 4];
-    out += kHex[c & 0xF];
-  }
-  return out;
-}
-
-std::string unhex(const std::string& text) {
-  std::string out;
-  for (std::size_t i = 0; i + 1 < text.size(); i += 2) {
-    out += static_cast<char>(std::stoi(text.substr(i, 2), nullptr, 16));
-  }
-  return out;
-}
-
 // The README's code for PowerShell: the $PROFILE line of the completion table, and the line
 // that makes PowerShell read the program's output as UTF-8.
 std::string readmeCode(std::string_view after) {
@@ -105,7 +87,7 @@ class PowerShellE2E : public ::testing::Test {
     dir_.write("home/.config/powershell/Microsoft.PowerShell_profile.ps1",
                readmeCode("| PowerShell | `$PROFILE`: ") + "\n");
     std::string input;
-    for (const auto& line : lines) input += hex(line) + "\n";
+    for (const auto& line : lines) input += asHex(line) + "\n";
     const std::string in = dir_.write("lines.hex", input);
     const std::string out = dir_.path() + "/completions.txt";
     const auto r = runPwsh(pwsh_, dir_, R"PS(
@@ -134,8 +116,8 @@ $answers = foreach ($hex in [System.IO.File]::ReadAllLines($args[0])) {
       std::string part;
       while (std::getline(parts, part, ',')) {
         const auto colon = part.find(':');
-        texts.back().push_back(unhex(part.substr(0, colon)));
-        inserted.push_back(unhex(part.substr(colon + 1)));
+        texts.back().push_back(fromHex(part.substr(0, colon)));
+        inserted.push_back(fromHex(part.substr(colon + 1)));
       }
     }
     EXPECT_EQ(texts.size(), lines.size());

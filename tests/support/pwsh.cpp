@@ -8,24 +8,6 @@
 namespace tolvane::testing {
 namespace {
 
-std::string hex(const std::string& bytes) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : bytes) {
-    out += kHex[c >> 4];
-    out += kHex[c & 0xF];
-  }
-  return out;
-}
-
-std::string unhex(const std::string& text) {
-  std::string out;
-  for (std::size_t i = 0; i + 1 < text.size(); i += 2) {
-    out += static_cast<char>(std::stoi(text.substr(i, 2), nullptr, 16));
-  }
-  return out;
-}
-
 // Reads each line (UTF-8 as hex, so no console encoding is involved) with the parser and
 // writes, per line, "=" and the arguments as hex joined by ",", or "!" and why not.
 constexpr char kParseScript[] = R"PS(
@@ -71,6 +53,24 @@ $answers = foreach ($hex in $lines) {
 )PS";
 
 }  // namespace
+
+std::string asHex(const std::string& bytes) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : bytes) {
+    out += kHex[c >> 4];
+    out += kHex[c & 0xF];
+  }
+  return out;
+}
+
+std::string fromHex(const std::string& text) {
+  std::string out;
+  for (std::size_t i = 0; i + 1 < text.size(); i += 2) {
+    out += static_cast<char>(std::stoi(text.substr(i, 2), nullptr, 16));
+  }
+  return out;
+}
 
 std::optional<std::string> pwshPath() {
   std::vector<std::string> candidates;
@@ -122,7 +122,7 @@ std::vector<std::optional<std::vector<std::string>>> pwshArguments(
     const std::map<std::string, std::string>& env) {
   TempDir dir;
   std::string input;
-  for (const std::string& line : lines) input += hex(line) + "\n";
+  for (const std::string& line : lines) input += asHex(line) + "\n";
   const std::string in = dir.write("lines.hex", input);
   const std::string out = dir.path() + "/answers.txt";
   RunOptions opts;
@@ -144,7 +144,7 @@ std::vector<std::optional<std::vector<std::string>>> pwshArguments(
     for (std::string& value : values) {
       std::string part;
       std::getline(parts, part, ',');
-      value = unhex(part);
+      value = fromHex(part);
     }
     answers.emplace_back(std::move(values));
   }

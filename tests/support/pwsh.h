@@ -12,6 +12,10 @@
 
 namespace tolvane::testing {
 
+// Text as the pwsh scripts trade it: UTF-8 bytes as hex, so no console encoding is involved.
+std::string asHex(const std::string& bytes);
+std::string fromHex(const std::string& text);
+
 // The pwsh to test with: $TOLVANE_PWSH, else ~/.dotnet/tools/pwsh, else pwsh on PATH;
 // nullopt when none starts.
 std::optional<std::string> pwshPath();
