@@ -151,7 +151,7 @@ Register-ArgumentCompleter -Native -CommandName @NAMES@ -ScriptBlock {
         Get-ChildItem -Path "$typed*" -ErrorAction SilentlyContinue | ForEach-Object {
             $path = if ($folder) { Join-Path $folder $_.Name } else { $_.Name }
             # Quoted by the program's own rules: every space, quote and special PowerShell reads.
-            if ($path -match @NEEDSQUOTES@) { $path = "'" + ($path -replace @SINGLEQUOTE@, '$0$0') + "'" }
+            if ($path -cmatch @NEEDSQUOTES@) { $path = "'" + ($path -creplace @SINGLEQUOTE@, '$0$0') + "'" }
             [System.Management.Automation.CompletionResult]::new($path, $_.Name, 'ProviderItem', $_.Name)
         }
     }

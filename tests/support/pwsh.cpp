@@ -11,6 +11,7 @@ namespace {
 // Reads each line (UTF-8 as hex, so no console encoding is involved) with the parser and
 // writes, per line, "=" and the arguments as hex joined by ",", or "!" and why not.
 constexpr char kParseScript[] = R"PS(
+$ErrorActionPreference = 'Stop'
 $lines = [System.IO.File]::ReadAllLines($args[0])
 $utf8 = [System.Text.UTF8Encoding]::new($false)
 $lang = 'System.Management.Automation.Language'

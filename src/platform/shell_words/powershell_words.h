@@ -46,8 +46,9 @@ std::string powerShellSingleQuoted(std::string_view text);
 std::string powerShellSingleQuotedText(std::string_view text);
 std::string powerShellDoubleQuotedText(std::string_view text);
 
-// .NET regular expressions for a script that quotes at run time: one that matches a word
-// powerShellNeedsQuotes says yes to, and one that matches each single quote (to double).
+// .NET regular expressions for a script that quotes at run time, to be used case-sensitively
+// (-cmatch, -creplace): one that matches a word powerShellNeedsQuotes says yes to, and one
+// that matches each single quote (to double).
 std::string powerShellNeedsQuotesPattern();
 std::string powerShellSingleQuotePattern();
 

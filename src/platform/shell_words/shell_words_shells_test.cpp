@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <random>
 
@@ -253,6 +254,39 @@ TEST(ShellWordsInTheShells, PowerShellParsesEveryWordAndCandidateBack) {
   for (std::size_t i = 0; i < cases.size(); ++i) {
     EXPECT_EQ(got[i], std::vector<std::string>{cases[i].text})
         << cases[i].how << ": " << cases[i].word;
+  }
+}
+
+// The completion script quotes file names at run time with .NET patterns made from the same
+// tables: they must decide and double exactly as the writer does.
+TEST(ShellWordsInTheShells, PowerShellPatternsAgreeWithTheWriter) {
+  const auto pwsh = tolvane::testing::pwshPath();
+  if (!pwsh) GTEST_SKIP() << "pwsh not found: PowerShell's words were not tried in PowerShell";
+  TempDir dir;
+  std::string input = tolvane::testing::asHex(powerShellNeedsQuotesPattern()) + "\n" +
+                      tolvane::testing::asHex(powerShellSingleQuotePattern()) + "\n";
+  const auto all = texts();
+  for (const std::string& t : all) input += tolvane::testing::asHex(t) + "\n";
+  const std::string in = dir.write("texts.hex", input);
+  const std::string out = dir.path() + "/answers.hex";
+  const auto r = tolvane::testing::runPwsh(*pwsh, dir, R"PS(
+$ErrorActionPreference = 'Stop'
+$utf8 = [System.Text.UTF8Encoding]::new($false)
+$lines = @([System.IO.File]::ReadAllLines($args[0]) | ForEach-Object { $utf8.GetString([Convert]::FromHexString($_)) })
+$answers = foreach ($text in $lines[2..($lines.Count - 1)]) {
+    [string][int]($text -cmatch $lines[0]) + [Convert]::ToHexString($utf8.GetBytes(($text -creplace $lines[1], '$0$0')))
+}
+[System.IO.File]::WriteAllLines($args[1], [string[]]@($answers), $utf8)
+)PS",
+                                           {in, out});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::ifstream file(out);
+  std::string answer;
+  for (const std::string& t : all) {
+    ASSERT_TRUE(std::getline(file, answer)) << r.out << r.err;
+    EXPECT_EQ(answer[0] == '1', powerShellNeedsQuotes(t)) << shown(t);
+    EXPECT_EQ(tolvane::testing::fromHex(answer.substr(1)), powerShellSingleQuotedText(t))
+        << shown(t);
   }
 }
 
