@@ -5,21 +5,22 @@
 set -euo pipefail
 
 # Building and running: compiler, build tools and the libraries the program and the local
-# portal link.
+# portal link (zlib, brotli and zstd decode the answers' content encodings; zlib also the
+# portal's request bodies).
 build_packages=(
   cmake ninja-build g++ pkg-config
   libcurl4-openssl-dev libssl-dev libyaml-cpp-dev libtomlplusplus-dev
-  libcpp-httplib-dev libsqlite3-dev
+  libmicrohttpd-dev libgnutls28-dev zlib1g-dev libbrotli-dev libzstd-dev libsqlite3-dev
 )
-# Testing: the second compiler and sanitizer runtime, test libraries (zlib, brotli and zstd
-# make the compressed bodies of the portal's and the client's tests) and servers, the code
+# Testing: the second compiler and sanitizer runtime, test libraries (cpp-httplib for the
+# stand-in servers and clients) and servers, the code
 # generator's interpreter, the JSON Schema
 # validator the portal's answers are checked with, the shells whose completion is driven for
 # real, manual page and Debian package tools (lintian checks the packages), and the benchmark
 # tools.
 test_packages=(
   clang clang-format-14 libclang-rt-14-dev
-  libgtest-dev libgmock-dev zlib1g-dev libbrotli-dev libzstd-dev
+  libgtest-dev libgmock-dev libcpp-httplib-dev
   python3 python3-yaml python3-jsonschema
   bash bash-completion zsh fish
   man-db groff-base dpkg-dev file lintian

@@ -9,12 +9,34 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh --test
 
+# phase NAME COMMAND...: runs one phase and notes how long it took, for the summary at the end.
+phase_times=()
+phase() {
+  local name=$1 start=$SECONDS
+  shift
+  echo "== phase: $name" >&2
+  "$@"
+  phase_times+=("$(printf '%5d s  %s' $((SECONDS - start)) "$name")")
+}
+print_phase_times() {
+  echo "phase times:"
+  [ ${#phase_times[@]} -eq 0 ] || printf '  %s\n' "${phase_times[@]}"
+  echo "  total: $SECONDS s"
+}
+# Also after a failure: the phases that ran, and how long.
+trap print_phase_times EXIT
+
 run_suite() {
   local dir=$1
   shift
   cmake -S . -B "$dir" -G Ninja -DTOLVANE_WERROR=ON "$@" >/dev/null
   cmake --build "$dir" -j2
   (cd "$dir" && ctest --output-on-failure -j2 --timeout 300)
+}
+
+sanitizer_suite() {
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    run_suite build-asan -DTOLVANE_TESTS=ON -DTOLVANE_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
 }
 
 release_tree() {
@@ -36,19 +58,18 @@ else
   echo "test: $pwsh_summary" >&2
 fi
 
-scripts/check-generated.sh
-scripts/check-format.sh
-scripts/lint-api.sh
-run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLVANE_TESTS=ON
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  run_suite build-asan -DTOLVANE_TESTS=ON -DTOLVANE_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
+phase "generated code" scripts/check-generated.sh
+phase "formatting" scripts/check-format.sh
+phase "API description lint" scripts/lint-api.sh
+phase "tests (RelWithDebInfo)" run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLVANE_TESTS=ON
+phase "tests (ASan + UBSan)" sanitizer_suite
 # Release builds of the program alone, with each compiler: warning-free too. The g++ one is
 # the one users get, so the packages (with tolvane-portal) are made and tested from it.
-release_tree build-release -DCMAKE_CXX_COMPILER=g++ -DTOLVANE_PORTAL=ON
-release_tree build-clang -DCMAKE_CXX_COMPILER=clang++
-scripts/package-test.sh build-release
-scripts/test-windows.sh
-scripts/release-test.sh
+phase "Release build (g++, with the portal)" release_tree build-release -DCMAKE_CXX_COMPILER=g++ -DTOLVANE_PORTAL=ON
+phase "Release build (clang++)" release_tree build-clang -DCMAKE_CXX_COMPILER=clang++
+phase "Debian packages" scripts/package-test.sh build-release
+phase "Windows build under wine" scripts/test-windows.sh
+phase "update from a release" scripts/release-test.sh
 echo "all tests passed (normal and sanitizer builds, Release builds, package, Windows build under" \
   "wine, update from a release on Linux and under wine)"
 echo "$pwsh_summary"

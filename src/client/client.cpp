@@ -28,7 +28,9 @@ Result<api::ClientWithResponses> New(const config::Config& cfg, const TransportS
   // Tracing sits below retrying, so each attempt shows in the trace between retry lines.
   std::shared_ptr<http::TraceLog> log;
   if (settings.trace) {
-    log = std::make_shared<http::TraceLog>(traceOut, std::vector<std::string>{cfg.APIKey});
+    std::vector<std::string> secrets = settings.proxySecrets;
+    secrets.push_back(cfg.APIKey);
+    log = std::make_shared<http::TraceLog>(traceOut, secrets);
     doer = std::make_shared<http::TracingDoer>(std::move(doer), log,
                                                http::TraceOptions{cfg.APIKey, "TOLVANE_API_KEY"});
   }

@@ -4,6 +4,7 @@
 #include <climits>
 
 #include "platform/base/quote.h"
+#include "platform/http/proxy_env.h"
 #include "platform/time/duration.h"
 
 namespace tolvane::client {
@@ -64,6 +65,9 @@ Result<TransportSettings> transportSettings(const EnvLookup& env) {
     }
     settings.timeout = *d;
   }
+  if (settings.trace)
+    settings.proxySecrets =
+        http::proxySecrets([&](const std::string& name) { return set(name.c_str()); });
   return settings;
 }
 

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/base/result.h"
 #include "platform/http/body_limit.h"
@@ -23,11 +24,14 @@ struct TransportSettings {
   // A ceiling of the program's own for one answer, below TOLVANE_MAX_BODY_BYTES when that is
   // higher; none: TOLVANE_MAX_BODY_BYTES alone.
   std::optional<std::uint64_t> maxBodyBytes;
+  // The proxy variables' user-info and passwords, which the trace masks with the key.
+  std::vector<std::string> proxySecrets;
 };
 
 using EnvLookup = std::function<std::optional<std::string>(const std::string& name)>;
 
-// Reads TOLVANE_DEBUG, TOLVANE_RETRIES and TOLVANE_TIMEOUT through `env`; an empty variable
+// Reads TOLVANE_DEBUG, TOLVANE_RETRIES and TOLVANE_TIMEOUT through `env` (and, for a trace,
+// the proxy variables' secrets); an empty variable
 // counts as unset. A value that cannot be read is an error that names the variable.
 Result<TransportSettings> transportSettings(const EnvLookup& env);
 

@@ -15,6 +15,8 @@ namespace tolvane::config {
 using Entries = std::vector<std::pair<std::string, std::string>>;
 
 // Scalars keep their text as written ("yes", "1.0", "0x10"); an empty document has no keys.
+// Merge keys ("<<: *base") are resolved as YAML 1.1 defines them; the merged keys come before
+// the mapping's own, so that a key written in the file wins as the last of equal keys.
 Result<Entries> readYaml(std::string_view text);
 
 // Numbers in the shared JSON number form, booleans "true"/"false". A bare null sets nothing.

@@ -51,6 +51,60 @@ TEST(ReadYaml, LeavesOutNullsAndNestedValuesAndKeepsKeyCaseAndOrder) {
             (Entries{Pair{"API_URL", "https://a.test"}, {"api_key", "k"}, {"api_url", "second"}}));
 }
 
+// Merge keys as YAML 1.1 defines them; the last of equal keys is the one a reader keeps.
+TEST(ReadYaml, ResolvesMergeKeys) {
+  struct Case {
+    const char* yaml;
+    Entries want;
+  };
+  const Case cases[] = {
+      {"base: &b {api_url: https://base.test}\n<<: *b\napi_key: k\n",
+       {{"api_url", "https://base.test"}, {"api_key", "k"}}},
+      // A key written in the mapping wins, before or after the merge key.
+      {"base: &b {api_url: https://base.test, api_key: kb}\napi_key: k\n<<: *b\n",
+       {{"api_url", "https://base.test"}, {"api_key", "k"}}},
+      // Even when its own value is no scalar.
+      {"base: &b {api_url: https://base.test, api_key: kb}\n<<: *b\napi_key: [1]\n",
+       {{"api_url", "https://base.test"}}},
+      // A list merges in order: the earlier mapping wins.
+      {"a: &a {api_key: ka}\nb: &b {api_key: kb, api_url: https://b.test}\n<<: [*a, *b]\n",
+       {{"api_url", "https://b.test"}, {"api_key", "ka"}}},
+      // An inline mapping, and a merge inside a merged mapping.
+      {"<<: {api_url: https://inline.test}\n", {{"api_url", "https://inline.test"}}},
+      {"a: &a {api_key: ka}\nb: &b {<<: *a, api_url: https://b.test}\n<<: *b\n",
+       {{"api_key", "ka"}, {"api_url", "https://b.test"}}},
+      // A written key in another case still wins when the entries are read.
+      {"base: &b {API_KEY: kb}\n<<: *b\napi_key: k\n", {{"API_KEY", "kb"}, {"api_key", "k"}}},
+      // A quoted "<<" is an ordinary key; so is a merge key below the top level.
+      {"'<<': {api_key: kq}\n", {}},
+      {"x: {<<: {api_key: kx}}\n", {}},
+      {"!!merge <<: {api_key: kt}\n", {{"api_key", "kt"}}},
+  };
+  for (const Case& c : cases) {
+    const auto got = readYaml(c.yaml);
+    ASSERT_TRUE(got.ok()) << c.yaml << got.error().msg;
+    Entries top;
+    for (const auto& e : got.value()) {
+      if (e.first != "base" && e.first != "a" && e.first != "b") top.push_back(e);
+    }
+    EXPECT_EQ(top, c.want) << c.yaml;
+  }
+}
+
+TEST(ReadYaml, RefusesMergeKeysWithoutMappingsAndMergesWithoutEnd) {
+  std::string doubling = "l0: &l0 {k: v}\n";
+  for (int i = 1; i <= 24; ++i) {
+    doubling += "l" + std::to_string(i) + ": &l" + std::to_string(i) + " {<<: [*l" +
+                std::to_string(i - 1) + ", *l" + std::to_string(i - 1) + "]}\n";
+  }
+  doubling += "<<: *l24\n";
+  for (const std::string& yaml :
+       {std::string("<<: just text\n"), std::string("<<: [{a: 1}, 2]\n"), doubling}) {
+    const auto got = readYaml(yaml);
+    EXPECT_FALSE(got.ok()) << yaml;
+  }
+}
+
 TEST(ReadYaml, DocumentsWithoutMappingSetNothing) {
   for (const char* yaml : {"", "# only a comment\n", "~", "---\n", "null"}) {
     const auto got = readYaml(yaml);

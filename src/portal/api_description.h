@@ -4,10 +4,6 @@
 
 #include <string_view>
 
-namespace httplib {
-class Server;
-}
-
 namespace tolvane::portal {
 
 std::string_view apiDescription();
@@ -15,11 +11,8 @@ std::string_view apiDescription();
 // The one path answered without the key.
 inline constexpr std::string_view kDescriptionPath = "/openapi.yaml";
 
-// True for a request for the description: the key check lets it through.
+// True for a request for the description, answered without the key: API tools read it
+// before they have one.
 bool isDescriptionRequest(std::string_view method, std::string_view target);
-
-// Answers GET /openapi.yaml with the description, without asking for the key: API tools
-// read it before they have one. Register it before the catch-all API routes.
-void addDescriptionRoute(httplib::Server& server);
 
 }  // namespace tolvane::portal

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <exception>
+#include <set>
 
 #include "portal/operations.h"
 #include "portal/secrets.h"
@@ -28,7 +29,8 @@ std::vector<std::string> segments(std::string_view path) {
 struct Match {
   const Route* route = nullptr;
   std::string siteId, id;
-  bool pathKnown = false;  // some route has this path, perhaps with another method
+  bool pathKnown = false;         // some route has this path, perhaps with another method
+  std::set<std::string> methods;  // the methods the routes with this path take
 };
 
 Match match(const std::string& method, const std::string& path) {
@@ -57,6 +59,7 @@ Match match(const std::string& method, const std::string& path) {
     // A literal segment wins over {id}: /areas/aggregate is the aggregate, not a record.
     if (!fits) continue;
     m.pathKnown = true;
+    m.methods.insert(std::string(routes()[i].method));
     if (routes()[i].method != method) continue;
     if (m.route != nullptr && pattern.back() == "{id}") continue;
     m.route = &routes()[i];
@@ -187,6 +190,11 @@ std::optional<Response> Portal::refusal(const std::string& authorization) const 
     return error(401, "unauthenticated", "Invalid API key");
   }
   return std::nullopt;
+}
+
+std::vector<std::string> Portal::methodsAt(const std::string& path) {
+  const Match m = match("", path);
+  return {m.methods.begin(), m.methods.end()};
 }
 
 Response Portal::error(int status, const std::string& reason, const std::string& message) {

@@ -27,6 +27,9 @@ class Portal {
   // The 401 answer for a request with this Authorization header, or nothing when it holds
   // the key. Needs only the request head, so the HTTP front asks before reading a body.
   std::optional<Response> refusal(const std::string& authorization) const;
+  // The methods the routes at this path take, in name order; none for a path no route has.
+  // Needs only the request line, so the HTTP front refuses before reading a body.
+  static std::vector<std::string> methodsAt(const std::string& path);
   // An answer in the API's error shape, for failures outside handle() (oversized bodies).
   static Response error(int status, const std::string& reason, const std::string& message);
   ~Portal();

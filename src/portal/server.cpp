@@ -1,46 +1,45 @@
 #include "portal/server.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <httplib.h>
+#include <gnutls/gnutls.h>
+#include <microhttpd.h>
 #include <netdb.h>
-#include <openssl/err.h>
-#include <openssl/ssl.h>
-#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
-#include <chrono>
+#include <atomic>
 #include <condition_variable>
+#include <cstdarg>
 #include <cstdio>
-#include <deque>
+#include <cstring>
+#include <fstream>
+#include <limits>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <set>
+#include <sstream>
 #include <thread>
 #include <vector>
 
 #include "platform/base/text.h"
 #include "portal/api_description.h"
+#include "portal/body_coding.h"
 #include "portal/values.h"
 
 namespace tolvane::portal {
 
-// Own code around cpp-httplib 0.11 (Debian's build), and why: its settings give the body
-// limit for a Content-Length, the time-outs and keep-alive, but it reads header lines
-// without bound in size, count or time, reads chunked and compressed bodies whole before
-// any limit applies, reads the body before a handler could refuse the key, and queues
-// connections without bound behind a fixed pool. So the server below reads every
-// connection through its own Stream (Connection: head limits and deadline, time-outs, TLS),
-// serves it in its own bounded pool, checks the key in the pre-routing handler (which runs
-// on the head alone) and reads bodies through a content reader that counts decoded bytes.
+// The front stands on libmicrohttpd: it reads request lines, heads and bodies (chunked or
+// not), keeps connections alive, answers Expect: 100-continue and enforces the memory,
+// connection-count and inactivity limits, all driven by events on a couple of threads, so a
+// slow or idle client costs a connection slot and a little memory, never a thread. What the
+// portal adds: the head checks and the key on the head (before any body byte is read), the
+// decoding and counting of bodies, the budget of bodies in flight, the compression of
+// answers, and the head deadline, which the library does not have.
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-thread_local Clock::time_point requestStart;
 
 // Whether `text` at `at` spells the key, each character raw or as %XX (either case of
 // hex); the length of that spelling, or 0.
@@ -76,8 +75,8 @@ std::string masked(const std::string& text, const std::string& key) {
   return out;
 }
 
-// The query of the request target only: httplib also files a form-encoded body under its
-// params, and a body must never pass for filters.
+// The query of the request target, decoded pair by pair: only the target's, so a body never
+// passes for filters.
 QueryPairs queryOf(const std::string& target) {
   QueryPairs out;
   const auto q = target.find('?');
@@ -97,404 +96,436 @@ QueryPairs queryOf(const std::string& target) {
   return out;
 }
 
-void answer(const Response& r, httplib::Response& res) {
-  res.status = r.status;
-  for (const auto& [name, value] : r.headers) res.set_header(name, value);
-  if (r.status != 204) res.set_content(r.body, "application/json");
-}
-
-int pollFor(int fd, short events, Clock::time_point deadline) {
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-  if (left.count() <= 0) return 0;
-  pollfd p{fd, events, 0};
-  int rc;
-  do {
-    rc = poll(&p, 1, static_cast<int>(left.count()));
-  } while (rc < 0 && errno == EINTR);
-  return rc;
-}
-
-// One client connection as httplib reads and writes it: a plain or TLS socket, with the
-// head's limits and deadline and the read and write time-outs applied.
-class Connection final : public httplib::Stream {
- public:
-  Connection(int sock, SSL* ssl, bool log) : sock_(sock), ssl_(ssl), log_(log) {}
-
-  // The TLS handshake, within the head's time.
-  bool handshake() {
-    if (ssl_ == nullptr) return true;
-    const auto deadline = Clock::now() + limits::kHeadTime;
-    while (true) {
-      const int rc = SSL_accept(ssl_);
-      if (rc == 1) return true;
-      if (!waitSsl(rc, deadline)) return false;
-    }
-  }
-
-  // Waits up to the keep-alive idle time for the next request; false when none comes or
-  // the server stops.
-  bool awaitRequest(const std::function<bool()>& running) {
-    const auto deadline = Clock::now() + limits::kKeepAliveIdle;
-    while (begin_ == end_ && (ssl_ == nullptr || SSL_pending(ssl_) == 0)) {
-      if (!running() || Clock::now() >= deadline) return false;
-      const int rc =
-          pollFor(sock_, POLLIN, std::min(deadline, Clock::now() + std::chrono::milliseconds(200)));
-      if (rc < 0) return false;
-      if (rc > 0) break;
-    }
-    // A new request: its head is counted and timed afresh.
-    inHead_ = true;
-    headBytes_ = headLines_ = lineLength_ = 0;
-    headDeadline_ = Clock::now() + limits::kHeadTime;
-    closeAfter_ = false;
-    requestStart = Clock::now();
-    return true;
-  }
-
-  // Answers the request at once and ends the connection: httplib's own answer, if any, is
-  // dropped.
-  void refuse(int status, const char* reason, const std::string& message) {
-    if (refused_) return;
-    refused_ = true;
-    const Response r = Portal::error(status, reason, message);
-    const char* text = status == 408   ? "Request Timeout"
-                       : status == 413 ? "Payload Too Large"
-                       : status == 431 ? "Request Header Fields Too Large"
-                                       : "Service Unavailable";
-    const std::string raw =
-        "HTTP/1.1 " + std::to_string(status) + " " + text +
-        "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(r.body.size()) +
-        "\r\nConnection: close\r\n\r\n" + r.body;
-    send(raw.data(), raw.size());
-    if (log_) std::fprintf(stderr, "- - %d: %s\n", status, message.c_str());
-  }
-
-  void closeAfterThisRequest() { closeAfter_ = true; }
-  bool closing() const { return closeAfter_ || refused_; }
-  bool refused() const { return refused_; }
-
-  void shutdown() {
-    if (ssl_ != nullptr && !refused_) SSL_shutdown(ssl_);
-  }
-
-  bool is_readable() const override {
-    if (begin_ != end_ || (ssl_ != nullptr && SSL_pending(ssl_) > 0)) return true;
-    return pollFor(sock_, POLLIN, Clock::now() + limits::kReadTimeout) > 0;
-  }
-  bool is_writable() const override {
-    return !refused_ && pollFor(sock_, POLLOUT, Clock::now() + limits::kWriteTimeout) > 0;
-  }
-
-  ssize_t read(char* ptr, size_t size) override {
-    if (refused_) return -1;
-    if (begin_ == end_) {
-      const ssize_t n = fill();
-      if (n <= 0) return n;
-    }
-    std::size_t n = std::min(size, end_ - begin_);
-    if (inHead_) {
-      // httplib reads the head a byte at a time; count lines and bytes as they pass.
-      for (std::size_t i = 0; i < n && inHead_; ++i) {
-        const char c = buf_[begin_ + i];
-        ++headBytes_;
-        if (c == '\n') {
-          if (lineLength_ == 0) inHead_ = false;
-          ++headLines_;
-          lineLength_ = 0;
-        } else if (c != '\r') {
-          ++lineLength_;
-        }
-      }
-      // The request line and its header lines.
-      if (headBytes_ > limits::kHeadBytes || headLines_ > limits::kHeaderLines + 1) {
-        refuse(431, "header_too_large",
-               "The request head is larger than the portal takes (" +
-                   std::to_string(limits::kHeadBytes) + " bytes, " +
-                   std::to_string(limits::kHeaderLines) + " header lines)");
-        return -1;
-      }
-    }
-    std::copy(buf_ + begin_, buf_ + begin_ + n, ptr);
-    begin_ += n;
-    return static_cast<ssize_t>(n);
-  }
-
-  ssize_t write(const char* ptr, size_t size) override {
-    if (refused_) return -1;
-    return send(ptr, size) ? static_cast<ssize_t>(size) : -1;
-  }
-
-  void get_remote_ip_and_port(std::string& ip, int& port) const override {
-    address(getpeername, ip, port);
-  }
-  void get_local_ip_and_port(std::string& ip, int& port) const override {
-    address(getsockname, ip, port);
-  }
-  socket_t socket() const override { return sock_; }
-
- private:
-  // Reads what the socket has into the buffer: the count, 0 at the end, -1 on a failure
-  // or when the time is up.
-  ssize_t fill() {
-    const auto deadline = inHead_ ? std::min(headDeadline_, Clock::now() + limits::kReadTimeout)
-                                  : Clock::now() + limits::kReadTimeout;
-    begin_ = end_ = 0;
-    while (true) {
-      ssize_t n;
-      if (ssl_ != nullptr) {
-        const int rc = SSL_read(ssl_, buf_, sizeof buf_);
-        if (rc > 0) {
-          n = rc;
-        } else if (SSL_get_error(ssl_, rc) == SSL_ERROR_ZERO_RETURN) {
-          return 0;
-        } else {
-          if (waitSsl(rc, deadline)) continue;
-          return timedOut();
-        }
-      } else {
-        n = recv(sock_, buf_, sizeof buf_, 0);
-        if (n == 0) return 0;
-        if (n < 0) {
-          if (errno == EINTR) continue;
-          if (errno != EAGAIN && errno != EWOULDBLOCK) return -1;
-          if (pollFor(sock_, POLLIN, deadline) > 0) continue;
-          return timedOut();
-        }
-      }
-      end_ = static_cast<std::size_t>(n);
-      return n;
-    }
-  }
-
-  ssize_t timedOut() {
-    if (inHead_ && headBytes_ > 0 && Clock::now() >= headDeadline_) {
-      refuse(408, "request_timeout",
-             "The request head did not arrive within " + std::to_string(limits::kHeadTime.count()) +
-                 " seconds");
-    }
-    return -1;
-  }
-
-  // After a TLS call that did not finish: waits for what it wants, within the deadline.
-  bool waitSsl(int rc, Clock::time_point deadline) {
-    const int e = SSL_get_error(ssl_, rc);
-    if (e == SSL_ERROR_WANT_READ) return pollFor(sock_, POLLIN, deadline) > 0;
-    if (e == SSL_ERROR_WANT_WRITE) return pollFor(sock_, POLLOUT, deadline) > 0;
-    return false;
-  }
-
-  bool send(const char* data, std::size_t size) {
-    const auto deadline = Clock::now() + limits::kWriteTimeout;
-    while (size > 0) {
-      ssize_t n;
-      if (ssl_ != nullptr) {
-        const int rc =
-            SSL_write(ssl_, data, static_cast<int>(std::min<std::size_t>(size, 1 << 30)));
-        if (rc <= 0) {
-          if (waitSsl(rc, deadline)) continue;
-          return false;
-        }
-        n = rc;
-      } else {
-        n = ::send(sock_, data, size, MSG_NOSIGNAL);
-        if (n < 0) {
-          if (errno == EINTR) continue;
-          if ((errno == EAGAIN || errno == EWOULDBLOCK) && pollFor(sock_, POLLOUT, deadline) > 0) {
-            continue;
-          }
-          return false;
-        }
-      }
-      data += n;
-      size -= static_cast<std::size_t>(n);
-    }
-    return true;
-  }
-
-  void address(int (*get)(int, sockaddr*, socklen_t*), std::string& ip, int& port) const {
-    sockaddr_storage addr{};
-    socklen_t len = sizeof addr;
-    port = 0;
-    if (get(sock_, reinterpret_cast<sockaddr*>(&addr), &len) != 0) return;
-    char host[NI_MAXHOST], serv[NI_MAXSERV];
-    if (getnameinfo(reinterpret_cast<sockaddr*>(&addr), len, host, sizeof host, serv, sizeof serv,
-                    NI_NUMERICHOST | NI_NUMERICSERV) == 0) {
-      ip = host;
-      port = std::atoi(serv);
-    }
-  }
-
-  int sock_;
-  SSL* ssl_;
-  bool log_;
-  char buf_[4096];
-  std::size_t begin_ = 0, end_ = 0;
-  bool inHead_ = true;
-  std::size_t headBytes_ = 0, headLines_ = 0, lineLength_ = 0;
-  Clock::time_point headDeadline_ = Clock::now() + limits::kHeadTime;
-  bool closeAfter_ = false;
-  bool refused_ = false;
+// A client connection as the front keeps it beside the library: where its head deadline
+// stands, and the target of its current request.
+struct Link {
+  MHD_Connection* connection = nullptr;
+  int fd = -1;
+  void* tls = nullptr;  // the GnuTLS session, on HTTPS
+  Clock::time_point headSince = Clock::now();
+  bool inHead = true;     // waiting for a request head, or for the rest of one
+  bool timedOut = false;  // answered 408 by the deadline watch: the connection is ending
+  bool busy = false;      // opened past kConnections: its request is answered 503
+  std::string target;     // the current request's target, as sent
+  Clock::time_point requestStart = Clock::now();
 };
 
-// The connection the current thread serves, for handlers that must end it after their
-// answer.
-thread_local Connection* current = nullptr;
-// Set while a connection beyond the waiting bound is handed over: it gets 503 at once.
-thread_local bool overflowing = false;
+// One request between its head and its answer.
+struct Exchange {
+  std::string method;  // as sent
+  std::string target;
+  Clock::time_point start;
+  Request request;
+  std::unique_ptr<BodyReader> body;
+  std::size_t reserved = 0;  // bytes of the bodies-in-flight budget this body holds
+  bool gzip = false;         // the client takes a gzip-compressed answer
+  // An answer decided on the head of a request without a body: it goes out once the library
+  // has the whole request, so the connection stays open for the next one.
+  std::optional<Response> decided;
+  bool describe = false;  // the decided answer is the API description
+  bool refused = false;   // refused while its body arrived: the rest is dropped
+  std::size_t dropped = 0;
+  Link* link = nullptr;
+};
 
-// The HTTP library compresses brotli at its slowest setting: some 40 ms for a page of 100
-// records, against about 1 ms for gzip, which made a whole listing forty times slower. So
-// brotli is struck from the offer the library reads: it answers in gzip where that is offered
-// too, and uncompressed otherwise. The request is the library's own, not a constant.
-void refuseBrotli(const httplib::Request& req) {
-  auto& headers = const_cast<httplib::Headers&>(req.headers);
-  const auto [from, to] = headers.equal_range("Accept-Encoding");
-  for (auto it = from; it != to; ++it) {
-    std::string kept;
-    std::string_view rest = it->second;
-    while (!rest.empty()) {
-      const auto comma = rest.find(',');
-      std::string_view token = rest.substr(0, comma);
-      rest = comma == rest.npos ? std::string_view() : rest.substr(comma + 1);
-      token = trimSpacesAndTabs(token);
-      const std::string_view name = trimSpacesAndTabs(token.substr(0, token.find(';')));
-      const bool brotli = name.size() == 2 && (name[0] | 0x20) == 'b' && (name[1] | 0x20) == 'r';
-      if (name.empty() || brotli) continue;
-      if (!kept.empty()) kept += ", ";
-      kept += token;
+constexpr const char* kBusy = "The portal serves too many connections; try again";
+
+std::string headerOf(MHD_Connection* c, const char* name) {
+  const char* v = MHD_lookup_connection_value(c, MHD_HEADER_KIND, name);
+  return v == nullptr ? std::string() : std::string(v);
+}
+
+std::optional<std::size_t> contentLength(MHD_Connection* c) {
+  const char* v = MHD_lookup_connection_value(c, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_LENGTH);
+  if (v == nullptr) return std::nullopt;
+  std::size_t n = 0;
+  for (const char* p = v; *p != '\0'; ++p) {
+    if (*p < '0' || *p > '9') return std::nullopt;
+    if (n > (std::numeric_limits<std::size_t>::max() - 9) / 10) {
+      return std::numeric_limits<std::size_t>::max();
     }
-    it->second = kept;
+    n = n * 10 + static_cast<std::size_t>(*p - '0');
   }
+  return n;
 }
 
-void closeAfter(httplib::Response& res) {
-  res.set_header("Connection", "close");
-  if (current != nullptr) current->closeAfterThisRequest();
+std::string joined(const std::vector<std::string>& words) {
+  std::string out;
+  for (const auto& w : words) out += (out.empty() ? "" : ", ") + w;
+  return out;
 }
 
-// kWorkers threads serving accepted connections in order; beyond kWaiting connections
-// waiting, a new one is refused at once on the accepting thread instead of queueing.
-class BoundedPool final : public httplib::TaskQueue {
+// The methods a path takes as an Allow header names them: HEAD wherever GET is, and OPTIONS.
+std::string allowOf(std::vector<std::string> methods) {
+  if (std::find(methods.begin(), methods.end(), "GET") != methods.end()) methods.push_back("HEAD");
+  methods.push_back("OPTIONS");
+  return joined(methods);
+}
+
+class Front {
  public:
-  BoundedPool() {
-    for (std::size_t i = 0; i < limits::kWorkers; ++i) threads_.emplace_back([this] { work(); });
+  Front(Portal& portal, const ServeOptions& options)
+      : portal_(portal), options_(options), key_(portal.apiKey()) {}
+
+  static MHD_Result onRequest(void* cls, MHD_Connection* c, const char*, const char* method,
+                              const char*, const char* upload, std::size_t* uploadSize,
+                              void** context) {
+    return static_cast<Front*>(cls)->request(c, method, upload, uploadSize, context);
   }
-  void enqueue(std::function<void()> fn) override {
-    {
-      std::lock_guard<std::mutex> lock(mu_);
-      if (jobs_.size() < limits::kWaiting) {
-        jobs_.push_back(std::move(fn));
-        ready_.notify_one();
-        return;
+
+  static void onConnection(void* cls, MHD_Connection* c, void** socketContext,
+                           MHD_ConnectionNotificationCode code) {
+    static_cast<Front*>(cls)->connection(c, socketContext, code);
+  }
+
+  static void* onRequestLine(void* cls, const char* uri, MHD_Connection* c) {
+    Front& f = *static_cast<Front*>(cls);
+    if (Link* l = linkOf(c)) {
+      std::lock_guard<std::mutex> lock(f.mu_);
+      l->target = uri;
+      l->requestStart = Clock::now();
+    }
+    return nullptr;
+  }
+
+  static void onCompleted(void* cls, MHD_Connection* c, void** context,
+                          MHD_RequestTerminationCode) {
+    Front& f = *static_cast<Front*>(cls);
+    auto* ex = static_cast<Exchange*>(*context);
+    if (ex != nullptr) {
+      f.inFlight_ -= ex->reserved;
+      delete ex;
+      *context = nullptr;
+    }
+    if (Link* l = linkOf(c)) {
+      // The next request's head is timed from here.
+      std::lock_guard<std::mutex> lock(f.mu_);
+      l->inHead = true;
+      l->headSince = Clock::now();
+    }
+  }
+
+  static void onLibraryError(void* cls, const char* format, va_list args) {
+    if (!static_cast<Front*>(cls)->options_.log) return;
+    std::string line = "tolvane-portal: ";
+    char text[512];
+    std::vsnprintf(text, sizeof text, format, args);
+    line += text;
+    if (line.back() != '\n') line += '\n';
+    std::fputs(line.c_str(), stderr);
+  }
+
+  // Runs until stopWatch(): every kHeadCheck, a connection whose head is late gets 408.
+  void watchHeads() {
+    std::unique_lock<std::mutex> lock(mu_);
+    while (!stopping_) {
+      wake_.wait_for(lock, limits::kHeadCheck);
+      const auto now = Clock::now();
+      for (Link* l : links_) {
+        if (l->inHead && !l->timedOut && now - l->headSince >= limits::kHeadTime) timeOut(*l);
       }
     }
-    overflowing = true;
-    fn();
-    overflowing = false;
   }
-  void shutdown() override {
+
+  void stopWatch() {
     {
       std::lock_guard<std::mutex> lock(mu_);
       stopping_ = true;
     }
-    ready_.notify_all();
-    for (auto& t : threads_) t.join();
+    wake_.notify_all();
   }
 
  private:
-  void work() {
-    while (true) {
-      std::function<void()> fn;
+  static Link* linkOf(MHD_Connection* c) {
+    const MHD_ConnectionInfo* info = MHD_get_connection_info(c, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
+    return info == nullptr ? nullptr : static_cast<Link*>(info->socket_context);
+  }
+
+  void connection(MHD_Connection* c, void** socketContext, MHD_ConnectionNotificationCode code) {
+    if (code == MHD_CONNECTION_NOTIFY_STARTED) {
+      auto* l = new Link;
+      l->connection = c;
+      if (const auto* fd = MHD_get_connection_info(c, MHD_CONNECTION_INFO_CONNECTION_FD)) {
+        l->fd = fd->connect_fd;
+      }
+      if (const auto* tls = MHD_get_connection_info(c, MHD_CONNECTION_INFO_GNUTLS_SESSION)) {
+        l->tls = tls->tls_session;
+      }
+      std::lock_guard<std::mutex> lock(mu_);
+      l->busy = links_.size() >= limits::kConnections;
+      links_.insert(l);
+      *socketContext = l;
+      return;
+    }
+    auto* l = static_cast<Link*>(*socketContext);
+    if (l == nullptr) return;
+    // Under the lock the watch writes with: the socket stays open until the library has
+    // heard back from here.
+    std::lock_guard<std::mutex> lock(mu_);
+    links_.erase(l);
+    delete l;
+    *socketContext = nullptr;
+  }
+
+  // The library has no deadline for a whole head, only for inactivity, so the answer is
+  // written here (the connection's thread is only reading while its head is awaited), and
+  // both directions are shut, which the library sees as the client's end. On a TLS
+  // connection still in its handshake GnuTLS refuses the write: it is shut without an answer.
+  void timeOut(Link& l) {
+    l.timedOut = true;
+    const std::string message = "The request head did not arrive within " +
+                                std::to_string(limits::kHeadTime.count()) + " seconds";
+    writeRaw(l, Portal::error(408, "request_timeout", message));
+    ::shutdown(l.fd, SHUT_RDWR);
+    if (options_.log) std::fprintf(stderr, "- - 408: %s\n", message.c_str());
+  }
+
+  // A fixed answer that closes the connection, written past the library (see its callers),
+  // then the sending side shut.
+  static void writeRaw(const Link& l, const Response& r) {
+    const std::string raw =
+        "HTTP/1.1 " + std::to_string(r.status) + " " +
+        MHD_get_reason_phrase_for(static_cast<unsigned>(r.status)) +
+        "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(r.body.size()) +
+        "\r\nConnection: close\r\n\r\n" + r.body;
+    if (l.tls == nullptr) {
+      [[maybe_unused]] const auto sent =
+          ::send(l.fd, raw.data(), raw.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    } else {
+      gnutls_record_send(static_cast<gnutls_session_t>(l.tls), raw.data(), raw.size());
+    }
+    ::shutdown(l.fd, SHUT_WR);
+  }
+
+  MHD_Result request(MHD_Connection* c, const char* method, const char* upload,
+                     std::size_t* uploadSize, void** context) {
+    auto* ex = static_cast<Exchange*>(*context);
+    if (ex == nullptr) {
+      Link* l = linkOf(c);
+      if (l == nullptr) return MHD_NO;
+      ex = new Exchange;
+      *context = ex;
+      ex->method = method;
       {
-        std::unique_lock<std::mutex> lock(mu_);
-        ready_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
-        if (jobs_.empty()) return;
-        fn = std::move(jobs_.front());
-        jobs_.pop_front();
+        std::lock_guard<std::mutex> lock(mu_);
+        if (l->timedOut) return MHD_NO;
+        l->inHead = false;
+        ex->target = l->target;
+        ex->link = l;
+        ex->start = l->requestStart;
       }
-      fn();
+      return begin(c, *l, *ex);
     }
+    if (ex->body == nullptr) {
+      // A request without a body, answered on its head.
+      *uploadSize = 0;
+      if (ex->describe) return describe(c, *ex);
+      return answer(c, *ex, *ex->decided, false);
+    }
+    if (ex->refused) {
+      ex->dropped += *uploadSize;
+      const bool more = *uploadSize > 0 && ex->dropped <= limits::kLingerBytes;
+      *uploadSize = 0;
+      // The body's end, or enough of it dropped: close.
+      return more ? MHD_YES : MHD_NO;
+    }
+    if (*uploadSize > 0) {
+      const std::size_t had = ex->body->size();
+      const auto fed = ex->body->feed(std::string_view(upload, *uploadSize));
+      *uploadSize = 0;
+      if (fed == BodyReader::Fed::kTooLarge) return refuseMidBody(*ex, tooLarge());
+      if (fed == BodyReader::Fed::kBroken) return refuseMidBody(*ex, unreadable(400));
+      if (!reserve(*ex, ex->body->size() - had)) {
+        return refuseMidBody(*ex, Portal::error(503, "busy", kBusy));
+      }
+      return MHD_YES;
+    }
+    if (ex->body->finish() != BodyReader::Fed::kOk) return answer(c, *ex, unreadable(400), true);
+    ex->request.body = ex->body->take();
+    return answer(c, *ex, portal_.handle(ex->request), false);
   }
 
+  // The head is whole: everything that needs no body is decided here, before a body byte
+  // is read.
+  MHD_Result begin(MHD_Connection* c, const Link& l, Exchange& ex) {
+    const std::string path = ex.target.substr(0, ex.target.find('?'));
+    if (l.busy) return refuse(c, ex, 503, "busy", kBusy);
+    const auto* head = MHD_get_connection_info(c, MHD_CONNECTION_INFO_REQUEST_HEADER_SIZE);
+    const int lines = MHD_get_connection_values(c, MHD_HEADER_KIND, nullptr, nullptr);
+    if ((head != nullptr && head->header_size > limits::kHeadBytes) ||
+        lines > static_cast<int>(limits::kHeaderLines)) {
+      return refuse(c, ex, 431, "header_too_large",
+                    "The request head is larger than the portal takes (" +
+                        std::to_string(limits::kHeadBytes) + " bytes, " +
+                        std::to_string(limits::kHeaderLines) + " header lines)");
+    }
+    ex.gzip = offersGzip(headerOf(c, MHD_HTTP_HEADER_ACCEPT_ENCODING));
+    if (isDescriptionRequest(ex.method, ex.target)) {
+      if (carriesBody(c)) return describe(c, ex);
+      ex.describe = true;
+      return MHD_YES;
+    }
+    const std::vector<std::string> methods = Portal::methodsAt(path);
+    // HEAD is GET without the body, which the library leaves out.
+    const std::string method = ex.method == "HEAD" ? "GET" : ex.method;
+    Request& r = ex.request;
+    r.method = method;
+    r.path = path;
+    r.query = queryOf(ex.target);
+    r.authorization = headerOf(c, MHD_HTTP_HEADER_AUTHORIZATION);
+    if (method == "OPTIONS" && !methods.empty()) {
+      return decide(c, ex, Response{204, "", {{"Allow", allowOf(methods)}}});
+    }
+    if (auto refused = portal_.refusal(r.authorization)) {
+      refused->headers.emplace_back("WWW-Authenticate", "Bearer");
+      return decide(c, ex, *refused);
+    }
+    if (std::find(methods.begin(), methods.end(), method) == methods.end()) {
+      // The portal's own 404 or 405, without the body.
+      Response unknown = portal_.handle(r);
+      if (!methods.empty()) unknown.headers.emplace_back("Allow", allowOf(methods));
+      return decide(c, ex, unknown);
+    }
+    if (headerOf(c, MHD_HTTP_HEADER_CONTENT_TYPE).rfind("multipart/form-data", 0) == 0) {
+      return answer(c, ex, Portal::error(415, "body_invalid", "The portal takes JSON bodies only"),
+                    true);
+    }
+    const auto coding = bodyCodingOf(headerOf(c, MHD_HTTP_HEADER_CONTENT_ENCODING));
+    if (!coding) return answer(c, ex, unreadable(415), true);
+    if (contentLength(c).value_or(0) > options_.maxBody) return answer(c, ex, tooLarge(), true);
+    ex.body = std::make_unique<BodyReader>(*coding, options_.maxBody);
+    // Nothing queued: the library reads the body (after a 100 Continue, if asked for one).
+    return MHD_YES;
+  }
+
+  static bool carriesBody(MHD_Connection* c) {
+    return MHD_lookup_connection_value(c, MHD_HEADER_KIND, MHD_HTTP_HEADER_TRANSFER_ENCODING) !=
+               nullptr ||
+           contentLength(c).value_or(0) > 0;
+  }
+
+  // An answer on the head alone: at once, closing the connection, when a body follows (it is
+  // never read); otherwise once the library has the request.
+  MHD_Result decide(MHD_Connection* c, Exchange& ex, Response r) {
+    if (carriesBody(c)) return answer(c, ex, r, true);
+    ex.decided = std::move(r);
+    return MHD_YES;
+  }
+
+  MHD_Result describe(MHD_Connection* c, Exchange& ex) {
+    const std::string_view text = apiDescription();
+    MHD_Response* res = MHD_create_response_from_buffer(text.size(), const_cast<char*>(text.data()),
+                                                        MHD_RESPMEM_PERSISTENT);
+    MHD_add_response_header(res, MHD_HTTP_HEADER_CONTENT_TYPE, "application/yaml");
+    const MHD_Result queued = MHD_queue_response(c, 200, res);
+    MHD_destroy_response(res);
+    logAnswer(ex, 200, text.size());
+    return queued;
+  }
+
+  bool reserve(Exchange& ex, std::size_t more) {
+    std::size_t now = inFlight_.load();
+    do {
+      if (now + more > limits::kBodiesInFlight) return false;
+    } while (!inFlight_.compare_exchange_weak(now, now + more));
+    ex.reserved += more;
+    return true;
+  }
+
+  static Response tooLarge() {
+    return Portal::error(413, "body_too_large", "The body is larger than the portal takes");
+  }
+  static Response unreadable(int status) {
+    return Portal::error(status, "bad_request", "The request body could not be read");
+  }
+
+  // A refusal with its own log line, as for the limits of the connection itself.
+  MHD_Result refuse(MHD_Connection* c, Exchange& ex, int status, const char* reason,
+                    const std::string& message) {
+    if (options_.log) std::fprintf(stderr, "- - %d: %s\n", status, message.c_str());
+    return queue(c, ex, Portal::error(status, reason, message), true);
+  }
+
+  // An answer while the body is still arriving. The library queues answers only before the
+  // body or after it, so this fixed one is written here, on the connection's own thread
+  // (which is only reading), and the sending side is shut. The rest of the body is read and
+  // dropped, up to kLingerBytes, before closing: closing with bytes unread resets the
+  // connection and can destroy the answer before the client reads it.
+  MHD_Result refuseMidBody(Exchange& ex, const Response& r) {
+    ex.refused = true;
+    logAnswer(ex, r.status, r.body.size());
+    writeRaw(*ex.link, r);
+    return MHD_YES;
+  }
+
+  MHD_Result answer(MHD_Connection* c, Exchange& ex, const Response& r, bool close) {
+    const MHD_Result queued = queue(c, ex, r, close);
+    logAnswer(ex, r.status, r.status == 204 ? 0 : r.body.size());
+    return queued;
+  }
+
+  MHD_Result queue(MHD_Connection* c, const Exchange& ex, const Response& r, bool close) {
+    std::string compressed;
+    const bool hasBody = r.status != 204;
+    std::string_view body = hasBody ? std::string_view(r.body) : std::string_view();
+    if (ex.gzip && !body.empty()) {
+      compressed = gzipped(body);
+      if (!compressed.empty()) body = compressed;
+    }
+    MHD_Response* res = MHD_create_response_from_buffer(body.size(), const_cast<char*>(body.data()),
+                                                        MHD_RESPMEM_MUST_COPY);
+    if (res == nullptr) return MHD_NO;
+    if (hasBody) MHD_add_response_header(res, MHD_HTTP_HEADER_CONTENT_TYPE, "application/json");
+    if (!compressed.empty()) MHD_add_response_header(res, MHD_HTTP_HEADER_CONTENT_ENCODING, "gzip");
+    for (const auto& [name, value] : r.headers) {
+      MHD_add_response_header(res, name.c_str(), value.c_str());
+    }
+    if (close) MHD_add_response_header(res, MHD_HTTP_HEADER_CONNECTION, "close");
+    const MHD_Result queued = MHD_queue_response(c, static_cast<unsigned>(r.status), res);
+    MHD_destroy_response(res);
+    return queued;
+  }
+
+  void logAnswer(const Exchange& ex, int status, std::size_t bytes) const {
+    if (!options_.log) return;
+    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - ex.start).count();
+    std::fprintf(stderr, "%s %s %d %zuB %.2fms\n", logTarget(ex.method, "").c_str(),
+                 logTarget(ex.target, key_).c_str(), status, bytes, ms);
+  }
+
+  Portal& portal_;
+  const ServeOptions& options_;
+  const std::string key_;
   std::mutex mu_;
-  std::condition_variable ready_;
-  std::deque<std::function<void()>> jobs_;
-  std::vector<std::thread> threads_;
+  std::condition_variable wake_;
   bool stopping_ = false;
+  std::set<Link*> links_;
+  std::atomic<std::size_t> inFlight_{0};
 };
 
-class Front final : public httplib::Server {
- public:
-  Front(SSL_CTX* tls, bool log) : tls_(tls), log_(log) {
-    new_task_queue = [] { return new BoundedPool(); };
-  }
-  ~Front() override {
-    if (tls_ != nullptr) SSL_CTX_free(tls_);
-  }
-  // After binding: listening again only changes the queue's length.
-  void widenBacklog() { ::listen(svr_sock_, limits::kBacklog); }
-
- private:
-  bool process_and_close_socket(socket_t sock) override {
-    fcntl(sock, F_SETFL, fcntl(sock, F_GETFL) | O_NONBLOCK);
-    SSL* ssl = nullptr;
-    if (tls_ != nullptr) {
-      ssl = SSL_new(tls_);
-      if (ssl != nullptr) SSL_set_fd(ssl, sock);
-    }
-    bool ok = false;
-    {
-      Connection conn(sock, ssl, log_);
-      current = &conn;
-      if (overflowing) {
-        conn.refuse(503, "busy", "The portal serves too many connections; try again");
-      } else if ((tls_ == nullptr || ssl != nullptr) && conn.handshake()) {
-        const auto running = [this] { return svr_sock_ != INVALID_SOCKET; };
-        for (std::size_t served = 0; served < limits::kKeepAliveRequests; ++served) {
-          if (!conn.awaitRequest(running)) break;
-          bool closed = false;
-          ok = process_request(conn, served + 1 == limits::kKeepAliveRequests, closed, nullptr);
-          if (!ok || closed || conn.closing()) break;
-        }
-        conn.shutdown();
-      }
-      if (conn.closing() && !overflowing) linger(sock);
-      current = nullptr;
-    }
-    if (ssl != nullptr) SSL_free(ssl);
-    ::shutdown(sock, SHUT_RDWR);
-    close(sock);
-    return ok;
-  }
-
-  static void linger(int sock) {
-    ::shutdown(sock, SHUT_WR);
-    const auto deadline = Clock::now() + limits::kLingerTime;
-    std::size_t dropped = 0;
-    char buf[16384];
-    while (dropped < limits::kLingerBytes && pollFor(sock, POLLIN, deadline) > 0) {
-      const ssize_t n = recv(sock, buf, sizeof buf, 0);
-      if (n <= 0) break;
-      dropped += static_cast<std::size_t>(n);
-    }
-  }
-
-  SSL_CTX* tls_;
-  bool log_;
-};
-
-std::optional<std::size_t> contentLength(const httplib::Request& req) {
-  if (!req.has_header("Content-Length")) return std::nullopt;
-  const std::string text = req.get_header_value("Content-Length");
-  std::size_t n = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    if (n > (std::numeric_limits<std::size_t>::max() - 9) / 10)
-      return std::numeric_limits<std::size_t>::max();
-    n = n * 10 + static_cast<std::size_t>(c - '0');
-  }
-  return n;
+std::optional<std::string> fileText(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  if (!f) return std::nullopt;
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
 }
+
+// Whether GnuTLS takes this certificate and key, so that a bad pair is named as such.
+bool usableTls(const std::string& cert, const std::string& key) {
+  gnutls_certificate_credentials_t creds;
+  if (gnutls_certificate_allocate_credentials(&creds) != GNUTLS_E_SUCCESS) return false;
+  const gnutls_datum_t c{reinterpret_cast<unsigned char*>(const_cast<char*>(cert.data())),
+                         static_cast<unsigned>(cert.size())};
+  const gnutls_datum_t k{reinterpret_cast<unsigned char*>(const_cast<char*>(key.data())),
+                         static_cast<unsigned>(key.size())};
+  const int rc = gnutls_certificate_set_x509_key_mem(creds, &c, &k, GNUTLS_X509_FMT_PEM);
+  gnutls_certificate_free_credentials(creds);
+  return rc >= 0;
+}
+
+// TLS 1.2 and 1.3 only, with GnuTLS's normal choice of ciphers.
+constexpr const char* kTlsPriorities = "NORMAL:-VERS-ALL:+VERS-TLS1.3:+VERS-TLS1.2";
 
 }  // namespace
 
@@ -517,158 +548,79 @@ void blockStopSignals() {
 
 Status serve(Portal& portal, const ServeOptions& options,
              const std::function<void(const std::string& baseUrl)>& listening) {
-  SSL_CTX* tls = nullptr;
-  if (!options.tlsCert.empty() || !options.tlsKey.empty()) {
-    tls = SSL_CTX_new(TLS_server_method());
-    if (tls == nullptr || SSL_CTX_use_certificate_chain_file(tls, options.tlsCert.c_str()) != 1 ||
-        SSL_CTX_use_PrivateKey_file(tls, options.tlsKey.c_str(), SSL_FILETYPE_PEM) != 1 ||
-        SSL_CTX_check_private_key(tls) != 1) {
-      if (tls != nullptr) SSL_CTX_free(tls);
+  const bool tls = !options.tlsCert.empty() || !options.tlsKey.empty();
+  std::string cert, key;
+  if (tls) {
+    auto c = fileText(options.tlsCert);
+    auto k = fileText(options.tlsKey);
+    if (!c || !k || !usableTls(*c, *k)) {
       return Error::plain("cannot use the certificate " + options.tlsCert + " and key " +
                           options.tlsKey);
     }
-    SSL_CTX_set_min_proto_version(tls, TLS1_2_VERSION);
+    cert = std::move(*c);
+    key = std::move(*k);
   }
-  auto server = std::make_unique<Front>(tls, options.log);
-  const std::size_t maxBody = options.maxBody;
-  server->set_payload_max_length(maxBody);
-  server->set_read_timeout(limits::kReadTimeout);
-  server->set_write_timeout(limits::kWriteTimeout);
-  server->set_keep_alive_timeout(limits::kKeepAliveIdle.count());
-  server->set_keep_alive_max_count(limits::kKeepAliveRequests);
-  // Headers and body leave in separate writes; without this each answer on a kept-alive
-  // connection waits for the client's delayed acknowledgement (tens of milliseconds).
-  server->set_tcp_nodelay(true);
-  // Runs on the request head alone: a request without the key gets its 401 before a body
-  // byte is read, and the connection closes so the unread body is never taken as a request.
-  server->set_pre_routing_handler([&portal](const httplib::Request& req, httplib::Response& res) {
-    refuseBrotli(req);
-    if (isDescriptionRequest(req.method, req.target)) {
-      return httplib::Server::HandlerResponse::Unhandled;
-    }
-    if (auto refused = portal.refusal(req.get_header_value("Authorization"))) {
-      answer(*refused, res);
-      if (req.has_header("Transfer-Encoding") || contentLength(req).value_or(1) > 0) {
-        closeAfter(res);
-      }
-      return httplib::Server::HandlerResponse::Handled;
-    }
-    return httplib::Server::HandlerResponse::Unhandled;
-  });
-  // A client that asks before sending its body is refused before it sends it.
-  server->set_expect_100_continue_handler([&portal, maxBody](const httplib::Request& req,
-                                                             httplib::Response& res) {
-    if (auto refused = portal.refusal(req.get_header_value("Authorization"))) {
-      answer(*refused, res);
-    } else if (contentLength(req).value_or(0) > maxBody) {
-      answer(Portal::error(413, "body_too_large", "The body is larger than the portal takes"), res);
-    } else {
-      return 100;
-    }
-    closeAfter(res);
-    return res.status;
-  });
-  auto handle = [&portal](const httplib::Request& req, std::string body, httplib::Response& res) {
-    Request r;
-    r.method = req.method;
-    r.path = req.target.substr(0, req.target.find('?'));
-    r.query = queryOf(req.target);
-    r.authorization = req.get_header_value("Authorization");
-    r.body = std::move(body);
-    answer(portal.handle(r), res);
-  };
-  addDescriptionRoute(*server);
-  server->Get(".*", [handle](const httplib::Request& req, httplib::Response& res) {
-    handle(req, "", res);
-  });
-  // Bodies arrive through a reader that counts what httplib hands over after decoding, so
-  // neither a chunked body nor a compressed one can grow past the limit in memory.
-  auto withBody = [handle, maxBody](const httplib::Request& req, httplib::Response& res,
-                                    const httplib::ContentReader& read) {
-    if (req.is_multipart_form_data()) {
-      answer(Portal::error(415, "body_invalid", "The portal takes JSON bodies only"), res);
-      closeAfter(res);
-      return;
-    }
-    bool tooLarge = contentLength(req).value_or(0) > maxBody;
-    std::string body;
-    const bool whole = !tooLarge && read([&](const char* data, std::size_t size) {
-      if (body.size() + size > maxBody) {
-        tooLarge = true;
-        return false;
-      }
-      body.append(data, size);
-      return true;
-    });
-    if (tooLarge) {
-      answer(Portal::error(413, "body_too_large", "The body is larger than the portal takes"), res);
-      closeAfter(res);
-    } else if (!whole) {
-      const int status = res.status == 415 ? 415 : 400;
-      answer(Portal::error(status, "bad_request", "The request body could not be read"), res);
-      closeAfter(res);
-    } else {
-      handle(req, std::move(body), res);
-    }
-  };
-  server->Post(".*", withBody);
-  server->Put(".*", withBody);
-  server->Delete(".*", withBody);
-  server->Patch(".*", withBody);
-  // Failures httplib answers itself (an oversized body, a malformed request) get the API's
-  // error shape too.
-  server->set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request&,
-                                                                    httplib::Response& res) {
-    if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
-    if (res.status == 413) {
-      answer(Portal::error(413, "body_too_large", "The body is larger than the portal takes"), res);
-    } else {
-      answer(Portal::error(res.status, "bad_request", "The request could not be read"), res);
-    }
-    return httplib::Server::HandlerResponse::Handled;
-  }));
-  if (options.log) {
-    const std::string key = portal.apiKey();
-    server->set_logger([key](const httplib::Request& req, const httplib::Response& res) {
-      // A refused connection has its own line; httplib's dropped answer gets none.
-      if (current != nullptr && current->refused()) return;
-      const double ms =
-          std::chrono::duration<double, std::milli>(Clock::now() - requestStart).count();
-      std::fprintf(stderr, "%s %s %d %zuB %.2fms\n", req.method.c_str(),
-                   logTarget(req.target, key).c_str(), res.status, res.body.size(), ms);
-    });
+  const std::string where = options.host + ":" + std::to_string(options.port);
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_PASSIVE;
+  addrinfo* found = nullptr;
+  if (getaddrinfo(options.host.c_str(), nullptr, &hints, &found) != 0 || found == nullptr) {
+    return Error::plain("cannot listen on " + options.host);
+  }
+  sockaddr_storage addr{};
+  std::memcpy(&addr, found->ai_addr, found->ai_addrlen);
+  const bool v6 = found->ai_family == AF_INET6;
+  freeaddrinfo(found);
+  const auto port = htons(static_cast<std::uint16_t>(options.port));
+  if (v6) {
+    reinterpret_cast<sockaddr_in6*>(&addr)->sin6_port = port;
+  } else {
+    reinterpret_cast<sockaddr_in*>(&addr)->sin_port = port;
   }
 
-  int port = options.port;
-  if (port == 0) {
-    port = server->bind_to_any_port(options.host);
-    if (port < 0) return Error::plain("cannot listen on " + options.host);
-  } else if (!server->bind_to_port(options.host, port)) {
-    return Error::plain("cannot listen on " + options.host + ":" + std::to_string(port));
+  Front front(portal, options);
+  MHD_OptionItem tlsOptions[] = {
+      {MHD_OPTION_HTTPS_MEM_CERT, 0, cert.data()},
+      {MHD_OPTION_HTTPS_MEM_KEY, 0, key.data()},
+      {MHD_OPTION_HTTPS_PRIORITIES, 0, const_cast<char*>(kTlsPriorities)},
+      {MHD_OPTION_END, 0, nullptr},
+  };
+  unsigned flags = MHD_USE_EPOLL_INTERNAL_THREAD | MHD_USE_ERROR_LOG;
+  if (v6) flags |= MHD_USE_IPv6;
+  if (tls) flags |= MHD_USE_TLS;
+  MHD_Daemon* daemon = MHD_start_daemon(
+      flags, static_cast<std::uint16_t>(options.port), nullptr, nullptr, &Front::onRequest, &front,
+      // First, so that every message of the library goes through it.
+      MHD_OPTION_EXTERNAL_LOGGER, &Front::onLibraryError, &front, MHD_OPTION_SOCK_ADDR,
+      reinterpret_cast<sockaddr*>(&addr), MHD_OPTION_CONNECTION_LIMIT,
+      static_cast<unsigned>(limits::kConnections + limits::kBusyAnswered),
+      MHD_OPTION_CONNECTION_MEMORY_LIMIT, limits::kConnectionMemory, MHD_OPTION_CONNECTION_TIMEOUT,
+      static_cast<unsigned>(limits::kIdle.count()), MHD_OPTION_LISTEN_BACKLOG_SIZE,
+      limits::kBacklog, MHD_OPTION_THREAD_POOL_SIZE, limits::kThreads, MHD_OPTION_NOTIFY_CONNECTION,
+      &Front::onConnection, &front, MHD_OPTION_NOTIFY_COMPLETED, &Front::onCompleted, &front,
+      MHD_OPTION_URI_LOG_CALLBACK, &Front::onRequestLine, &front, MHD_OPTION_SIGPIPE_HANDLED_BY_APP,
+      1, MHD_OPTION_ARRAY, tls ? tlsOptions : tlsOptions + 3, MHD_OPTION_END);
+  if (daemon == nullptr) {
+    return Error::plain("cannot listen on " + (options.port == 0 ? options.host : where));
   }
-  server->widenBacklog();
+  const auto* bound = MHD_get_daemon_info(daemon, MHD_DAEMON_INFO_BIND_PORT);
+  const int actual = bound != nullptr ? bound->port : options.port;
+  std::thread watch([&front] { front.watchHeads(); });
   const std::string host =
       options.host.find(':') != std::string::npos ? "[" + options.host + "]" : options.host;
-  listening(std::string(tls != nullptr ? "https" : "http") + "://" + host + ":" +
-            std::to_string(port));
+  listening(std::string(tls ? "https" : "http") + "://" + host + ":" + std::to_string(actual));
 
-  std::thread watcher([&server] {
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGINT);
-    sigaddset(&set, SIGTERM);
-    int sig = 0;
-    sigwait(&set, &sig);
-    server->stop();
-  });
-  const bool served = server->listen_after_bind();
-  // listen_after_bind only returns after stop() (or a failure); wake the watcher if it is
-  // still waiting.
-  if (watcher.joinable()) {
-    pthread_kill(watcher.native_handle(), SIGTERM);
-    watcher.join();
-  }
-  if (!served && server->is_running()) return Error::plain("serving failed");
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGINT);
+  sigaddset(&set, SIGTERM);
+  int sig = 0;
+  sigwait(&set, &sig);
+  front.stopWatch();
+  watch.join();
+  MHD_stop_daemon(daemon);
   return Status::success();
 }
 

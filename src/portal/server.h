@@ -12,44 +12,50 @@
 
 namespace tolvane::portal {
 
-// What one client may cost the portal, in one place. A client past a limit gets its answer
-// at once (413, 431, 408 or 503 in the API's error shape) and the connection is closed.
+// What one client, and all of them together, may cost the portal, in one place. The HTTP
+// library reads the requests; a client past a limit gets its answer (413, 415, 431, 408 or
+// 503 in the API's error shape) and the connection is closed.
 namespace limits {
-// A request body, counted after decoding (chunked, gzip, brotli): a small compressed body
+// A request body, counted after decoding (chunked, gzip, deflate): a small compressed body
 // cannot inflate past it.
 inline constexpr std::size_t kBody = 1 << 20;
-// A request head (request line and header lines), in bytes and in lines: a header flood
-// costs at most this much memory per connection.
+// Bodies being read at once, all connections together: a few hundred clients each sending
+// a body just under kBody slowly cannot take the portal's memory. A body past it gets 503.
+inline constexpr std::size_t kBodiesInFlight = 16 << 20;
+// A request head (request line and header lines), in bytes and in header lines: a header
+// flood costs at most this much memory per connection.
 inline constexpr std::size_t kHeadBytes = 32 * 1024;
 inline constexpr std::size_t kHeaderLines = 100;
-// The whole head (and a TLS handshake) must arrive within this from the first byte: a
-// client trickling header lines holds a worker no longer.
+// Memory the library may use for one connection: the head, its header table and the read
+// buffer. Twice kHeadBytes, so that a head just past kHeadBytes still gets the portal's own
+// 431 (a head past this gets the library's 431).
+inline constexpr std::size_t kConnectionMemory = 2 * kHeadBytes;
+// A request head (and a TLS handshake) must be complete within this from the moment the
+// connection opened or the previous answer went out: a client trickling header lines holds
+// its connection no longer.
 inline constexpr std::chrono::seconds kHeadTime{10};
-// Each wait for a body's next bytes or for room to write an answer: a stalled peer frees
-// its worker.
-inline constexpr std::chrono::seconds kReadTimeout{5};
-inline constexpr std::chrono::seconds kWriteTimeout{5};
-// Keep-alive is chosen for scripts: a paged listing asks for its next page as soon as one
-// arrives, so one connection may serve a whole listing (10,000 pages: a million records at
-// 100 a page) instead of reconnecting every few pages, while the idle time stays short
-// because an idle connection holds a worker: a client that stops asking frees it within
-// 5 s. A connection past the count is closed and the client reconnects, queuing behind any
-// waiting ones, so a busy client cannot keep a worker from others for ever.
-inline constexpr std::chrono::seconds kKeepAliveIdle{5};
-inline constexpr std::size_t kKeepAliveRequests = 10000;
-// Connections served at once, one worker thread each: a dozen slow or idle clients, or a
-// few scripts each keeping one connection for a whole listing, leave workers for others.
-inline constexpr std::size_t kWorkers = 32;
-// Accepted connections waiting for a worker; one more is answered 503 at once.
-inline constexpr std::size_t kWaiting = 64;
-// After a refusal the client may still be sending: up to this much time and these many
-// bytes are read and dropped before closing, since closing with bytes unread resets the
-// connection and can destroy the answer before the client reads it.
-inline constexpr std::chrono::milliseconds kLingerTime{500};
+// How often the head deadline is checked: it fires at most this late.
+inline constexpr std::chrono::milliseconds kHeadCheck{200};
+// A connection on which nothing moves for this long (no request, no body bytes, the answer
+// not taken) is closed. Short, because scripts ask for their next page at once, while each
+// open connection takes one of kConnections.
+inline constexpr std::chrono::seconds kIdle{5};
+// Connections served at once. A connection holds a slot and at most kConnectionMemory,
+// never a thread, so idle and slow clients leave the rest answered.
+inline constexpr std::size_t kConnections = 256;
+// Connections past kConnections that still get a 503 (once their head arrives) rather than
+// a bare close; past both the library closes new connections at once.
+inline constexpr std::size_t kBusyAnswered = 64;
+// After a refusal while a body arrives, up to this much more of it is read and dropped
+// before closing (the client is told at once): closing with bytes unread resets the
+// connection, which can destroy the answer before the client reads it.
 inline constexpr std::size_t kLingerBytes = 1 << 20;
-// Connections the system holds until the portal accepts them (the library listens with 5):
-// a burst of clients is not turned away, or delayed by seconds of SYN retries.
-inline constexpr int kBacklog = 128;
+// Threads that run the connections' events (reads, writes, handlers). Requests reach the
+// database one at a time anyway; a second thread keeps the others moving while one waits.
+inline constexpr unsigned kThreads = 2;
+// Connections the system holds until the portal accepts them: a burst of clients is not
+// turned away, or delayed by seconds of SYN retries.
+inline constexpr unsigned kBacklog = 128;
 }  // namespace limits
 
 struct ServeOptions {

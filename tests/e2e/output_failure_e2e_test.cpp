@@ -68,5 +68,39 @@ TEST(GoneReaderE2E, OutputToAPipeWithoutReaderEndsQuietly) {
   }
 }
 
+// A reader that leaves while the program writes a large answer, early or late, is gone as
+// much as one that never read.
+TEST(GoneReaderE2E, AReaderLeavingMidOutputEndsItQuietly) {
+  std::string listing = "[";
+  for (int i = 0; i < 500000; ++i) {
+    listing += (i ? "," : "") + std::string(R"({"id":"a-)") + std::to_string(i) +
+               R"(","name":"Anna Lindqvist","email":"anna@example.test","note":"x"})";
+  }
+  listing += "]";
+  ASSERT_GT(listing.size(), std::size_t{30} << 20);
+  PortalStub stub;
+  stub.handle([&](const RecordedRequest&) { return StubResponse{.body = listing}; });
+  RunOptions whole;
+  whole.env = {{"TOLVANE_API_URL", stub.baseUrl()}, {"TOLVANE_API_KEY", "k"}};
+  const std::size_t size = runCli({"accounts", "list"}, whole).out.size();
+  ASSERT_GT(size, std::size_t{50} << 20);
+  for (std::size_t after : {std::size_t{10}, std::size_t{64} << 10, std::size_t{1} << 20,
+                            size - (std::size_t{1} << 20), size - 100}) {
+    SCOPED_TRACE(after);
+    RunOptions opts = whole;
+    opts.readerLeavesAfter = after;
+    const auto r = runCli({"accounts", "list"}, opts);
+    EXPECT_EQ(r.err, "");
+    // The last bytes may all fit the pipe's buffer before the reader leaves: then the
+    // program has nothing left to write and ends as usual.
+    if (after == size - 100) {
+      EXPECT_TRUE(r.status == 141 || r.status == 0) << r.status;
+    } else {
+      EXPECT_EQ(r.status, 141);
+    }
+    EXPECT_EQ(r.out.size(), after);
+  }
+}
+
 }  // namespace
 }  // namespace tolvane::testing

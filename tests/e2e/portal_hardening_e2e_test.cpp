@@ -1,11 +1,7 @@
 // tolvane-portal against hostile clients and shared or odd database files: each test starts
 // real portal processes and talks to them as such a client would.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <atomic>
@@ -21,6 +17,7 @@
 #include "platform/json/json.h"
 #include "portal/db.h"
 #include "tests/support/portal_process.h"
+#include "tests/support/raw_client.h"
 #include "tests/support/run_cli.h"
 
 namespace tolvane::testing {
@@ -31,46 +28,6 @@ using Clock = std::chrono::steady_clock;
 int portOf(const std::string& url) {
   return std::stoi(url.substr(url.rfind(':') + 1));
 }
-
-// A raw client connection: bytes out as given, the answer read until the portal closes or
-// five seconds pass.
-class RawClient {
- public:
-  explicit RawClient(int port) : fd_(socket(AF_INET, SOCK_STREAM, 0)) {
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(static_cast<std::uint16_t>(port));
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    EXPECT_EQ(connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-    timeval tv{5, 0};
-    setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-    setsockopt(fd_, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
-  }
-  ~RawClient() { close(fd_); }
-  RawClient(const RawClient&) = delete;
-  RawClient& operator=(const RawClient&) = delete;
-
-  // False once the portal stops taking bytes (it answered and closed).
-  bool send(const std::string& bytes) {
-    return ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) ==
-           static_cast<ssize_t>(bytes.size());
-  }
-  std::string answer() {
-    std::string out;
-    char buf[4096];
-    ssize_t n;
-    while ((n = recv(fd_, buf, sizeof buf, 0)) > 0) out.append(buf, static_cast<std::size_t>(n));
-    return out;
-  }
-  // The status of the answer's first line, or 0 without one.
-  int status() {
-    const std::string a = answer();
-    return a.rfind("HTTP/1.1 ", 0) == 0 ? std::stoi(a.substr(9, 3)) : 0;
-  }
-
- private:
-  int fd_;
-};
 
 std::string gzipped(const std::string& data) {
   z_stream z{};
@@ -133,12 +90,12 @@ TEST(PortalHardeningE2E, OversizedRequestsAreRefusedBeforeTheyAreRead) {
     ASSERT_TRUE(client.send(c.head)) << c.what;
     for (int i = 0; i < c.pieces && client.send(c.piece(i)); ++i) {
     }
-    EXPECT_EQ(client.status(), c.status) << c.what;
+    EXPECT_EQ(statusOf(client.answer()), c.status) << c.what;
   }
   // And it still answers.
   RawClient after(portOf(portal.url()));
   after.send("GET /rest/v1/sites HTTP/1.1\r\nHost: x\r\nConnection: close\r\n" + auth + "\r\n");
-  EXPECT_EQ(after.status(), 200);
+  EXPECT_EQ(statusOf(after.answer()), 200);
 }
 
 // A dozen clients trickling header lines hold no one else up.
@@ -285,7 +242,7 @@ TEST(PortalHardeningE2E, TheLogMasksTheKeyInEveryEncoding) {
     RawClient client(portOf(portal.url()));
     client.send("GET /rest/v1/sites?token=" + form + " HTTP/1.1\r\nHost: x\r\nConnection: " +
                 "close\r\nAuthorization: Bearer " + key + "\r\n\r\n");
-    EXPECT_EQ(client.status(), 200);
+    EXPECT_EQ(statusOf(client.answer()), 200);
   }
   const std::string log = portal.log();
   for (const auto& form : {key, upper, lower, mixed, key.substr(0, 8), upper.substr(0, 24)}) {

@@ -65,5 +65,38 @@ TEST(ProxyE2E, TheVariablesSendRequestsThroughTheProxyUnlessNoProxyNamesTheHost)
   }
 }
 
+// Whatever the shape of a proxy URL, neither the error nor the trace shows its user-info:
+// the shapes the program cannot use fail in words, the others reach the proxy, which
+// answers 502.
+TEST(ProxyE2E, NoMessageOrTraceLineShowsTheProxyUserInfo) {
+  PortalStub proxy;
+  proxy.handle([](const RecordedRequest&) { return StubResponse{.status = 502}; });
+  const std::string at = "@127.0.0.1:" + std::to_string(proxy.port());
+  const std::string shapes[] = {
+      "foo://proxyuser:pW7x-Kd" + at,     "proxyuser:pW7x-Kd" + at,
+      "http://proxyuser:pW7x/Kd" + at,    "http://proxyuser:pW7x?Kd" + at,
+      "http://proxyuser:pW7x#Kd" + at,    "http://proxyuser:pW7x-Kd@[::1:1",
+      "socks5h://proxyuser:pW7x-Kd" + at, "http://proxyuser:pW7x%2FKd" + at,
+      "http://proxyuser:pW7x-Kd" + at,
+  };
+  for (const char* variable : {"http_proxy", "all_proxy"}) {
+    for (const std::string& shape : shapes) {
+      SCOPED_TRACE(std::string(variable) + "=" + shape);
+      RunOptions opts;
+      opts.env[variable] = shape;
+      opts.env["TOLVANE_API_URL"] = "http://portal.invalid";
+      opts.env["TOLVANE_API_KEY"] = "k";
+      opts.env["TOLVANE_DEBUG"] = "1";
+      const auto r = runCli({"sites", "list"}, opts);
+      EXPECT_NE(r.status, 0);
+      EXPECT_EQ(r.out, "");
+      EXPECT_NE(r.err.find("\nError: "), std::string::npos) << r.err;
+      for (const char* secret : {"pW7x", "proxyuser"}) {
+        EXPECT_EQ(r.err.find(secret), std::string::npos) << r.err;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tolvane::testing

@@ -100,6 +100,15 @@ std::string PortalProcess::log() const {
   return s.str();
 }
 
+long PortalProcess::peakKiB() const {
+  std::ifstream f("/proc/" + std::to_string(pid_) + "/status");
+  std::string line;
+  while (std::getline(f, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+  }
+  return -1;
+}
+
 int PortalProcess::stop() {
   if (pid_ < 0) return -1;
   kill(pid_, SIGTERM);

@@ -33,6 +33,8 @@ class PortalProcess {
   RunResult cli(const std::vector<std::string>& args) const;
   // Everything the portal wrote to standard error so far (its request log).
   std::string log() const;
+  // The most memory the portal has held so far (its peak resident set), in KiB.
+  long peakKiB() const;
   // Sends SIGTERM and returns the exit status (128 + signal when killed by one).
   int stop();
 

@@ -158,7 +158,11 @@ RunResult runProgram(const std::string& path, const std::vector<std::string>& ar
       const ssize_t n = read(fds[i].fd, buf, sizeof buf);
       if (n > 0) {
         sinks[i]->append(buf, static_cast<size_t>(n));
-      } else {
+      }
+      const bool leaves =
+          i == 0 && opts.readerLeavesAfter && res.out.size() >= *opts.readerLeavesAfter;
+      if (leaves) res.out.resize(*opts.readerLeavesAfter);
+      if (n <= 0 || leaves) {
         close(fds[i].fd);
         fds[i].fd = -1;
         --open;

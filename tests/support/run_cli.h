@@ -30,6 +30,9 @@ struct RunOptions {
   // whose reader has gone (`| head` after its lines; the broken-pipe signal at its default).
   enum class Stdout { Captured, Full, Closed, ReaderGone };
   Stdout stdoutTo = Stdout::Captured;
+  // With Captured: the reader leaves once it has this many bytes (`| head -c N`), keeping
+  // them in `out`.
+  std::optional<std::size_t> readerLeavesAfter;
   // Address space the program may take, in bytes (as `ulimit -v` sets it); 0: no limit.
   std::size_t addressSpaceLimit = 0;
 };

@@ -7,8 +7,10 @@
 
 #include "platform/http/body_buffer.h"
 #include "platform/http/client_headers.h"
+#include "platform/http/content_decoding.h"
 #include "platform/http/exchange.h"
 #include "platform/http/http.h"
+#include "platform/http/proxy_env.h"
 #include "platform/http/response_head.h"
 
 namespace tolvane::http {
@@ -17,6 +19,12 @@ namespace {
 
 using detail::Clock;
 
+std::optional<std::string> environment(const std::string& name) {
+  const char* value = std::getenv(name.c_str());
+  if (value == nullptr || *value == 0) return std::nullopt;
+  return std::string(value);
+}
+
 void initCurlOnce() {
   static std::once_flag once;
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
@@ -24,10 +32,16 @@ void initCurlOnce() {
 
 struct Transfer {
   explicit Transfer(CURL* h, std::uint64_t maxBody) : handle(h), body(maxBody) {}
+  Transfer(const Transfer&) = delete;
+  Transfer& operator=(const Transfer&) = delete;
   CURL* handle;
   detail::ResponseHead head;
   BodyBuffer body;
-  bool decoding = false;  // libcurl decodes what the request's Accept-Encoding offered
+  // The request's Accept-Encoding offered codings: the answer's are undone here, not by
+  // libcurl, whose decoders take a stream cut short for a complete one.
+  bool decoding = false;
+  std::optional<ContentDecoder> decoder;
+  DecodedSink appendDecoded = [this](std::string_view bytes) { return body.append(bytes); };
   bool bodyStarted = false;
   std::optional<Error> bodyError;
   // The idle limit: when bytes last moved, and whether the limit ended the exchange.
@@ -67,8 +81,17 @@ std::size_t onBodyData(char* data, std::size_t size, std::size_t count, void* us
     t->bodyStarted = true;
     curl_off_t announced = -1;
     curl_easy_getinfo(t->handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
-    // An encoded body's announced length is its size on the wire, not what arrives here.
     const bool encoded = t->decoding && t->head.headers().has("Content-Encoding");
+    if (encoded) {
+      Result<ContentDecoder> decoder =
+          ContentDecoder::forEncodings(t->head.headers().values("Content-Encoding"));
+      if (!decoder) {
+        t->bodyError = decoder.error();
+        return 0;
+      }
+      t->decoder.emplace(std::move(decoder.value()));
+    }
+    // An encoded body's announced length is its size on the wire, not its decoded size.
     if (announced >= 0 && !encoded) {
       if (Status st = t->body.expect(static_cast<std::uint64_t>(announced)); !st) {
         t->bodyError = st.error();
@@ -76,7 +99,9 @@ std::size_t onBodyData(char* data, std::size_t size, std::size_t count, void* us
       }
     }
   }
-  if (Status st = t->body.append(std::string_view(data, length)); !st) {
+  const std::string_view bytes(data, length);
+  Status st = t->decoder ? t->decoder->feed(bytes, t->appendDecoded) : t->body.append(bytes);
+  if (!st) {
     t->bodyError = st.error();
     return 0;
   }
@@ -191,11 +216,12 @@ class CurlDoer final : public Doer {
       curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, method.c_str());
     }
 
-    // libcurl decodes only what it was asked to offer; the header itself goes out as the
-    // request spells it, among the others.
+    // The header goes out as the request spells it, among the others; libcurl is told of
+    // the offer too but hands over the bytes as they came, for the decoder above.
     if (hop.headers.has("Accept-Encoding")) {
       t.decoding = true;
       curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, hop.headers.get("Accept-Encoding").c_str());
+      curl_easy_setopt(h, CURLOPT_HTTP_CONTENT_DECODING, 0L);
     }
 
     HeaderList lines;
@@ -235,11 +261,16 @@ class CurlDoer final : public Doer {
       }
     }
     if (rc != CURLE_OK) {
-      Error e = Error::plain(errorText[0] != 0 ? errorText : curl_easy_strerror(rc));
+      // libcurl quotes a proxy variable it cannot use as written, password and all.
+      Error e = Error::plain(withoutProxyCredentials(
+          errorText[0] != 0 ? errorText : curl_easy_strerror(rc), environment));
       e.transient = isTransient(rc);
       return e;
     }
     if (!t.head.complete()) return Error::plain("incomplete response head");
+    if (t.decoder) {
+      if (Status st = t.decoder->finish(t.appendDecoded); !st) return st.error();
+    }
 
     Response response;
     response.status = t.head.status();

@@ -126,7 +126,50 @@ Result<NamedProxy> parseProxy(const std::string& text) {
   return proxy;
 }
 
+constexpr std::array<const char*, 6> kProxyVariables = {"http_proxy",  "HTTP_PROXY", "https_proxy",
+                                                        "HTTPS_PROXY", "all_proxy",  "ALL_PROXY"};
+
+void replaceAll(std::string& text, std::string_view from, std::string_view to) {
+  if (from.empty()) return;
+  for (std::size_t at = text.find(from); at != std::string::npos;
+       at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+}
+
 }  // namespace
+
+std::vector<std::string> proxySecrets(const EnvLookup& env) {
+  std::vector<std::string> secrets;
+  for (const char* name : kProxyVariables) {
+    const std::optional<std::string> value = env(name);
+    if (!value) continue;
+    const std::optional<std::string_view> userinfo = url::userinfoOf(*value);
+    if (!userinfo || userinfo->empty()) continue;
+    secrets.emplace_back(*userinfo);
+    if (const std::size_t colon = userinfo->find(':'); colon != std::string_view::npos) {
+      const std::string_view password = userinfo->substr(colon + 1);
+      secrets.emplace_back(password);
+      if (std::string decoded = unescape(password); decoded != password) {
+        secrets.push_back(std::move(decoded));
+      }
+    }
+  }
+  return secrets;
+}
+
+std::string withoutProxyCredentials(std::string_view text, const EnvLookup& env) {
+  std::string shown(text);
+  for (const char* name : kProxyVariables) {
+    const std::optional<std::string> value = env(name);
+    if (!value) continue;
+    const std::optional<std::string_view> userinfo = url::userinfoOf(*value);
+    if (!userinfo || userinfo->empty()) continue;
+    replaceAll(shown, *value, url::redact(*value));
+    replaceAll(shown, *userinfo, "****");
+  }
+  return shown;
+}
 
 bool noProxyMatches(std::string_view noProxy, std::string_view host) {
   if (noProxy == "*") return true;

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/base/result.h"
 
@@ -37,6 +38,15 @@ struct ProxyChoice {
 // URL that cannot be parsed or names a kind of proxy this client cannot speak to.
 Result<ProxyChoice> proxyFromEnvironment(std::string_view scheme, std::string_view host,
                                          const EnvLookup& env);
+
+// The secrets of the proxy variables that are set (any of http_proxy, HTTP_PROXY,
+// https_proxy, HTTPS_PROXY, all_proxy and ALL_PROXY): each one's user-info as written, and
+// its password as written and decoded. For the trace to mask.
+std::vector<std::string> proxySecrets(const EnvLookup& env);
+
+// `text` (an HTTP library's message) with every proxy variable's value shown without its
+// user-info, and any user-info still left masked as "****".
+std::string withoutProxyCredentials(std::string_view text, const EnvLookup& env);
 
 // Whether `host` is named by a no_proxy list: "*" for every host; otherwise entries separated
 // by commas or spaces, each a domain (a leading dot is optional, subdomains match), an IP

@@ -72,6 +72,18 @@ TEST(ProxyFromEnvironment, RefusesWhatItCannotUseWithoutShowingThePassword) {
   }
 }
 
+TEST(ProxyCredentials, AreMaskedInMessagesAndNamedAsSecrets) {
+  const EnvLookup env = envOf({{"HTTPS_PROXY", "foo://us:p%2Fw@h:1"}, {"all_proxy", "u2:pw2@h"}});
+  EXPECT_EQ(withoutProxyCredentials("Unsupported proxy scheme for 'foo://us:p%2Fw@h:1'", env),
+            "Unsupported proxy scheme for 'foo://h:1'");
+  EXPECT_EQ(withoutProxyCredentials("Unsupported proxy syntax in 'http://us:p%2Fw@other'", env),
+            "Unsupported proxy syntax in 'http://****@other'");
+  EXPECT_EQ(withoutProxyCredentials("no proxy named here", env), "no proxy named here");
+  EXPECT_EQ(proxySecrets(env),
+            (std::vector<std::string>{"us:p%2Fw", "p%2Fw", "p/w", "u2:pw2", "pw2"}));
+  EXPECT_TRUE(proxySecrets(envOf({{"http_proxy", "http://h:1"}})).empty());
+}
+
 TEST(ProxyFromEnvironment, NoProxyGoesDirectPastEveryProxy) {
   const auto direct = [](std::map<std::string, std::string> vars) {
     Result<ProxyChoice> got = proxyFromEnvironment("https", "api.corp.example", envOf(vars));

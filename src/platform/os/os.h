@@ -46,12 +46,22 @@ void setUpStandardStreams();
 // (not the NUL device, which counts as a character device too).
 bool standardErrorIsTerminal();
 
-// Whether a write to standard output that just failed with `errnoValue` failed because the
-// reader at the other end of the pipe had gone (`head`, PowerShell's `Select-Object -First`).
-// On Unix the broken-pipe signal ends the program before such a failure can be seen, so
-// there it is always false: a caller that ignores the signal still gets its "write output"
-// error.
-bool outputReaderGone(int errnoValue);
+// What a failed write left behind: errno, and on Windows the system's own error code, which
+// tells a pipe whose reader has gone from a real fault where the C library says EINVAL for
+// both. Taken right after the write (beginWrite clears both before it).
+struct WriteFailure {
+  int errnoValue = 0;
+  unsigned long systemCode = 0;
+};
+void beginWrite();
+WriteFailure lastWriteFailure();
+
+// Whether a write to standard output that just failed (`failure`) failed because the reader
+// at the other end of the pipe had gone (`head`, PowerShell's `Select-Object -First`), at
+// whatever point of the output. On Unix the broken-pipe signal ends the program before such a
+// failure can be seen, so there it is always false: a caller that ignores the signal still
+// gets its "write output" error.
+bool outputReaderGone(const WriteFailure& failure);
 
 // The status a Unix shell shows for a program the broken-pipe signal ended (128 + 13).
 inline constexpr int kGoneReaderStatus = 141;

@@ -87,7 +87,15 @@ bool standardErrorIsTerminal() {
   return ::isatty(2) != 0;
 }
 
-bool outputReaderGone(int) {
+void beginWrite() {
+  errno = 0;
+}
+
+WriteFailure lastWriteFailure() {
+  return WriteFailure{errno, 0};
+}
+
+bool outputReaderGone(const WriteFailure&) {
   return false;
 }
 

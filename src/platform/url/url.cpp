@@ -214,16 +214,43 @@ std::string Url::redacted() const {
   return write(*this, false);
 }
 
-std::string redact(std::string_view text) {
-  std::size_t start = text.find("//");
-  if (start == std::string_view::npos) return std::string(text);
-  start += 2;
+std::optional<std::string_view> userinfoOf(std::string_view text) {
+  // The authority follows "//"; a text without one (a proxy written without its scheme)
+  // may open with it.
+  const std::size_t slashes = text.find("//");
+  const std::size_t start = slashes == std::string_view::npos ? 0 : slashes + 2;
   std::size_t end = text.find_first_of("/?#", start);
-  std::string_view authority = text.substr(start, end == text.npos ? text.npos : end - start);
-  std::size_t at = authority.rfind('@');
-  if (at == std::string_view::npos) return std::string(text);
+  const auto lastAtBefore = [&](std::size_t limit) {
+    const std::string_view part =
+        text.substr(start, limit == text.npos ? text.npos : limit - start);
+    const std::size_t at = part.rfind('@');
+    return at == std::string_view::npos ? at : start + at;
+  };
+  std::size_t at = lastAtBefore(end);
+  if (at == std::string_view::npos && end != std::string_view::npos) {
+    // A password holding '/', '?' or '#' ends the authority early ("u:p/w@h"): text before
+    // a ':' that is no port, then an '@' further on, is user-info all the same.
+    const std::string_view head = text.substr(start, end - start);
+    const std::size_t colon = head.find(':');
+    const bool port = colon != std::string_view::npos &&
+                      head.find_first_not_of("0123456789", colon + 1) == std::string_view::npos;
+    const std::size_t later = text.find('@', end);
+    if (colon != std::string_view::npos && !port && !head.starts_with("[") &&
+        later != std::string_view::npos) {
+      end = text.find_first_of("/?#", later);
+      at = lastAtBefore(end);
+    }
+  }
+  if (at == std::string_view::npos) return std::nullopt;
+  return text.substr(start, at - start);
+}
+
+std::string redact(std::string_view text) {
+  const std::optional<std::string_view> userinfo = userinfoOf(text);
+  if (!userinfo) return std::string(text);
+  const std::size_t start = static_cast<std::size_t>(userinfo->data() - text.data());
   std::string out(text.substr(0, start));
-  out += text.substr(start + at + 1);
+  out += text.substr(start + userinfo->size() + 1);  // and its '@'
   return out;
 }
 

@@ -54,7 +54,11 @@ Url resolveReference(const Url& base, const Url& ref);
 // RFC 3986 section 5.2.4.
 std::string removeDotSegments(std::string_view path);
 
-// `text` with any user-info removed, even when it does not parse.
+// The user-info of `text` (without its '@'), even when the text does not parse: also of a
+// proxy written without its scheme, and of a password holding '/', '?' or '#'.
+std::optional<std::string_view> userinfoOf(std::string_view text);
+
+// `text` with its user-info removed (see userinfoOf).
 std::string redact(std::string_view text);
 
 // Query values by key; keys in ascending byte order, values in the order they came.

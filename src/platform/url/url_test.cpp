@@ -69,9 +69,23 @@ TEST(Parse, Errors) {
 }
 
 TEST(Redact, RemovesUserinfoEvenFromUnparsableText) {
-  EXPECT_EQ(redact("https://u:secret@h/p%zz?x=@"), "https://h/p%zz?x=@");
-  EXPECT_EQ(redact("https://h/a@b"), "https://h/a@b");
-  EXPECT_EQ(redact("no authority"), "no authority");
+  const std::pair<const char*, const char*> cases[] = {
+      {"https://u:secret@h/p%zz?x=@", "https://h/p%zz?x=@"},
+      {"https://h/a@b", "https://h/a@b"},
+      {"no authority", "no authority"},
+      {"foo://user:PW@h:1", "foo://h:1"},
+      {"user:PW@h:1", "h:1"},  // a proxy without its scheme
+      {"user@h", "h"},
+      {"http://user:P/W@h:1", "http://h:1"},
+      {"http://user:P?W@h:1/x", "http://h:1/x"},
+      {"http://user:P#W@h:1", "http://h:1"},
+      {"http://user:P/W@h:1/a@b", "http://h:1/a@b"},
+      {"http://u:p@w@h:1", "http://h:1"},
+      {"http://user:PW@[::1:1", "http://[::1:1"},
+      {"http://h:80/a@b", "http://h:80/a@b"},
+      {"http://[::1]:80/a@b", "http://[::1]:80/a@b"},
+  };
+  for (const auto& [text, shown] : cases) EXPECT_EQ(redact(text), shown) << text;
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 #include "shell/output/output_writer.h"
 
-#include <cerrno>
 #include <cstring>
 
 #include "platform/os/os.h"
@@ -11,20 +10,22 @@ namespace {
 
 // A reader that stopped early (`| head`) ends the program quietly, as it does on Unix by the
 // broken-pipe signal; every other lost output stays an error.
-void endIfReaderGone(int errnoValue) {
-  if (os::outputReaderGone(errnoValue)) os::endForGoneReader();
+// Returns the failure's errno, for the message.
+int endIfReaderGone() {
+  const os::WriteFailure failure = os::lastWriteFailure();
+  if (os::outputReaderGone(failure)) os::endForGoneReader();
+  return failure.errnoValue;
 }
 
 }  // namespace
 
 void OutputWriter::send(const char* data, std::size_t size) {
   if (failed_ || size == 0) return;
-  errno = 0;
+  os::beginWrite();
   out_->write(data, static_cast<std::streamsize>(size));
   if (!*out_) {
     failed_ = true;
-    errno_ = errno;
-    endIfReaderGone(errno_);
+    errno_ = endIfReaderGone();
   }
 }
 
@@ -41,12 +42,11 @@ void OutputWriter::writeChunk(std::string_view s) {
 Status OutputWriter::finish() {
   flush();
   if (!failed_) {
-    errno = 0;
+    os::beginWrite();
     out_->flush();
     if (!*out_) {
       failed_ = true;
-      errno_ = errno;
-      endIfReaderGone(errno_);
+      errno_ = endIfReaderGone();
     }
   }
   if (!failed_) return Status::success();
@@ -60,15 +60,12 @@ Error writeOutputError(int errnoValue) {
 }
 
 Status outputReached(std::ostream& out) {
-  int failure = errno;
   if (out) {
-    errno = 0;
+    os::beginWrite();
     out.flush();
-    failure = errno;
   }
   if (out) return Status::success();
-  endIfReaderGone(failure);
-  return writeOutputError(failure);
+  return writeOutputError(endIfReaderGone());
 }
 
 Status writeAll(std::ostream* out, std::string_view text) {

@@ -6,6 +6,7 @@
 
 #include "platform/base/quote.h"
 #include "platform/json/json.h"
+#include "platform/url/url.h"
 
 namespace tolvane::shell {
 namespace {
@@ -123,6 +124,37 @@ Result<LatestRelease> parseManifest(std::string_view body) {
       if (!sums) return sums.error();
       release.checksums = std::move(*sums);
     }
+  }
+  return release;
+}
+
+Result<LatestRelease> releaseOf(std::string version, std::string_view baseUrl,
+                                const std::vector<ReleaseAsset>& assets) {
+  while (baseUrl.ends_with('/')) baseUrl.remove_suffix(1);
+  const std::string shown = quote(url::redact(baseUrl));
+  Result<url::Url> base = url::parse(baseUrl);
+  if (!base || !base->hasAuthority || base->hostname().empty()) {
+    return Error::plain("the base URL " + shown + " is not an absolute URL with a host");
+  }
+  // update downloads only over https; plain http serves a test on this machine.
+  const std::string host = base->hostname();
+  const bool loopback = host == "localhost" || host == "::1" || host.starts_with("127.");
+  if (base->scheme != "https" && !(base->scheme == "http" && loopback)) {
+    return Error::plain("the base URL " + shown +
+                        " is not https: update downloads only over https");
+  }
+  if (base->userinfo || base->hasQuery() || base->fragment) {
+    return Error::plain("the base URL " + shown +
+                        " has user-info, a query or a fragment: file names cannot follow it");
+  }
+  LatestRelease release{std::move(version), std::map<std::string, std::string>(),
+                        std::map<std::string, std::string>()};
+  for (const ReleaseAsset& asset : assets) {
+    const std::string url = std::string(baseUrl) + "/" + url::escapePathSegment(asset.fileName);
+    if (!release.assets->emplace(asset.key, url).second) {
+      return Error::plain("the platform key " + quote(asset.key) + " is given twice");
+    }
+    (*release.checksums)[asset.key] = asset.sha256Hex;
   }
   return release;
 }

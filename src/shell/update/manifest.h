@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/base/result.h"
 
@@ -30,5 +31,18 @@ Result<LatestRelease> parseManifest(std::string_view body);
 // The manifest text a release publishes: indented JSON with `version`, and `assets` and
 // `checksums` where set. parseManifest reads it back as the same release.
 std::string writeManifest(const LatestRelease& release);
+
+// One download of a release, as the release-time program is given it.
+struct ReleaseAsset {
+  std::string key;       // the platform key, "linux/amd64"
+  std::string fileName;  // as published under the base URL
+  std::string sha256Hex;
+};
+
+// The release to publish: each asset at `baseUrl` + "/" + its file name escaped as a path
+// segment, with its checksum. Refuses a base URL that is not https (plain http only on a
+// loopback host, for tests), or has user-info, a query or a fragment, and a key given twice.
+Result<LatestRelease> releaseOf(std::string version, std::string_view baseUrl,
+                                const std::vector<ReleaseAsset>& assets);
 
 }  // namespace tolvane::shell

@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace tolvane::shell {
 namespace {
@@ -119,6 +120,55 @@ TEST(WriteManifest, ReadsBackAsTheSameRelease) {
     EXPECT_EQ(back->version, release.version);
     EXPECT_EQ(back->assets, release.assets);
     EXPECT_EQ(back->checksums, release.checksums);
+  }
+}
+
+TEST(ReleaseOf, EscapesFileNamesUnderTheBaseUrl) {
+  const auto release = releaseOf("1.22.0", "https://r.example/dl/",
+                                 {{"linux/amd64", "tolvane-cli-1.22.0-linux-amd64", "00ff"},
+                                  {"windows/amd64", "a b#c?d%e/\u00e9.exe", "ff00"}});
+  ASSERT_TRUE(release.ok()) << release.error().msg;
+  EXPECT_EQ(release->version, "1.22.0");
+  EXPECT_EQ(release->assets,
+            (Texts{{"linux/amd64", "https://r.example/dl/tolvane-cli-1.22.0-linux-amd64"},
+                   {"windows/amd64", "https://r.example/dl/a%20b%23c%3Fd%25e%2F%C3%A9.exe"}}));
+  EXPECT_EQ(release->checksums, (Texts{{"linux/amd64", "00ff"}, {"windows/amd64", "ff00"}}));
+  for (const char* loopback : {"http://127.0.0.1:8443", "http://localhost", "http://[::1]:1"}) {
+    EXPECT_TRUE(releaseOf("1", loopback, {}).ok()) << loopback;
+  }
+}
+
+TEST(ReleaseOf, RefusesWhatUpdateWouldNotTrustAndKeysGivenTwice) {
+  struct Case {
+    std::string baseUrl;
+    std::vector<ReleaseAsset> assets;
+    std::string message;
+  } cases[] = {
+      {"http://releases.example",
+       {},
+       "the base URL \"http://releases.example\" is not https: update downloads only over https"},
+      {"ftp://127.0.0.1",
+       {},
+       "the base URL \"ftp://127.0.0.1\" is not https: update downloads only over https"},
+      {"releases.example/dl",
+       {},
+       "the base URL \"releases.example/dl\" is not an absolute URL with a host"},
+      {"https://u:pw@r.example",
+       {},
+       "the base URL \"https://r.example\" has user-info, a query or a fragment: file names "
+       "cannot follow it"},
+      {"https://r.example/?v=1",
+       {},
+       "the base URL \"https://r.example/?v=1\" has user-info, a query or a fragment: file "
+       "names cannot follow it"},
+      {"https://r.example",
+       {{"linux/amd64", "a", "00"}, {"windows/amd64", "b", "11"}, {"linux/amd64", "c", "22"}},
+       "the platform key \"linux/amd64\" is given twice"},
+  };
+  for (const Case& c : cases) {
+    const auto release = releaseOf("1.22.0", c.baseUrl, c.assets);
+    ASSERT_FALSE(release.ok()) << c.baseUrl;
+    EXPECT_EQ(release.error().msg, c.message);
   }
 }
 
