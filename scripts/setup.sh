@@ -27,6 +27,11 @@ test_packages=(
   jq gojq curl hyperfine openssl
 )
 
+# PowerShell, which the PowerShell completion script, the program's PowerShell words and the
+# Windows replay line are tested in: a .NET global tool (into ~/.dotnet/tools) where the .NET
+# SDK is present. A later PowerShell may need a newer .NET than the one installed.
+pwsh_version=7.6.9
+
 # The OpenAPI linter the API description must pass (scripts/lint-api.sh), from the npm registry
 # at this version, into a folder of the work tree that git ignores.
 redocly_version=2.77.0
@@ -68,5 +73,17 @@ if [ "$test_tools" = 1 ]; then
     echo "installing: @redocly/cli@$redocly_version (npm, into $redocly_dir)" >&2
     npm install --prefix "$redocly_dir" --no-audit --no-fund --no-save --loglevel=error \
       "@redocly/cli@$redocly_version" >/dev/null
+  fi
+  if [ "$("$HOME/.dotnet/tools/pwsh" --version 2>/dev/null)" != "PowerShell $pwsh_version" ]; then
+    if command -v dotnet >/dev/null; then
+      echo "installing: PowerShell $pwsh_version (dotnet global tool, into ~/.dotnet/tools)" >&2
+      # Another version already there is moved to this one.
+      verb=install
+      [ ! -e "$HOME/.dotnet/tools/pwsh" ] || verb=update
+      DOTNET_CLI_TELEMETRY_OPTOUT=1 DOTNET_NOLOGO=1 \
+        dotnet tool "$verb" --global PowerShell --version "$pwsh_version" >/dev/null
+    else
+      echo "setup: no .NET SDK (dotnet): PowerShell not installed, its tests will be skipped" >&2
+    fi
   fi
 fi
