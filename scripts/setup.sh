@@ -15,8 +15,9 @@ build_packages=(
 # Testing: the second compiler and sanitizer runtime, test libraries and servers, the code
 # generator's interpreter, the JSON Schema
 # validator the portal's answers are checked with, the shells whose completion is driven for
-# real, manual page and Debian package tools (lintian checks the packages), and the benchmark
-# tools.
+# real, manual page and Debian package tools (lintian checks the packages), the benchmark
+# tools, and the mingw zlib the Windows build decodes answers with (scripts/windows-deps.sh
+# installs the rest of that toolchain).
 test_packages=(
   clang clang-format-14 libclang-rt-14-dev
   libgtest-dev libgmock-dev
@@ -24,6 +25,7 @@ test_packages=(
   bash bash-completion zsh fish
   man-db groff-base dpkg-dev file lintian
   jq gojq curl hyperfine openssl
+  libz-mingw-w64-dev
 )
 
 # The OpenAPI linter the API description must pass (scripts/lint-api.sh), from the npm registry
