@@ -16,8 +16,9 @@ build_packages=(
 # stand-in servers and clients) and servers, the code
 # generator's interpreter, the JSON Schema
 # validator the portal's answers are checked with, the shells whose completion is driven for
-# real, manual page and Debian package tools (lintian checks the packages), and the benchmark
-# tools.
+# real, manual page and Debian package tools (lintian checks the packages), the benchmark
+# tools, and the mingw zlib the Windows build decodes answers with (scripts/windows-deps.sh
+# installs the rest of that toolchain).
 test_packages=(
   clang clang-format-14 libclang-rt-14-dev
   libgtest-dev libgmock-dev libcpp-httplib-dev
@@ -25,6 +26,7 @@ test_packages=(
   bash bash-completion zsh fish
   man-db groff-base dpkg-dev file lintian
   jq gojq curl hyperfine openssl
+  libz-mingw-w64-dev
 )
 
 # PowerShell, which the PowerShell completion script, the program's PowerShell words and the
