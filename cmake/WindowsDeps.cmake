@@ -2,7 +2,11 @@
 # scripts/build-windows.sh compiles yaml-cpp (from Debian's source package) and GoogleTest
 # (from Debian's googletest sources) for mingw into TOLVANE_WINDOWS_DEPS, and stages
 # toml++'s headers there; toml++ is used header-only. HTTP goes through WinHTTP and
-# hashing through CNG (bcrypt), both part of Windows.
+# hashing through CNG (bcrypt), both part of Windows. zlib, which decodes compressed answers,
+# is Debian's own mingw build (libz-mingw-w64-dev), linked in statically like the rest, so
+# the .exe needs no zlib1.dll beside it.
+
+set(ZLIB_USE_STATIC_LIBS ON)
 
 find_package(yaml-cpp REQUIRED)
 if(NOT TARGET yaml-cpp AND TARGET yaml-cpp::yaml-cpp)

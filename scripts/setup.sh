@@ -16,8 +16,9 @@ build_packages=(
 # stand-in servers and clients) and servers, the code
 # generator's interpreter, the JSON Schema
 # validator the portal's answers are checked with, the shells whose completion is driven for
-# real, manual page and Debian package tools (lintian checks the packages), and the benchmark
-# tools.
+# real, manual page and Debian package tools (lintian checks the packages), the benchmark
+# tools, and the mingw zlib the Windows build decodes answers with (scripts/windows-deps.sh
+# installs the rest of that toolchain).
 test_packages=(
   clang clang-format-14 libclang-rt-14-dev
   libgtest-dev libgmock-dev libcpp-httplib-dev
@@ -25,7 +26,13 @@ test_packages=(
   bash bash-completion zsh fish
   man-db groff-base dpkg-dev file lintian
   jq gojq curl hyperfine openssl
+  libz-mingw-w64-dev
 )
+
+# PowerShell, which the PowerShell completion script, the program's PowerShell words and the
+# Windows replay line are tested in: a .NET global tool (into ~/.dotnet/tools) where the .NET
+# SDK is present. A later PowerShell may need a newer .NET than the one installed.
+pwsh_version=7.6.9
 
 # The OpenAPI linter the API description must pass (scripts/lint-api.sh), from the npm registry
 # at this version, into a folder of the work tree that git ignores.
@@ -78,5 +85,17 @@ if [ "$test_tools" = 1 ]; then
     npm install --prefix "$client_dir" --no-audit --no-fund --no-save --loglevel=error \
       "${client_tools[@]}" >/dev/null
     echo "${client_tools[*]}" >"$client_dir/installed"
+  fi
+  if [ "$("$HOME/.dotnet/tools/pwsh" --version 2>/dev/null)" != "PowerShell $pwsh_version" ]; then
+    if command -v dotnet >/dev/null; then
+      echo "installing: PowerShell $pwsh_version (dotnet global tool, into ~/.dotnet/tools)" >&2
+      # Another version already there is moved to this one.
+      verb=install
+      [ ! -e "$HOME/.dotnet/tools/pwsh" ] || verb=update
+      DOTNET_CLI_TELEMETRY_OPTOUT=1 DOTNET_NOLOGO=1 \
+        dotnet tool "$verb" --global PowerShell --version "$pwsh_version" >/dev/null
+    else
+      echo "setup: no .NET SDK (dotnet): PowerShell not installed, its tests will be skipped" >&2
+    fi
   fi
 fi

@@ -32,7 +32,8 @@ echo "== Windows unit tests under wine"
 # only the Linux program can be told to trust (WinHTTP trusts the Windows store alone; the
 # Windows update runs for real in scripts/release-test.sh, whose prefix trusts its own
 # authority); the completion tests that drive bash, zsh and fish, which cannot start a
-# Windows program by name (WindowsProgramE2E asks the program's completion directly); the
+# Windows program by name (WindowsProgramE2E asks the program's completion directly), and so
+# the PowerShell ones, which drive the Linux pwsh; the
 # progress line, which needs a console and gets a Unix pseudo-terminal; and the trace tests,
 # which compare the request with the one curl replays: WinHTTP adds "Connection: Keep-Alive"
 # and puts Host last, and wine keeps no request statistics to tell a new connection from a
@@ -48,6 +49,7 @@ e2e_skip=(
   'BashCompletion.*'
   'ShellCompletion.*'
   'IdCompletion.*'
+  'PowerShellE2E.*'
   'ProgressE2E.*'
   'TraceE2E.*'
   'MemoryLimitE2E.EndlessAnswerEndsWithAClearError'

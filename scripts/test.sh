@@ -3,7 +3,8 @@
 # runs every test twice (a normal build, then AddressSanitizer + UBSan), builds the program in
 # Release with g++ and clang, tests the Debian packages, runs the Windows build under wine
 # (its unit tests, and the end-to-end tests against its program), and updates older programs
-# from a release folder on Linux and under wine. Warnings are errors here.
+# from a release folder on Linux and under wine. The PowerShell tests run in pwsh where it can
+# be had; the summary says when it could not. Warnings are errors here.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh --test
@@ -46,6 +47,17 @@ release_tree() {
   cmake --build "$dir" -j2
 }
 
+# The PowerShell tests (completion script, words, Windows replay line) run in pwsh, which
+# setup.sh installs where the .NET SDK is; without it they skip, and the summary says so.
+if pwsh=$(command -v "$HOME/.dotnet/tools/pwsh" || command -v pwsh) &&
+  "$pwsh" -NoProfile -NonInteractive -Command 1 >/dev/null 2>&1; then
+  export TOLVANE_PWSH=$pwsh
+  pwsh_summary="PowerShell tests run in $("$pwsh" --version)"
+else
+  pwsh_summary="PowerShell tests NOT RUN: no pwsh (install the .NET SDK, then scripts/setup.sh --test)"
+  echo "test: $pwsh_summary" >&2
+fi
+
 phase "generated code" scripts/check-generated.sh
 phase "formatting" scripts/check-format.sh
 phase "API description lint" scripts/lint-api.sh
@@ -60,3 +72,4 @@ phase "Windows build under wine" scripts/test-windows.sh
 phase "update from a release" scripts/release-test.sh
 echo "all tests passed (normal and sanitizer builds, Release builds, package, Windows build under" \
   "wine, update from a release on Linux and under wine)"
+echo "$pwsh_summary"

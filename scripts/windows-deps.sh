@@ -2,7 +2,8 @@
 # Prepares the libraries of the Windows build in a prefix (default build-win-deps/):
 # yaml-cpp compiled for mingw from Debian's source package (fetched with apt-get source, into
 # the prefix, never into the repository), GoogleTest from Debian's googletest sources, and
-# toml++'s headers. Does nothing when the prefix is complete.
+# toml++'s headers; zlib is Debian's mingw build (libz-mingw-w64-dev). Does nothing when the
+# prefix is complete.
 #   scripts/windows-deps.sh [prefix]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -11,7 +12,8 @@ prefix=$(realpath -m "${1:-build-win-deps}")
 toolchain=$root/cmake/mingw-w64-x86_64.cmake
 [ -f "$prefix/.complete" ] && exit 0
 
-packages=(g++-mingw-w64-x86-64 wine64 dpkg-dev libtomlplusplus-dev googletest cmake ninja-build)
+packages=(g++-mingw-w64-x86-64 libz-mingw-w64-dev wine64 dpkg-dev libtomlplusplus-dev googletest
+  cmake ninja-build)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

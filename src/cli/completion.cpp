@@ -3,13 +3,18 @@
 #include <algorithm>
 #include <map>
 
-#include "cli/bash_words.h"
-#include "cli/powershell_words.h"
 #include "cli/walk.h"
 #include "platform/base/quote.h"
+#include "platform/shell_words/bash_words.h"
+#include "platform/shell_words/powershell_words.h"
 
 namespace tolvane::cli {
 namespace {
+
+using shell_words::BashWord;
+using shell_words::PowerShellWord;
+using shell_words::readBashWord;
+using shell_words::readPowerShellWord;
 
 // The first line of a help text, back quotes removed.
 std::string describe(std::string_view help) {
@@ -179,11 +184,11 @@ std::string completionAnswer(Command& root, const std::vector<std::string>& word
   for (const auto& c : candidates) {
     if (holdsControl(c.value)) continue;  // it would reach the shell's line as it is
     if (syntax == WordSyntax::kBash) {
-      const auto written = bashWritten(c.value, typed.openQuote);
+      const auto written = shell_words::bashWritten(c.value, typed.openQuote);
       if (!written) continue;
       out += *written;
     } else if (syntax == WordSyntax::kPowerShell) {
-      out += powerShellWritten(c.value, typedPs.openQuote);
+      out += shell_words::powerShellWritten(c.value, typedPs.openQuote);
     } else {
       out += c.value;
     }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "cli/completion.h"
+#include "platform/shell_words/powershell_words.h"
 
 namespace tolvane::cli {
 namespace {
@@ -149,7 +150,8 @@ Register-ArgumentCompleter -Native -CommandName @NAMES@ -ScriptBlock {
         $folder = Split-Path -Path $typed -Parent
         Get-ChildItem -Path "$typed*" -ErrorAction SilentlyContinue | ForEach-Object {
             $path = if ($folder) { Join-Path $folder $_.Name } else { $_.Name }
-            if ($path -match "[\s'`"``$,;(){}|&<>@#]") { $path = "'" + ($path -replace "'", "''") + "'" }
+            # Quoted by the program's own rules: every space, quote and special PowerShell reads.
+            if ($path -cmatch @NEEDSQUOTES@) { $path = "'" + ($path -creplace @SINGLEQUOTE@, '$0$0') + "'" }
             [System.Management.Automation.CompletionResult]::new($path, $_.Name, 'ProviderItem', $_.Name)
         }
     }
@@ -214,14 +216,19 @@ std::string powershellScript(std::string_view program, std::string_view queryCom
   }
   std::string list;
   for (const std::string& name : names) {
-    std::string quoted;
-    for (char c : name) quoted += c == '\'' ? std::string("''") : std::string(1, c);
-    list += (list.empty() ? "" : ", ") + ("'" + quoted + "'");
+    list += (list.empty() ? "" : ", ") + shell_words::powerShellSingleQuoted(name);
   }
-  const std::string script = fill(kPowershell, program, queryCommand);
-  const std::string marker = "@NAMES@";
-  const std::size_t at = script.find(marker);
-  return script.substr(0, at) + list + script.substr(at + marker.size());
+  std::string script = fill(kPowershell, program, queryCommand);
+  const auto put = [&script](std::string_view marker, const std::string& text) {
+    const std::size_t at = script.find(marker);
+    script.replace(at, marker.size(), text);
+  };
+  put("@NAMES@", list);
+  put("@NEEDSQUOTES@",
+      shell_words::powerShellSingleQuoted(shell_words::powerShellNeedsQuotesPattern()));
+  put("@SINGLEQUOTE@",
+      shell_words::powerShellSingleQuoted(shell_words::powerShellSingleQuotePattern()));
+  return script;
 }
 
 }  // namespace tolvane::cli

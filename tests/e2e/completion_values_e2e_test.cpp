@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/json/json.h"
+#include "platform/shell_words/bash_words.h"
 #include "tests/support/hostile_text.h"
 #include "tests/support/portal_stub.h"
 #include "tests/support/run_cli.h"
@@ -74,12 +75,6 @@ std::vector<std::string> bashWords(const std::string& line) {
   return words;
 }
 
-std::string singleQuoted(const std::string& s) {
-  std::string out = "'";
-  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
 class ShellCompletion : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -100,7 +95,7 @@ class ShellCompletion : public ::testing::Test {
   Offers bash(const std::string& line) {
     const auto words = bashWords(line);
     std::string array = "COMP_WORDS=(tolvane-cli";
-    for (const auto& w : words) array += " " + singleQuoted(w);
+    for (const auto& w : words) array += " " + shell_words::posixQuoted(w);
     array += ")";
     const std::string program =
         "source \"$1\" || exit 10\n"
@@ -413,6 +408,7 @@ zpty -d b
   } states[] = {{"unquoted", "", ""},
                 {"single quotes", "'", ""},
                 {"double quotes", "\"", ""},
+                {"ANSI-C quotes", "$'", ""},
                 {"after a backslash", "", "\\"}};
   std::vector<std::string> args = {"-f", harness, scripts_["bash"]};
   std::vector<std::string> cases;

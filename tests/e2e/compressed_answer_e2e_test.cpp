@@ -41,8 +41,6 @@ std::string listing() {
 }
 
 TEST(CompressedAnswerE2E, ACutStreamFailsInSingleAnswersPagesAndErrorBodies) {
-  // The Windows program under Wine decodes nothing and so offers nothing.
-  if (offeredCodings().empty()) GTEST_SKIP() << "the program offers no content encoding";
   const std::string json = listing();
   enum class Where { Single, SecondPage, ErrorBody };
   for (const std::string& coding : offeredCodings()) {
@@ -74,7 +72,6 @@ TEST(CompressedAnswerE2E, ACutStreamFailsInSingleAnswersPagesAndErrorBodies) {
 }
 
 TEST(CompressedAnswerE2E, TwoGzipMembersDecodeAsOneBody) {
-  if (offeredCodings().empty()) GTEST_SKIP() << "the program offers no content encoding";
   PortalStub stub;
   stub.enqueue({.headers = {{"Content-Encoding", "gzip"}},
                 .body = contentEncoded("gzip", R"([{"id":"a"},)") +

@@ -138,16 +138,12 @@ TEST(PortalWireE2E, CompressedAnswersDecodeToTheSameBytes) {
     EXPECT_EQ(got.body, plain.body);
   }
 
-  // The program offers all it decodes, so the portal picks gzip (nothing under Wine).
+  // The program offers all it decodes, so the portal picks gzip.
   RunOptions opts;
   opts.env = portal.env();
   opts.env["TOLVANE_DEBUG"] = "1";
   const auto traced = runCli({"accounts", "list", "--per-page", "100"}, opts);
   EXPECT_EQ(traced.status, 0) << traced.err;
-  if (programAcceptEncoding().empty()) {
-    EXPECT_THAT(traced.err, Not(HasSubstr("Content-Encoding")));
-    return;
-  }
   std::string decoded = std::to_string(plain.body.size());
   for (int at = static_cast<int>(decoded.size()) - 3; at > 0; at -= 3) decoded.insert(at, ",");
   EXPECT_THAT(traced.err, ContainsRegex("\n< Content-Encoding: gzip\n(< [^\n]*\n)*< \\[gzip body: "

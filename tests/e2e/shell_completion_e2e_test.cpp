@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "platform/shell_words/bash_words.h"
 #include "tests/support/run_cli.h"
 
 namespace tolvane::testing {
@@ -23,7 +24,7 @@ class BashCompletion : public ::testing::Test {
   // COMPREPLY, one entry per line; `words` includes the word under the cursor (last).
   std::string complete(const std::vector<std::string>& words, bool noDescriptions = false) {
     std::string wordsArray = "COMP_WORDS=(tolvane-cli";
-    for (const auto& w : words) wordsArray += " '" + w + "'";
+    for (const auto& w : words) wordsArray += " " + shell_words::posixQuoted(w);
     wordsArray += ")";
     const std::string program =
         "source \"$1\" || exit 10\n"

@@ -21,6 +21,7 @@ inline constexpr HostileText kShellInjections[] = {
     {"double quote", "d\"; touch pwned #"},
     {"backslash before a quote", "e\\\"; touch pwned; \\'; touch pwned #"},
     {"history and globs", "f!!*?~[x]{y,z}&& touch pwned"},
+    {"escaped quote for $'...'", "$\\'; touch pwned #"},
 };
 
 // Each holds a character a terminal (or a shell's line editor) may act on.

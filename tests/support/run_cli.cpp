@@ -196,7 +196,7 @@ std::string programUserAgent() {
 }
 
 std::string programAcceptEncoding() {
-  return cliPath().ends_with(".exe") ? "" : "gzip, deflate, br, zstd";
+  return cliPath().ends_with(".exe") ? "gzip, deflate" : "gzip, deflate, br, zstd";
 }
 
 }  // namespace tolvane::testing

@@ -50,8 +50,8 @@ RunResult runCli(const std::vector<std::string>& args, const RunOptions& opts = 
 
 // What the program under test says about itself in each request: its User-Agent,
 // "tolvane-cli/<the version `tolvane-cli version` prints> (linux/amd64)" (windows/amd64 for
-// the Windows program), and its Accept-Encoding: all that Debian's libcurl decodes, or ""
-// (none sent) for the Windows program under Wine, whose WinHTTP decodes nothing.
+// the Windows program), and its Accept-Encoding: all the program decodes, gzip and deflate
+// alone for the Windows program (its build has zlib but no brotli or zstd).
 std::string programUserAgent();
 std::string programAcceptEncoding();
 

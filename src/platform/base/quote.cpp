@@ -155,22 +155,4 @@ bool holdsControl(std::string_view s) {
   return false;
 }
 
-std::string powerShellSingleQuoted(std::string_view s) {
-  std::string out = "'";
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    const bool typographic = s.size() >= i + 3 && s[i] == '\xe2' && s[i + 1] == '\x80' &&
-                             static_cast<unsigned char>(s[i + 2]) >= 0x98 &&
-                             static_cast<unsigned char>(s[i + 2]) <= 0x9b;
-    if (typographic) {
-      out += s.substr(i, 3);
-      out += s.substr(i, 3);
-      i += 2;
-    } else {
-      out += s[i];
-      if (s[i] == '\'') out += '\'';
-    }
-  }
-  return out + "'";
-}
-
 }  // namespace tolvane

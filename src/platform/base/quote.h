@@ -20,8 +20,4 @@ std::string visible(std::string_view s, bool keepLineBreaks = true);
 // Unicode line and paragraph separators (U+2028, U+2029).
 bool holdsControl(std::string_view s);
 
-// `s` as one single-quoted PowerShell word: each single quote, plain or typographic (U+2018 to
-// U+201B, which PowerShell also ends the string at), doubled.
-std::string powerShellSingleQuoted(std::string_view s);
-
 }  // namespace tolvane

@@ -1,8 +1,11 @@
 #include "platform/http/content_decoding.h"
 
-#include <brotli/decode.h>
 #include <zlib.h>
+
+#ifdef TOLVANE_DECODES_BR_ZSTD
+#include <brotli/decode.h>
 #include <zstd.h>
+#endif
 
 #include <cstdint>
 #include <new>
@@ -118,6 +121,7 @@ class ZlibStage final : public ContentDecoder::Stage {
   z_stream z_{};
 };
 
+#ifdef TOLVANE_DECODES_BR_ZSTD
 class BrotliStage final : public ContentDecoder::Stage {
  public:
   BrotliStage() : Stage("br"), state_(BrotliDecoderCreateInstance(nullptr, nullptr, nullptr)) {
@@ -190,6 +194,7 @@ class ZstdStage final : public ContentDecoder::Stage {
   ZSTD_DStream* stream_;
   bool frameEnded_ = true;  // nothing begun is nothing unfinished
 };
+#endif
 
 std::string lowerCase(std::string_view text) {
   std::string lower(text);
@@ -203,8 +208,10 @@ std::unique_ptr<ContentDecoder::Stage> stageFor(std::string_view coding) {
   const std::string name = lowerCase(coding);
   if (name == "gzip" || name == "x-gzip") return std::make_unique<ZlibStage>("gzip", true);
   if (name == "deflate") return std::make_unique<ZlibStage>("deflate", false);
+#ifdef TOLVANE_DECODES_BR_ZSTD
   if (name == "br") return std::make_unique<BrotliStage>();
   if (name == "zstd") return std::make_unique<ZstdStage>();
+#endif
   return nullptr;
 }
 

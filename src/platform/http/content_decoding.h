@@ -18,7 +18,8 @@ using DecodedSink = std::function<Status(std::string_view)>;
 class ContentDecoder {
  public:
   // For the Content-Encoding values of one answer, in the order the server applied them
-  // ("gzip" or "x-gzip", "deflate", "br", "zstd"; "identity" and "none" change nothing).
+  // ("gzip" or "x-gzip", "deflate", and where the build has their libraries "br" and "zstd":
+  // Debian's Windows builds carry zlib alone; "identity" and "none" change nothing).
   // An unknown coding, or more than five, is an error.
   static Result<ContentDecoder> forEncodings(const std::vector<std::string>& fieldValues);
 

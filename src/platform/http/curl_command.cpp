@@ -2,82 +2,50 @@
 
 #include <vector>
 
-#include "platform/base/quote.h"
+#include "platform/shell_words/bash_words.h"
+#include "platform/shell_words/powershell_words.h"
 
 namespace tolvane::http {
 
 namespace {
 
-bool isSafe(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-         std::string_view("-_./:=@%+,").find(c) != std::string_view::npos;
-}
-
-bool isPowershellSafe(char c) {
-  return c != '@' && c != ',' && isSafe(c);
-}
-
-// Inside a PowerShell double-quoted word: the backtick escapes what would end or expand it.
-std::string powershellDoubleQuotedPart(std::string_view text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const bool typographic = text.size() >= i + 3 && text[i] == '\xe2' && text[i + 1] == '\x80' &&
-                             static_cast<unsigned char>(text[i + 2]) >= 0x9c &&
-                             static_cast<unsigned char>(text[i + 2]) <= 0x9e;
-    if (text[i] == '`' || text[i] == '"' || text[i] == '$' || typographic) out += '`';
-    out += text[i];
-  }
-  return out;
-}
+using shell_words::posixQuoted;
+using shell_words::powerShellDoubleQuotedText;
+using shell_words::powerShellQuoted;
 
 // One double-quoted PowerShell word, with each occurrence of `secret` as ${env:VARIABLE}.
 std::string powershellWord(std::string_view word, std::string_view secret,
                            std::string_view variable) {
   if (secret.empty() || word.find(secret) == std::string_view::npos) {
-    return powershellQuoted(word);
+    return powerShellQuoted(word);
   }
   std::string out = "\"";
   std::size_t from = 0;
   for (std::size_t at = word.find(secret); at != std::string_view::npos;
        at = word.find(secret, from)) {
-    out += powershellDoubleQuotedPart(word.substr(from, at - from));
+    out += powerShellDoubleQuotedText(word.substr(from, at - from));
     out += "${env:" + std::string(variable) + "}";
     from = at + secret.size();
   }
-  return out + powershellDoubleQuotedPart(word.substr(from)) + "\"";
+  return out + powerShellDoubleQuotedText(word.substr(from)) + "\"";
 }
 
 // The word quoted, with each occurrence of `secret` spliced in as "$VARIABLE".
 std::string shellWord(std::string_view word, std::string_view secret, std::string_view variable) {
-  if (secret.empty()) return shellQuoted(word);
+  if (secret.empty()) return posixQuoted(word);
   std::string out;
   std::size_t from = 0;
   for (std::size_t at = word.find(secret); at != std::string_view::npos;
        at = word.find(secret, from)) {
-    if (at > from) out += shellQuoted(word.substr(from, at - from));
+    if (at > from) out += posixQuoted(word.substr(from, at - from));
     out += "\"$" + std::string(variable) + "\"";
     from = at + secret.size();
   }
-  if (from < word.size() || out.empty()) out += shellQuoted(word.substr(from));
+  if (from < word.size() || out.empty()) out += posixQuoted(word.substr(from));
   return out;
 }
 
 }  // namespace
-
-std::string shellQuoted(std::string_view word) {
-  bool safe = !word.empty();
-  for (char c : word) safe = safe && isSafe(c);
-  if (safe) return std::string(word);
-  std::string out = "'";
-  for (char c : word) {
-    if (c == '\'') {
-      out += "'\\''";
-    } else {
-      out += c;
-    }
-  }
-  return out + "'";
-}
 
 ReplayShell nativeReplayShell() {
 #ifdef _WIN32
@@ -85,13 +53,6 @@ ReplayShell nativeReplayShell() {
 #else
   return ReplayShell::posix;
 #endif
-}
-
-std::string powershellQuoted(std::string_view word) {
-  bool safe = !word.empty();
-  for (char c : word) safe = safe && isPowershellSafe(c);
-  if (safe) return std::string(word);
-  return powerShellSingleQuoted(word);
 }
 
 std::string curlCommand(const Request& request, std::string_view secret,

@@ -23,12 +23,4 @@ ReplayShell nativeReplayShell();
 std::string curlCommand(const Request& request, std::string_view secret,
                         std::string_view secretVariable, ReplayShell shell = nativeReplayShell());
 
-// `word` as a POSIX shell reads it back: unchanged when it holds only safe characters,
-// otherwise in single quotes (a quote inside as '\'').
-std::string shellQuoted(std::string_view word);
-
-// `word` as PowerShell reads it back as one argument: unchanged when it holds only safe
-// characters, otherwise in single quotes (a quote inside doubled).
-std::string powershellQuoted(std::string_view word);
-
 }  // namespace tolvane::http

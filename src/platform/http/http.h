@@ -65,7 +65,9 @@ class Doer {
 
   // How the last `Do` went on the wire, for a trace; none when the doer cannot tell.
   struct Exchange {
-    bool newConnection = false;  // at least one hop opened a connection of its own
+    // At least one hop opened a connection of its own; unknown where the library keeps no
+    // request statistics (WinHTTP under Wine).
+    std::optional<bool> newConnection = false;
     int redirects = 0;
     // The final answer's body when it came encoded and was decoded: the Content-Encoding,
     // its bytes on the wire (none where the library does not tell) and decoded.

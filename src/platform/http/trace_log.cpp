@@ -5,6 +5,8 @@
 
 #include "platform/base/quote.h"
 #include "platform/json/json.h"
+#include "platform/shell_words/bash_words.h"
+#include "platform/shell_words/powershell_words.h"
 #include "platform/url/url.h"
 
 namespace tolvane::http {
@@ -60,13 +62,6 @@ std::string jsonEscaped(std::string_view s) {
   return quoted.substr(1, quoted.size() - 2);
 }
 
-// A form inside a single-quoted word of the curl line, where a quote is written '\''.
-std::string inShellQuotes(std::string_view s) {
-  std::string out;
-  for (char c : s) out += c == '\'' ? std::string_view("'\\''") : std::string_view(&c, 1);
-  return out;
-}
-
 void replaceAll(std::string& text, std::string_view from) {
   for (std::size_t at = text.find(from); at != std::string::npos;
        at = text.find(from, at + kMask.size())) {
@@ -83,7 +78,10 @@ TraceLog::TraceLog(std::ostream& out, const std::vector<std::string>& secrets) :
          {s, url::escapeQueryComponent(s), url::escapePathSegment(s), percentEncoded(s, false),
           percentEncoded(s, true), jsonEscaped(s), base64(s, false, true), base64(s, false, false),
           base64(s, true, true), base64(s, true, false)}) {
-      for (std::string spelled : {form, inShellQuotes(form)}) {
+      // As the replay line spells it inside each kind of quotes it writes.
+      for (std::string spelled : {form, shell_words::posixSingleQuotedText(form),
+                                  shell_words::powerShellSingleQuotedText(form),
+                                  shell_words::powerShellDoubleQuotedText(form)}) {
         if (std::find(forms_.begin(), forms_.end(), spelled) == forms_.end()) {
           forms_.push_back(std::move(spelled));
         }

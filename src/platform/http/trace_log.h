@@ -13,8 +13,9 @@ namespace tolvane::http {
 class TraceLog {
  public:
   // `secrets` are masked as "****" in every line, also when percent-, form-, JSON- (as the
-  // program's writer escapes) or base64-encoded, and each of these inside a single-quoted
-  // shell word. Empty secrets are ignored.
+  // program's writer escapes) or base64-encoded, and each of these inside the quotes of a
+  // replay line's word (a POSIX shell's single quotes, PowerShell's single and double quotes).
+  // Empty secrets are ignored.
   TraceLog(std::ostream& out, const std::vector<std::string>& secrets);
 
   // Writes `text` and a line break, then flushes, so the trace keeps up with the run.

@@ -19,6 +19,7 @@
 namespace tolvane::http {
 namespace {
 
+using ::testing::AllOf;
 using ::testing::ContainsRegex;
 using ::testing::HasSubstr;
 using ::testing::Not;
@@ -57,6 +58,20 @@ Request request(std::string method, std::string url, std::optional<std::string> 
   Request r{std::move(method), std::move(url), {}, std::move(body)};
   for (auto& [name, value] : headers) r.headers.add(name, value);
   return r;
+}
+
+// A key in a body is JSON-escaped there, so the line cannot write the variable in its place:
+// the log masks it as each replay line quotes it.
+TEST(TraceLog, MasksAKeyInABodyAsEachReplayLineQuotesIt) {
+  const std::string key = "ab'c<d\xe2\x80\x99$`\"e";
+  for (const ReplayShell shell : {ReplayShell::posix, ReplayShell::powershell}) {
+    std::ostringstream out;
+    TraceLog log(out, {key});
+    const Request post =
+        request("POST", "https://p.example/t", R"({"k":)" + json::quoteString(key) + "}", {});
+    log.line(curlCommand(post, key, "TOLVANE_API_KEY", shell), true);
+    EXPECT_THAT(out.str(), AllOf(Not(HasSubstr("ab")), HasSubstr("{\"k\":\"****\"}"))) << out.str();
+  }
 }
 
 // The line must make curl send exactly what the client sends: both go to the stand-in and
@@ -113,34 +128,7 @@ TEST(CurlCommand, ReproducesTheClientsRequestByteForByteThroughTheShell) {
   }
 }
 
-TEST(CurlCommand, QuotesOnlyWhatTheShellWouldRead) {
-  const struct {
-    const char* word;
-    const char* quoted;
-  } cases[] = {
-      {"plain-word_1.2/x:y=z@h%20+,", "plain-word_1.2/x:y=z@h%20+,"},
-      {"", "''"},
-      {"a b", "'a b'"},
-      {"it's", "'it'\\''s'"},
-      {"$HOME `x` !y *", "'$HOME `x` !y *'"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(shellQuoted(c.word), c.quoted) << c.word;
-}
-
-TEST(CurlCommand, ForPowerShellNamesCurlExeAndQuotesForIt) {
-  const struct {
-    const char* word;
-    const char* quoted;
-  } words[] = {
-      {"plain-word_1.2/x:y=z%20+", "plain-word_1.2/x:y=z%20+"},
-      {"", "''"},
-      {"a@b,c", "'a@b,c'"},
-      {"it's", "'it''s'"},
-      {"it\xe2\x80\x99s", "'it\xe2\x80\x99\xe2\x80\x99s'"},
-      {"$HOME `x` \"y\"", "'$HOME `x` \"y\"'"},
-  };
-  for (const auto& w : words) EXPECT_EQ(powershellQuoted(w.word), w.quoted) << w.word;
-
+TEST(CurlCommand, ForPowerShellNamesCurlExe) {
   const Request get = request("GET", "https://p.example/rest/v1/sites?q[name_cont]=a'b",
                               std::nullopt, {{"Authorization", std::string("Bearer ") + kSecret}});
   EXPECT_EQ(curlCommand(get, kSecret, "TOLVANE_API_KEY", ReplayShell::powershell),

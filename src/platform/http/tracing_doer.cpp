@@ -83,7 +83,9 @@ Result<Response> TracingDoer::Do(const Request& request) {
   std::string how = formatElapsed(elapsed);
   const auto exchange = inner_->lastExchange();
   if (exchange) {
-    how += exchange->newConnection ? ", new connection" : ", connection reused";
+    if (exchange->newConnection) {
+      how += *exchange->newConnection ? ", new connection" : ", connection reused";
+    }
     if (exchange->redirects > 0) {
       how += ", after " + std::to_string(exchange->redirects) +
              (exchange->redirects == 1 ? " redirect" : " redirects");

@@ -4,12 +4,14 @@
 
 #include <chrono>
 #include <climits>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
 
 #include "platform/http/body_buffer.h"
 #include "platform/http/client_headers.h"
+#include "platform/http/content_decoding.h"
 #include "platform/http/exchange.h"
 #include "platform/http/http.h"
 #include "platform/http/proxy_env.h"
@@ -66,17 +68,12 @@ class WinHttpDoer final : public Doer {
 
   Result<Response> Do(const Request& request) override {
     exchange_ = Exchange{};
-    connectionKnown_ = true;
     return detail::followRedirects(
         request, options_, exchange_,
         [this](const Request& hop, detail::Deadline deadline) { return exchange(hop, deadline); });
   }
 
-  // Whether a hop opened a connection is known only where WinHTTP keeps request statistics.
-  std::optional<Exchange> lastExchange() const override {
-    if (!connectionKnown_) return std::nullopt;
-    return exchange_;
-  }
+  std::optional<Exchange> lastExchange() const override { return exchange_; }
 
  private:
   // What a wait was for: connecting, or the server's next bytes once connected.
@@ -170,20 +167,12 @@ class WinHttpDoer final : public Doer {
     DWORD logon = WINHTTP_AUTOLOGON_SECURITY_LEVEL_HIGH;
     WinHttpSetOption(req.get(), WINHTTP_OPTION_AUTOLOGON_POLICY, &logon, sizeof logon);
 
-    // WinHTTP decodes what the request offers (Windows 8.1 and later) and then writes the
-    // offer itself ("gzip, deflate", the value acceptedEncodings gives the trace), so the
-    // request's own header is never handed on: it would go out twice. Where WinHTTP cannot
-    // decode, nothing is offered and no answer comes encoded.
-    bool decoding = false;
-    if (hop.headers.has("Accept-Encoding")) {
-      DWORD decompression = WINHTTP_DECOMPRESSION_FLAG_GZIP | WINHTTP_DECOMPRESSION_FLAG_DEFLATE;
-      decoding = WinHttpSetOption(req.get(), WINHTTP_OPTION_DECOMPRESSION, &decompression,
-                                  sizeof decompression) != FALSE;
-    }
-    Headers sent = hop.headers;
-    sent.remove("Accept-Encoding");
+    // The offer goes out as the request spells it ("gzip, deflate", what WinHTTP's own
+    // decompression would send) and the answer is decoded here: WinHTTP's decoder is
+    // missing under Wine and tells no stream cut short from a whole one.
+    const bool decoding = hop.headers.has("Accept-Encoding");
     std::string lines;
-    for (const auto& [name, value] : sent.all()) lines += name + ": " + value + "\r\n";
+    for (const auto& [name, value] : hop.headers.all()) lines += name + ": " + value + "\r\n";
     if (!lines.empty()) {
       // Header bytes travel through WinHTTP's wide API in the ANSI code page, which WinHTTP
       // itself uses to put them on the wire and to read them back.
@@ -216,14 +205,22 @@ class WinHttpDoer final : public Doer {
     if (!response) return response;
     if (method == "HEAD") return response;
     const bool encoded = decoding && response->headers.has("Content-Encoding");
-    Result<std::string> received = readBody(req.get(), deadline, response->headers, encoded);
+    std::optional<ContentDecoder> decoder;
+    if (encoded) {
+      Result<ContentDecoder> made =
+          ContentDecoder::forEncodings(response->headers.values("Content-Encoding"));
+      if (!made) return made.error();
+      decoder.emplace(std::move(made.value()));
+    }
+    std::uint64_t wireBytes = 0;
+    Result<std::string> received =
+        readBody(req.get(), deadline, response->headers, decoder, wireBytes);
     if (!received) return received.error();
     response->body = std::move(received.value());
     exchange_.encoding.clear();
     if (encoded) {
-      // WinHTTP tells no count of the bytes it decoded; the announced length is that.
       exchange_.encoding = response->headers.get("Content-Encoding");
-      exchange_.wireBytes = announcedLength(response->headers);
+      exchange_.wireBytes = wireBytes;
       exchange_.decodedBytes = response->body.size();
     }
     return response;
@@ -301,11 +298,13 @@ class WinHttpDoer final : public Doer {
     WINHTTP_REQUEST_STATS stats{};
     stats.ulIndex = 0;
     DWORD size = sizeof stats;
+    // Whether a hop opened a connection is known only where WinHTTP keeps request statistics.
     if (!WinHttpQueryOption(req, WINHTTP_OPTION_REQUEST_STATS, &stats, &size)) {
-      connectionKnown_ = false;
+      exchange_.newConnection.reset();
       return;
     }
-    if ((stats.ullFlags & WINHTTP_REQUEST_STAT_FLAG_FIRST_REQUEST) != 0) {
+    if (exchange_.newConnection &&
+        (stats.ullFlags & WINHTTP_REQUEST_STAT_FLAG_FIRST_REQUEST) != 0) {
       exchange_.newConnection = true;
     }
   }
@@ -350,14 +349,17 @@ class WinHttpDoer final : public Doer {
     return std::stoull(length);
   }
 
-  // `encoded`: WinHTTP decodes the body, whose announced length is then its size on the wire.
+  // With a `decoder`, the body is undone from its codings as it arrives; its announced
+  // length is then its size on the wire, and the limit counts decoded bytes.
   Result<std::string> readBody(HINTERNET req, detail::Deadline deadline, const Headers& head,
-                               bool encoded) const {
+                               std::optional<ContentDecoder>& decoder,
+                               std::uint64_t& wireBytes) const {
     BodyBuffer body(options_.maxBodyBytes);
     // An announced length sizes the body at once, and one beyond the limit ends it unread.
-    if (const auto length = announcedLength(head); length && !encoded) {
+    if (const auto length = announcedLength(head); length && !decoder) {
       if (Status s = body.expect(*length); !s) return s.error();
     }
+    const DecodedSink append = [&body](std::string_view bytes) { return body.append(bytes); };
     std::string buffer(65536, '\0');
     for (;;) {
       if (Status s = limitWaits(req, deadline); !s) return s.error();
@@ -365,9 +367,17 @@ class WinHttpDoer final : public Doer {
       if (!WinHttpReadData(req, buffer.data(), static_cast<DWORD>(buffer.size()), &got)) {
         return failure(GetLastError(), deadline);
       }
-      if (got == 0) return body.take();
-      if (Status s = body.append(std::string_view(buffer.data(), got)); !s) return s.error();
+      if (got == 0) break;
+      wireBytes += got;
+      const std::string_view bytes(buffer.data(), got);
+      if (Status s = decoder ? decoder->feed(bytes, append) : body.append(bytes); !s) {
+        return s.error();
+      }
     }
+    if (decoder) {
+      if (Status s = decoder->finish(append); !s) return s.error();
+    }
+    return body.take();
   }
 
   const DoerOptions options_;
@@ -375,23 +385,13 @@ class WinHttpDoer final : public Doer {
   // Sessions for the environment's proxies by server ("host:port"; "" for none).
   std::map<std::wstring, HINTERNET> proxySessions_;
   Exchange exchange_;
-  bool connectionKnown_ = true;
 };
 
 }  // namespace
 
 std::string_view acceptedEncodings() {
-  // Windows 8.1 and later decode both; where the option is unknown (older Windows, Wine)
-  // nothing is offered.
-  static const std::string_view offered = [] {
-    Handle session(WinHttpOpen(nullptr, WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME,
-                               WINHTTP_NO_PROXY_BYPASS, 0));
-    DWORD decompression = WINHTTP_DECOMPRESSION_FLAG_GZIP | WINHTTP_DECOMPRESSION_FLAG_DEFLATE;
-    const bool decodes = session && WinHttpSetOption(session.get(), WINHTTP_OPTION_DECOMPRESSION,
-                                                     &decompression, sizeof decompression);
-    return decodes ? std::string_view("gzip, deflate") : std::string_view();
-  }();
-  return offered;
+  // What content_decoding undoes in this build, as WinHTTP's own decompression offers it.
+  return "gzip, deflate";
 }
 
 std::unique_ptr<Doer> newWinHttpDoer(const DoerOptions& options) {

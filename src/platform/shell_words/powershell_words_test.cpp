@@ -1,8 +1,8 @@
-#include "cli/powershell_words.h"
+#include "platform/shell_words/powershell_words.h"
 
 #include <gtest/gtest.h>
 
-namespace tolvane::cli {
+namespace tolvane::shell_words {
 namespace {
 
 TEST(PowerShellWords, ReadsTheWordAsPowerShellPassesIt) {
@@ -50,6 +50,32 @@ TEST(PowerShellWords, WritesCandidatesThatReadBackAsThemselves) {
       {"say \"$x\"`", '"', "\"say `\"`$x`\"``\""},
       {"it\xe2\x80\x99s", 0, "'it\xe2\x80\x99\xe2\x80\x99s'"},
       {"Ann\xc3\xa9x", 0, "Ann\xc3\xa9x"},
+      // Unicode white space splits a bare word: an ID must not add a flag.
+      {"s-1\xc2\xa0--api-url=x", 0, "'s-1\xc2\xa0--api-url=x'"},
+      {"a\xe3\x80\x80"
+       "b",
+       0,
+       "'a\xe3\x80\x80"
+       "b'"},
+      {"a\xe2\x80\xaf"
+       "b",
+       0,
+       "'a\xe2\x80\xaf"
+       "b'"},
+      {"a\xc2\x85"
+       "b",
+       0,
+       "'a\xc2\x85"
+       "b'"},
+      {"\xe2\x80\x9ax\xe2\x80\x9b", 0, "'\xe2\x80\x9a\xe2\x80\x9ax\xe2\x80\x9b\xe2\x80\x9b'"},
+      {"\xe2\x80\x9ex\xe2\x80\x9c", '"', "\"`\xe2\x80\x9ex`\xe2\x80\x9c\""},
+      {"\xe2\x80\x93x", 0, "'\xe2\x80\x93x'"},  // an en dash starts a parameter
+      {"--format=table", 0, "--format=table"},
+      {"-x", 0, "-x"},
+      {"-a.b", 0, "'-a.b'"},  // a parameter would end at the dot
+      {"--%", 0, "'--%'"},
+      {"s*", 0, "'s*'"},
+      {"~", 0, "'~'"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(powerShellWritten(c.value, c.open), c.written) << c.value;
@@ -58,5 +84,23 @@ TEST(PowerShellWords, WritesCandidatesThatReadBackAsThemselves) {
   }
 }
 
+// The replay line keeps to bare plain ASCII and quotes the rest.
+TEST(PowerShellWords, QuotesALineToPasteWhereNeeded) {
+  const struct {
+    const char* word;
+    const char* quoted;
+  } words[] = {
+      {"plain-word_1.2/x:y=z%20+", "plain-word_1.2/x:y=z%20+"},
+      {"", "''"},
+      {"a@b,c", "'a@b,c'"},
+      {"it's", "'it''s'"},
+      {"it\xe2\x80\x99s", "'it\xe2\x80\x99\xe2\x80\x99s'"},
+      {"$HOME `x` \"y\"", "'$HOME `x` \"y\"'"},
+      {"-a.b", "'-a.b'"},
+      {"caf\xc3\xa9", "'caf\xc3\xa9'"},
+  };
+  for (const auto& w : words) EXPECT_EQ(powerShellQuoted(w.word), w.quoted) << w.word;
+}
+
 }  // namespace
-}  // namespace tolvane::cli
+}  // namespace tolvane::shell_words
