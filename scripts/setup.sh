@@ -38,6 +38,10 @@ pwsh_version=7.6.9
 # at this version, into a folder of the work tree that git ignores.
 redocly_version=2.77.0
 redocly_dir=.cache/redocly
+# A TypeScript client generated from the description, type-checked and run against the portal
+# (tests/api/client_workflow_test.py): the generator, its fetch client and the compiler.
+client_tools=(openapi-typescript@7.13.0 openapi-fetch@0.17.0 typescript@5.9.3)
+client_dir=.cache/ts-client
 
 packages=("${build_packages[@]}")
 test_tools=0
@@ -75,6 +79,12 @@ if [ "$test_tools" = 1 ]; then
     echo "installing: @redocly/cli@$redocly_version (npm, into $redocly_dir)" >&2
     npm install --prefix "$redocly_dir" --no-audit --no-fund --no-save --loglevel=error \
       "@redocly/cli@$redocly_version" >/dev/null
+  fi
+  if [ "$(cat "$client_dir/installed" 2>/dev/null)" != "${client_tools[*]}" ]; then
+    echo "installing: ${client_tools[*]} (npm, into $client_dir)" >&2
+    npm install --prefix "$client_dir" --no-audit --no-fund --no-save --loglevel=error \
+      "${client_tools[@]}" >/dev/null
+    echo "${client_tools[*]}" >"$client_dir/installed"
   fi
   if [ "$("$HOME/.dotnet/tools/pwsh" --version 2>/dev/null)" != "PowerShell $pwsh_version" ]; then
     if command -v dotnet >/dev/null; then

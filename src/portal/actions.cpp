@@ -116,15 +116,18 @@ void onCreate(const Call& c, Assignments& values, json::Object& extra) {
 
 std::optional<ApiError> embedIncludes(const Call& c, json::Object& record) {
   if (c.kind.table != "events") return std::nullopt;
-  const std::string* list = lastValue(c.request.query, "include");
-  if (list == nullptr) return std::nullopt;
-  std::size_t start = 0;
-  while (start <= list->size()) {
-    std::size_t end = list->find(',', start);
-    if (end == std::string::npos) end = list->size();
-    std::string name = list->substr(start, end - start);
-    start = end + 1;
-    if (name.empty()) continue;
+  // Every include key counts: include=site&include=unit is include=site,unit.
+  std::vector<std::string> names;
+  for (const auto& [key, list] : c.request.query) {
+    if (key != "include") continue;
+    for (std::size_t start = 0; start <= list.size();) {
+      std::size_t end = list.find(',', start);
+      if (end == std::string::npos) end = list.size();
+      if (end > start) names.push_back(list.substr(start, end - start));
+      start = end + 1;
+    }
+  }
+  for (const auto& name : names) {
     const json::Value* link = record.find(name + "_id");
     const Kind* target = kindByTable(name + "s");
     if (link == nullptr || target == nullptr) {

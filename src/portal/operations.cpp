@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "portal/answers.h"
 #include "portal/buckets.h"
 #include "portal/query.h"
 #include "portal/values.h"
@@ -181,8 +182,8 @@ Response listRecords(const Call& c) {
     c.cursors.lastRow[query + "#" + std::to_string(paging.page)] = last;
   }
   Response r = jsonAnswer(200, json::Value(std::move(rows)));
-  if (more) r.headers.emplace_back("X-Next-Page", std::to_string(paging.page + 1));
-  if (truncated) r.headers.emplace_back("X-Search-Truncated", "true");
+  if (more) r.headers.emplace_back(kNextPageHeader, std::to_string(paging.page + 1));
+  if (truncated) r.headers.emplace_back(kSearchTruncatedHeader, "true");
   return r;
 }
 
@@ -277,7 +278,7 @@ Response aggregateRecords(const Call& c) {
     }
     r = jsonAnswer(200, json::Value(std::move(rows)));
   }
-  if (truncated) r.headers.emplace_back("X-Search-Truncated", "true");
+  if (truncated) r.headers.emplace_back(kSearchTruncatedHeader, "true");
   return r;
 }
 

@@ -5,9 +5,11 @@
 #include <yaml-cpp/yaml.h>
 
 #include <cstdio>
+#include <map>
 #include <set>
 
 #include "platform/json/json.h"
+#include "portal/records.h"
 #include "portal/schema.h"
 #include "portal/values.h"
 
@@ -53,9 +55,11 @@ class PortalTest : public ::testing::Test {
     EXPECT_TRUE(v.ok()) << r.body;
     return v ? std::move(v).value() : json::Value();
   }
-  static std::string reason(const Response& r) {
+  static std::string reason(const Response& r) { return errorText(r, "reason"); }
+  static std::string message(const Response& r) { return errorText(r, "message"); }
+  static std::string errorText(const Response& r, const char* name) {
     const json::Value v = body(r);
-    const json::Value* m = v.isObject() ? v.object().find("reason") : nullptr;
+    const json::Value* m = v.isObject() ? v.object().find(name) : nullptr;
     return m != nullptr && m->isString() ? m->string() : "";
   }
   static std::string header(const Response& r, const std::string& name) {
@@ -179,6 +183,151 @@ TEST_F(PortalTest, BodiesAreCheckedBeforeAnythingIsStored) {
     EXPECT_EQ(reason(r), c.reason) << c.path << " " << c.body.substr(0, 60);
   }
   EXPECT_EQ(call("GET", "/rest/v1/tenants", {{"per_page", "100"}}).body, before);
+}
+
+// null is refused wherever the description does not allow it, also in an update, where a
+// member required at create would otherwise be emptied; a map member may be null.
+TEST_F(PortalTest, NullIsRefusedWhereTheRecordMustHaveAValue) {
+  struct Case {
+    std::string method, path, body;
+    int status;
+    std::string field;
+  } cases[] = {
+      {"PUT", "/rest/v1/sites/site-1/floors/floor-1", R"({"level":null})", 422, "level"},
+      {"PUT", "/rest/v1/sites/site-1", R"({"name":null})", 422, "name"},
+      {"PUT", "/rest/v1/sites/site-1", R"({"presence_signals_enabled":null})", 422,
+       "presence_signals_enabled"},
+      {"POST", "/rest/v1/tenants", R"({"name":null})", 422, "name"},
+      {"PUT", "/rest/v1/webhook_endpoints/webhook-endpoint-1", R"({"subscriptions":null})", 200,
+       ""},
+  };
+  for (const auto& c : cases) {
+    const std::string before = call("GET", c.path).body;
+    const Response r = call(c.method, c.path, {}, c.body);
+    EXPECT_EQ(r.status, c.status) << c.path << " " << c.body << " " << r.body;
+    if (c.status != 422) continue;
+    EXPECT_EQ(reason(r), "body_value_invalid") << c.body;
+    EXPECT_EQ(message(r), c.field + " must not be null");
+    if (c.method == "PUT") {
+      EXPECT_EQ(call("GET", c.path).body, before) << c.body;
+    }
+  }
+}
+
+// Generated clients send a list as repeated keys; the portal reads them as the comma form.
+TEST_F(PortalTest, RepeatedIncludeKeysEmbedEveryRecord) {
+  for (const QueryPairs& q : {QueryPairs{{"include", "site,unit"}},
+                              QueryPairs{{"include", "site"}, {"include", "unit"}}}) {
+    const json::Value event = body(call("GET", "/rest/v1/events/event-1", q));
+    for (const char* name : {"site", "unit"}) {
+      const json::Value* embedded = event.object().find(name);
+      ASSERT_NE(embedded, nullptr) << q.size() << " " << name;
+      ASSERT_TRUE(embedded->isObject()) << q.size() << " " << name;
+      EXPECT_EQ(embedded->object().find("id")->string(),
+                event.object().find(std::string(name) + "_id")->string());
+    }
+  }
+}
+
+TEST_F(PortalTest, PagingValuesOutOfRangeSayTheRange) {
+  struct Case {
+    std::string key, value;
+    int status;
+    std::string message;
+  } cases[] = {
+      {"per_page", "2147483647", 422,
+       "per_page must be a whole number from 1 to 1000000000, not \"2147483647\""},
+      {"page", "0", 422, "page must be a whole number from 1 to 1000000000, not \"0\""},
+      {"offset", "-1", 422, "offset must be a whole number from 0 to 1000000000, not \"-1\""},
+      {"offset", "1000000001", 422,
+       "offset must be a whole number from 0 to 1000000000, not \"1000000001\""},
+      {"per_page", "1000000000", 200, ""},
+      {"page", "1000000000", 200, ""},
+  };
+  for (const auto& c : cases) {
+    const Response r = call("GET", "/rest/v1/tenants", {{c.key, c.value}});
+    EXPECT_EQ(r.status, c.status) << c.key << "=" << c.value << " " << r.body;
+    if (c.status == 422) {
+      EXPECT_EQ(message(r), c.message);
+    }
+  }
+  // Over 100 is cut to 100.
+  EXPECT_EQ(body(call("GET", "/rest/v1/accounts", {{"per_page", "1000000000"}})).array().size(),
+            100u);
+}
+
+// RFC 3339 lets the separator and the zone letter be lower case.
+TEST_F(PortalTest, TimesTakeLowerCaseLetters) {
+  const Response listed =
+      call("GET", "/rest/v1/accounts", {{"q[created_at_gteq]", "2020-01-01t00:00:00z"}});
+  ASSERT_EQ(listed.status, 200) << listed.body;
+  EXPECT_FALSE(body(listed).array().empty());
+  const Response made = call(
+      "POST", "/rest/v1/rental_agreements", {},
+      R"({"name":"L","tenant_id":"tenant-1","unit_id":"unit-1","starts_at":"2026-07-01t08:30:00z"})");
+  ASSERT_EQ(made.status, 201) << made.body;
+  EXPECT_EQ(body(made).object().find("starts_at")->string(), "2026-07-01T08:30:00Z");
+}
+
+// Every link of every seeded record agrees with the records it names: a record of a site
+// links only records of that site, and a visit ends after it starts.
+TEST_F(PortalTest, TheSeededEstateAgreesWithItself) {
+  std::map<std::string, json::Object> byId;
+  for (const auto& route : routes()) {
+    if (route.command != Command::kList) continue;
+    std::vector<std::string> paths{std::string(route.path)};
+    const auto site = paths[0].find("{site_id}");
+    if (site != std::string::npos) {
+      paths.clear();
+      for (const char* id : {"site-1", "site-2", "site-3"})
+        paths.push_back(std::string(route.path).replace(site, 9, id));
+    }
+    for (const auto& path : paths) {
+      for (std::string page = "1"; !page.empty();) {
+        const Response r = call("GET", path, {{"page", page}, {"per_page", "100"}});
+        ASSERT_EQ(r.status, 200) << path;
+        const json::Value list = body(r);
+        for (const auto& rec : list.array())
+          byId.emplace(rec.object().find("id")->string(), rec.object());
+        page = header(r, "X-Next-Page");
+      }
+    }
+  }
+  // Kinds without a list (events) are read one id after another.
+  for (const auto& route : routes()) {
+    const Kind& kind = kinds()[static_cast<std::size_t>(route.kind)];
+    if (route.command != Command::kGet || byId.count(idPrefix(kind) + "1") > 0) continue;
+    for (int n = 1;; ++n) {
+      const std::string id = idPrefix(kind) + std::to_string(n);
+      const Response r = call("GET", "/rest/v1/" + std::string(kind.table) + "/" + id);
+      if (r.status == 404) break;
+      byId.emplace(id, body(r).object());
+    }
+  }
+  ASSERT_GT(byId.count("event-200"), 0u);
+  auto text = [](const json::Object& o, const std::string& name) {
+    const json::Value* v = o.find(name);
+    return v != nullptr && v->isString() ? v->string() : std::string();
+  };
+  int links = 0;
+  for (const auto& [id, rec] : byId) {
+    const std::string site = text(rec, "site_id");
+    for (const auto& [name, value] : rec) {
+      if (name == "site_id" || name.size() < 4 || name.substr(name.size() - 3) != "_id" ||
+          !value.isString() || value.string().rfind("ext-", 0) == 0)
+        continue;
+      const auto target = byId.find(value.string());
+      ASSERT_NE(target, byId.end()) << id << " " << name << " " << value.string();
+      const std::string theirs = text(target->second, "site_id");
+      if (site.empty() || theirs.empty()) continue;
+      ++links;
+      EXPECT_EQ(theirs, site) << id << " " << name << " " << value.string();
+    }
+    if (rec.find("ended_at") != nullptr && !rec.find("ended_at")->isNull()) {
+      EXPECT_LT(text(rec, "started_at"), text(rec, "ended_at")) << id;
+    }
+  }
+  EXPECT_GT(links, 1000);
 }
 
 TEST_F(PortalTest, FilterValuesMatchLiterally) {

@@ -154,10 +154,10 @@ std::optional<ApiError> readPaging(const QueryPairs& q, Paging& out) {
     const std::string* v = lastValue(q, f.key);
     if (v == nullptr) continue;
     auto n = parseInteger(*v);
-    if (!n || *n < f.min || *n > 1'000'000'000) {
+    if (!n || *n < f.min || *n > Paging::kMaxValue) {
       return ApiError{422, "parameter_invalid",
-                      std::string(f.key) + " must be a whole number of at least " +
-                          std::to_string(f.min) + ", not \"" + *v + "\""};
+                      std::string(f.key) + " must be a whole number from " + std::to_string(f.min) +
+                          " to " + std::to_string(Paging::kMaxValue) + ", not \"" + *v + "\""};
     }
     f.into = *n;
   }

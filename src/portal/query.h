@@ -54,9 +54,12 @@ struct Paging {
   std::int64_t offset = 0;
   static constexpr std::int64_t kDefaultPerPage = 25;
   static constexpr std::int64_t kMaxPerPage = 100;
+  // The largest page, per_page or offset taken; their products stay far from overflow.
+  static constexpr std::int64_t kMaxValue = 1'000'000'000;
 };
 
-// page >= 1, per_page >= 1 (above the maximum it is cut to it), offset >= 0.
+// page >= 1, per_page >= 1 (above the maximum it is cut to it), offset >= 0, each at most
+// kMaxValue.
 std::optional<ApiError> readPaging(const QueryPairs& q, Paging& out);
 
 }  // namespace tolvane::portal

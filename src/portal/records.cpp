@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "portal/answers.h"
 #include "portal/values.h"
 
 namespace tolvane::portal {
@@ -29,7 +30,9 @@ std::optional<ApiError> convert(const BodyMember& m, const Column& column, const
                                 SqlValue& out) {
   const std::string key(m.key);
   if (v.isNull()) {
-    if (m.required) return invalid(key, "given");
+    // Null only where the description allows it: in an update it would empty a field the
+    // record must have.
+    if (!m.nullable) return ApiError{422, "body_value_invalid", key + " must not be null"};
     out = std::monostate{};
     return std::nullopt;
   }
@@ -152,8 +155,9 @@ json::Object recordOf(const Kind& kind, const Statement& row, int first) {
   if (!row.isNull(i)) {
     auto extra = json::parse(row.text(i));
     if (extra && extra->isObject()) {
+      // Only the members the description is told of (answers.h) leave the portal.
       for (const auto& [name, value] : extra->object())
-        if (out.find(name) == nullptr) out.set(name, value);
+        if (out.find(name) == nullptr && isOwnMember(kind.table, name)) out.set(name, value);
     }
   }
   return out;

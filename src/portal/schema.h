@@ -48,6 +48,7 @@ struct BodyMember {
   std::string_view key;
   BodyKind kind;
   bool required;
+  bool nullable;  // null clears the field; elsewhere null is refused
 };
 
 struct Route {

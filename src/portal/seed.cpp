@@ -209,6 +209,17 @@ struct Place {
   std::string site, area, building, floor, zone;
 };
 
+struct Agreement {
+  std::string id, tenant, site;
+};
+
+const std::string& siteOf(const Agreement& a) {
+  return a.site;
+}
+const std::string& siteOf(const std::pair<std::string, std::string>& p) {
+  return p.second;
+}
+
 // The records one family leaves for the families seeded after it to link to.
 struct Estate {
   std::vector<std::string> sites;
@@ -217,12 +228,21 @@ struct Estate {
   std::vector<std::pair<std::string, std::string>> units;  // unit, site
   std::vector<std::string> accounts;
   std::vector<std::string> tenants;
-  std::vector<std::pair<std::string, std::string>> agreements;  // agreement, tenant
+  std::vector<Agreement> agreements;
   std::vector<std::string> memberships;
-  std::vector<Place> entrances;  // `building` holds the entrance's id
-  std::vector<std::string> incidents;
-  std::vector<std::string> requests;
+  std::vector<Place> entrances;                                // `building` holds the entrance's id
+  std::vector<std::pair<std::string, std::string>> incidents;  // incident, site
+  std::vector<std::pair<std::string, std::string>> requests;   // request, site
 };
+
+// One of the records of `site`, with a single draw, so a record links only its own site's.
+template <typename T>
+const T& pickIn(Rng& rng, const std::vector<T>& items, const std::string& site) {
+  std::vector<const T*> here;
+  for (const auto& item : items)
+    if (siteOf(item) == site) here.push_back(&item);
+  return *rng.pick(here);
+}
 
 const char* const kEventTypes[] = {"door.opened", "door.locked", "visit.started",
                                    "incident.opened"};
@@ -285,15 +305,16 @@ void seedTenancy(Seeder& s, Estate& e) {
   for (int i = 0; i < 50; ++i) {
     const auto& [unit, site] = rng.pick(e.units);
     const std::string tenant = rng.pick(e.tenants);
-    e.agreements.emplace_back(
-        s.add("rental_agreements", {{"tenant_id", tenant}, {"unit_id", unit}, {"site_id", site}}),
-        tenant);
+    e.agreements.push_back(
+        {s.add("rental_agreements", {{"tenant_id", tenant}, {"unit_id", unit}, {"site_id", site}}),
+         tenant, site});
   }
   for (int i = 0; i < 60; ++i) {
-    const auto& [agreement, tenant] = rng.pick(e.agreements);
-    e.memberships.push_back(s.add("tenant_memberships",
-                                  {{"tenant_id", tenant}, {"rental_agreement_id", agreement}},
-                                  json::Object{{"pin_code", rng.digits(6)}}));
+    const Agreement& agreement = rng.pick(e.agreements);
+    e.memberships.push_back(
+        s.add("tenant_memberships",
+              {{"tenant_id", agreement.tenant}, {"rental_agreement_id", agreement.id}},
+              json::Object{{"pin_code", rng.digits(6)}}));
   }
 }
 
@@ -332,41 +353,48 @@ void seedActivity(Seeder& s, Estate& e) {
   for (int i = 0; i < 900; ++i) {
     const std::string& site = rng.pick(e.sites);
     const std::string account = rng.pick(e.accounts);
+    const std::int64_t start = s.randomTime();
     json::Object extra;
-    if (!rng.chance(10)) extra.set("ended_at", s.randomTimeText());
+    // A visit ends a quarter of an hour to a day after it starts.
+    if (!rng.chance(10)) extra.set("ended_at", formatEpoch(start + rng.between(15, 1440) * 60));
     s.add("visits",
-          {{"site_id", site}, {"actor", account}, {"origin", rng.chance(50) ? "app" : "pin"}},
+          {{"site_id", site},
+           {"actor", account},
+           {"origin", rng.chance(50) ? "app" : "pin"},
+           {"started_at", formatEpoch(start)}},
           std::move(extra));
   }
-  for (int i = 0; i < 40; ++i)
-    e.incidents.push_back(s.add("incidents", {{"site_id", rng.pick(e.sites)}}));
+  for (int i = 0; i < 40; ++i) {
+    const std::string& site = rng.pick(e.sites);
+    e.incidents.emplace_back(s.add("incidents", {{"site_id", site}}), site);
+  }
   for (int i = 0; i < 150; ++i) {
     const Place& entrance = rng.pick(e.entrances);
-    const auto& [agreement, tenant] = rng.pick(e.agreements);
-    e.requests.push_back(
+    const Agreement& agreement = pickIn(rng, e.agreements, entrance.site);
+    e.requests.emplace_back(
         s.add("interaction_requests", {{"site_id", entrance.site},
                                        {"entrance_id", entrance.building},
                                        {"account_id", rng.pick(e.accounts)},
-                                       {"tenant_id", tenant},
-                                       {"rental_agreement_id", agreement},
+                                       {"tenant_id", agreement.tenant},
+                                       {"rental_agreement_id", agreement.id},
                                        {"tenant_membership_id", rng.pick(e.memberships)},
-                                       {"requester_type", "account"}}));
+                                       {"requester_type", "account"}}),
+        entrance.site);
   }
   for (int i = 0; i < 200; ++i) {
     const Place& entrance = rng.pick(e.entrances);
-    const auto& [agreement, tenant] = rng.pick(e.agreements);
-    const auto& unit = rng.pick(e.units);
+    const Agreement& agreement = pickIn(rng, e.agreements, entrance.site);
     s.add("events", {},
           json::Object{{"event_type", rng.pick(kEventTypes)},
                        {"occurred_at", s.randomTimeText()},
                        {"site_id", entrance.site},
                        {"entrance_id", entrance.building},
-                       {"unit_id", unit.first},
-                       {"tenant_id", tenant},
+                       {"unit_id", pickIn(rng, e.units, entrance.site).first},
+                       {"tenant_id", agreement.tenant},
                        {"account_id", rng.pick(e.accounts)},
-                       {"rental_agreement_id", agreement},
-                       {"interaction_request_id", rng.pick(e.requests)},
-                       {"incident_id", rng.pick(e.incidents)}});
+                       {"rental_agreement_id", agreement.id},
+                       {"interaction_request_id", pickIn(rng, e.requests, entrance.site).first},
+                       {"incident_id", pickIn(rng, e.incidents, entrance.site).first}});
   }
 }
 

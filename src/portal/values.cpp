@@ -12,7 +12,12 @@
 namespace tolvane::portal {
 
 std::optional<std::string> storedTime(std::string_view text) {
-  auto t = time::parseRFC3339(text);
+  // RFC 3339 allows a lower-case separator and zone letter; no other letter has a place.
+  std::string upper(text);
+  for (auto& c : upper) {
+    if (c == 't' || c == 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  auto t = time::parseRFC3339(upper);
   if (!t) return std::nullopt;
   return formatEpoch(t->seconds);
 }

@@ -3,9 +3,10 @@
 * Every operationId is a method of the generated client, and the generator refuses a
   description whose names, summaries, tags, answers or record shapes drift.
 * A running tolvane-portal serves the description at /openapi.yaml without a key, and its real
-  answers (each kind's list and record, aggregates, actions, a create, an update and the error
-  bodies) are valid against the schemas the description gives them, checked with the
-  jsonschema package.
+  answers (each kind's list and record, an event with every record it can include,
+  aggregates, actions, a create, an update and the error bodies) are valid against the
+  schemas the description gives them, closed (a member they do not describe is an error),
+  checked with the jsonschema package; every X- header an answer carries is described.
 
     description_test.py <source root> <tolvane-portal>
 """
@@ -30,6 +31,17 @@ ROOT = PORTAL = None
 def load_description():
     with open(os.path.join(ROOT, "api/portal.openapi.yaml"), encoding="utf-8") as f:
         return yaml.safe_load(f)
+
+
+def closed(node):
+    """The schema with every object that lists its properties closed to other members."""
+    if isinstance(node, dict):
+        node = {k: closed(v) for k, v in node.items()}
+        if "properties" in node:
+            node["unevaluatedProperties"] = False
+    elif isinstance(node, list):
+        node = [closed(v) for v in node]
+    return node
 
 
 def operations(doc):
@@ -84,6 +96,21 @@ class GeneratorChecks(unittest.TestCase):
             "list shape": lambda d: d["components"]["responses"]["AreaList"]["content"][
                 "application/json"].update(schema={"$ref": "#/components/schemas/Area"}),
             "tag text": lambda d: d["tags"][0].update(description="Accounts"),
+            "own member missing": lambda d: props(d, "WebhookEndpoint").pop("secret"),
+            "own member type": lambda d: props(d, "Visit").update(
+                ended_at={"type": ["string", "null"]}),
+            "include missing": lambda d: props(d, "Event").pop("unit"),
+            "include value missing": lambda d: first(d, "events", "get")["parameters"][1][
+                "schema"]["items"]["enum"].remove("unit"),
+            "header missing": lambda d: d["components"]["responses"]["AreaList"][
+                "headers"].pop("X-Next-Page"),
+            "header not sent": lambda d: d["components"]["responses"]["Area"].update(
+                headers={"X-Next-Page": {"$ref": "#/components/headers/NextPage"}}),
+            "filters missing": lambda d: first(d, "sites", "list")["parameters"].pop(),
+            "predicate missing": lambda d: d["components"]["parameters"]["Filters"][
+                "schema"].update(propertyNames={"pattern": "^[a-z][a-z0-9_]*_(eq|cont)$"}),
+            "open body": lambda d: first(d, "tenants", "create")["requestBody"]["content"][
+                "application/json"]["schema"].pop("additionalProperties"),
         }
         base = load_description()
         check_description.check(model.load(base), base)  # the committed one passes
@@ -104,7 +131,8 @@ class PortalAnswers(unittest.TestCase):
         exports = dict(re.findall(r"export (\w+)='([^']*)'",
                                   cls.portal.stdout.readline() + cls.portal.stdout.readline()))
         cls.url, cls.key = exports["TOLVANE_API_URL"], exports["TOLVANE_API_KEY"]
-        cls.resolver = jsonschema.RefResolver("", cls.doc)
+        cls.answers = closed(cls.doc)
+        cls.resolver = jsonschema.RefResolver("", cls.answers)
         cls.formats = jsonschema.FormatChecker()
         # The portal's times: RFC 3339, as the description's date-time format asks.
         cls.formats.checks("date-time")(lambda s: not isinstance(s, str) or re.fullmatch(
@@ -126,24 +154,28 @@ class PortalAnswers(unittest.TestCase):
             req.add_header("Content-Type", "application/json")
         try:
             with urllib.request.urlopen(req, timeout=10) as r:
+                self.headers = r.headers
                 return r.status, r.read()
         except urllib.error.HTTPError as e:
+            self.headers = e.headers
             return e.code, e.read()
 
-    def schema_of(self, path, method, status):
-        """The schema of an operation's answer with this status ("4XX" for the errors)."""
-        responses = self.doc["paths"][path][method.lower()]["responses"]
+    def response_of(self, path, method, status):
+        """The answer an operation describes for this status ("4XX" for the errors)."""
+        responses = self.answers["paths"][path][method.lower()]["responses"]
         self.assertIn(status, responses, f"{method} {path}")
         ref = responses[status]["$ref"]
-        response = self.doc["components"]["responses"][ref.rsplit("/", 1)[1]]
-        return response.get("content", {}).get("application/json", {}).get("schema")
+        return self.answers["components"]["responses"][ref.rsplit("/", 1)[1]]
 
     def check_answer(self, method, template, path, body=None, status=None):
         got, raw = self.request(method, path, body)
         if status is not None:
             self.assertEqual(got, status, f"{method} {path}: {raw[:200]}")
         key = "4XX" if 400 <= got < 500 else str(got)
-        schema = self.schema_of(template, method, key)
+        response = self.response_of(template, method, key)
+        sent = {h for h in self.headers if h.lower().startswith("x-")}
+        self.assertLessEqual(sent, set(response.get("headers", {})), f"{method} {path}")
+        schema = response.get("content", {}).get("application/json", {}).get("schema")
         if schema is None:
             self.assertEqual(raw, b"", f"{method} {path}")
             return None
@@ -187,6 +219,9 @@ class PortalAnswers(unittest.TestCase):
             if "{id}" in path:
                 path = path.replace("{id}", self.first_id(op["x-group"]))
             query = {"aggregate": "?group_by=created_at:month"}.get(op["x-command"], "")
+            include = [p for p in op.get("parameters", []) if p.get("name") == "include"]
+            if include:  # every record it can embed
+                query = "?include=" + ",".join(include[0]["schema"]["items"]["enum"])
             with self.subTest(f"{method} {template}"):
                 answer = self.check_answer(method, template, path + query, status=200)
                 if op["x-command"] in ("list", "get") and answer:

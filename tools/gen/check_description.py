@@ -1,9 +1,13 @@
 """Checks the parts of the description that tools outside this repository read and the
-generated code does not: operation names, summaries, tags, the key scheme, the answers, and
-the record shapes, which must match the columns the local portal keeps for each kind.
+generated code does not: operation names, summaries, tags, the key scheme, the answers and
+their headers, closed request bodies, and the record shapes, which must match what the local
+portal returns for each kind: its columns, the members it keeps of its own
+(src/portal/answers.h) and the records `include` embeds.
 
 A slip fails generation with a message naming the operation or schema, so the description
 that API tools see cannot drift from the client, the command tree or the portal."""
+
+import os
 
 import emit_portal
 import naming
@@ -24,6 +28,12 @@ COLUMN_SCHEMAS = {"text": [{"type": ["string", "null"]}],
                   "time": [{"type": ["string", "null"], "format": "date-time"}],
                   "json": [{"type": ["array", "null"], "items": {"type": "string"}},
                            {"type": ["object", "null"]}]}
+
+
+ANSWERS_HEADER = os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(
+    os.path.abspath(__file__)))), "src/portal/answers.h")
+HEADER_PREFIX = "#/components/headers/"
+FILTERS = "#/components/parameters/Filters"
 
 
 def _fail(where, message):
@@ -63,6 +73,11 @@ def check_operation(op, op_doc, components):
     if list(answers) != [next(iter(answers), None), "4XX"] or _ref(
             answers["4XX"]) != ERROR_RESPONSE:
         _fail(where, f"responses are the success answer, then \"4XX\": {ERROR_RESPONSE}")
+    if op.command in ("list", "aggregate"):
+        check_filters(op, op_doc, components)
+    body = op_doc.get("requestBody", {}).get("content", {}).get("application/json", {})
+    if body and body.get("schema", {}).get("additionalProperties") is not False:
+        _fail(where, "the portal refuses unknown body members: additionalProperties: false")
     status, success = next(iter(answers.items()))
     kind = naming.record_schema(op.group)
     prefix = "#/components/responses/"
@@ -74,6 +89,17 @@ def check_operation(op, op_doc, components):
     want_status, want = SUCCESS[op.command]
     if status != want_status or ref != prefix + want.format(kind):
         _fail(where, f"a {op.command} answers \"{want_status}\": {prefix}{want.format(kind)}")
+
+
+def check_filters(op, op_doc, components):
+    """A list or an aggregate takes $ref Filters: every predicate the portal has."""
+    where = f"{op.method} {op.path}"
+    if op.passthrough != "Filters" or FILTERS not in [_ref(p) for p in op_doc["parameters"]]:
+        _fail(where, f"a parameter is {FILTERS}, the filters beside the flags")
+    pattern = f"^[a-z][a-z0-9_]*_({'|'.join(naming.PREDICATES)})$"
+    names = components["parameters"]["Filters"].get("schema", {}).get("propertyNames", {})
+    if names != {"pattern": pattern}:
+        _fail("components/parameters/Filters", f"propertyNames is {{pattern: {pattern!r}}}")
 
 
 def _answer_of_its_own(ref, components):
@@ -96,26 +122,75 @@ def check_kind_responses(group, responses):
             _fail(f"components/responses/{name}", f"its schema is {want}")
 
 
-def check_shape(kind, name, schema):
+def included(fields, tables, embeds):
+    """The records `include` can embed: one per `<thing>_id` field naming a kind's record."""
+    if embeds is None:
+        return {}
+    out = {}
+    for field in fields:
+        if field.endswith("_id") and field[:-3] + "s" in tables:
+            group = tables[field[:-3] + "s"]
+            out[field[:-3]] = {"anyOf": [
+                {"$ref": f"#/components/schemas/{naming.record_schema(group)}"},
+                {"type": "null"}]}
+    return out
+
+
+def check_shape(kind, name, schema, own, tables, embeds):
     where = f"schema {name}"
     if schema.get("type") != "object" or schema.get("required") != list(BASE):
         _fail(where, f"a record shape is an object that requires {', '.join(BASE)}")
     props = schema.get("properties", {})
-    columns = [c for c in kind.columns if c not in BASE]
-    if list(props) != list(BASE) + columns:
+    fields = {c: k for c, k in kind.columns.items() if c not in BASE}
+    for member, column_kind in own:
+        if member in fields or member in BASE:
+            _fail(where, f"{member} is both a column and a member the portal keeps of its own")
+        fields[member] = column_kind
+    embedded = included(list(fields), tables, embeds)
+    if embeds is not None and sorted(embeds) != sorted(embedded):
+        _fail(f"the include parameter of {kind.group}",
+              f"its items' enum is what include embeds: {', '.join(embedded)}")
+    want = list(BASE) + list(fields) + list(embedded)
+    if list(props) != want:
         _fail(where, f"the fields are {', '.join(BASE)}, then the portal's columns of "
-                     f"{kind.group} in order: {', '.join(columns)}")
-    for field, want in BASE.items():
-        if props[field] != want:
-            _fail(where, f"{field} is {want}")
-    for field in columns:
-        allowed = COLUMN_SCHEMAS[kind.columns[field]]
+                     f"{kind.group} and the members it keeps of its own in order, then what "
+                     f"include embeds: {', '.join(want[len(BASE):])}")
+    for field, want_schema in BASE.items():
+        if props[field] != want_schema:
+            _fail(where, f"{field} is {want_schema}")
+    for field, column_kind in fields.items():
+        allowed = COLUMN_SCHEMAS[column_kind]
         if props[field] not in allowed:
-            _fail(where, f"{field} is a {kind.columns[field]} column of the portal: "
+            _fail(where, f"{field} is a {column_kind} field of the portal: "
                          f"{' or '.join(map(str, allowed))}")
+    for field, want_schema in embedded.items():
+        if props[field] != want_schema:
+            _fail(where, f"{field}, which include embeds, is {want_schema}")
 
 
-def check(api, doc):
+def check_headers(api, doc, headers):
+    """Each answer lists exactly the headers the portal sends with it."""
+    responses = doc["components"].get("responses", {})
+    defined = doc["components"].get("headers", {})
+    for op in api.operations:
+        ref = _ref(doc["paths"][op.path][op.method.lower()]["responses"].get(
+            next(iter(doc["paths"][op.path][op.method.lower()]["responses"]))))
+        name = (ref or "").rsplit("/", 1)[-1]
+        sent = headers.get(op.command, [])
+        got = responses.get(name, {}).get("headers", {})
+        if list(got) != sent:
+            _fail(f"components/responses/{name}",
+                  f"the headers are those the portal sends with a {op.command}: "
+                  f"{', '.join(sent) or 'none'}")
+        for header, value in got.items():
+            target = (_ref(value) or "").removeprefix(HEADER_PREFIX)
+            if target not in defined or defined[target].get("x-header") != header:
+                _fail(f"components/responses/{name}",
+                      f"{header} is a $ref to {HEADER_PREFIX}<name> with x-header: {header}")
+
+
+def check(api, doc, answers_header=ANSWERS_HEADER):
+    own, headers = emit_portal.answers(answers_header)
     check_top(doc)
     responses = doc["components"].get("responses", {})
     for op in api.operations:
@@ -127,6 +202,18 @@ def check(api, doc):
     kinds = {k.group: k for k in emit_portal.build(api)}
     if sorted(api.shapes) != sorted(kinds):
         _fail("components/schemas", f"one record shape (x-kind) for each of {', '.join(kinds)}")
+    tables = {k.table: k.group for k in kinds.values()}
+    unknown = sorted(set(own) - set(tables))
+    if unknown:
+        _fail(answers_header, f"no kind keeps its records in {', '.join(unknown)}")
+    embeds = {}  # group -> the values its get's include takes
+    for op in api.operations:
+        if op.command == "get" and any(m.key == "include" for m in op.query or []):
+            param = next(p for p in doc["paths"][op.path]["get"]["parameters"]
+                         if p.get("name") == "include")
+            embeds[op.group] = param["schema"]["items"].get("enum", [])
     for group, (name, schema) in api.shapes.items():
-        check_shape(kinds[group], name, schema)
+        check_shape(kinds[group], name, schema, own.get(kinds[group].table, []), tables,
+                    embeds.get(group))
         check_kind_responses(group, responses)
+    check_headers(api, doc, headers)

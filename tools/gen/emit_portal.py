@@ -82,6 +82,30 @@ def check_predicates(header_path):
                           f"in {', '.join(differ)}")
 
 
+OWN_MEMBER_ROW = re.compile(r'\{"(\w+)",\s*"(\w+)",\s*ColumnKind::k(\w+)\}')
+HEADER_NAME = re.compile(r'inline constexpr std::string_view (k\w+Header) = "([\w-]+)";')
+HEADER_ROW = re.compile(r'\{Command::k(\w+),\s*(k\w+Header)\}')
+
+
+def answers(header_path):
+    """What src/portal/answers.h says the portal's answers hold besides the described
+    columns: {table: [(member, column kind)]} and {command: [header name]}, in table order."""
+    with open(header_path, encoding="utf-8") as f:
+        text = f.read()
+    cpp_kinds = {v[1:]: k for k, v in COLUMN_KINDS.items()}
+    members = {}
+    for table, name, kind in OWN_MEMBER_ROW.findall(text):
+        members.setdefault(table, []).append((name, cpp_kinds[kind]))
+    names = dict(HEADER_NAME.findall(text))
+    commands = {v[1:]: k for k, v in COMMANDS.items()}
+    headers = {}
+    for command, constant in HEADER_ROW.findall(text):
+        headers.setdefault(commands[command], []).append(names[constant])
+    if not members or not headers:
+        raise PortalError(f"{header_path}: no own members or answer headers found")
+    return members, headers
+
+
 def build(api):
     kinds = {}
     for op in api.operations:
@@ -147,7 +171,8 @@ def route_lines(op, index):
     body = ""
     if op.body is not None:
         body = ", ".join("{" + quote(m.key) + ", BodyKind::" + BODY_KINDS[m.kind] + ", " +
-                         ("true" if m.required else "false") + "}" for m in op.body)
+                         ("true" if m.required else "false") + ", " +
+                         ("true" if m.nullable else "false") + "}" for m in op.body)
     params = ", ".join(quote(m.key) for m in op.query or []
                        if not m.key.startswith("q[") and m.key not in
                        ("page", "per_page", "offset", "group_by", "aggregate", "range_from",

@@ -29,6 +29,7 @@ class Member:
     required: bool = False
     help: Optional[str] = None  # the flag's help text
     help_from: Optional[str] = None  # the shared parameter whose help text this is
+    nullable: bool = False  # a body member that may be null (type [<type>, "null"])
     explode: bool = True
     enum_type: Optional[str] = None  # the member's own text kind when kind == "enum"
 
@@ -46,6 +47,7 @@ class Operation:
     query: Optional[list] = None  # members of the parameter record
     body: Optional[list] = None  # members of the body record
     sortable: list = field(default_factory=list)
+    passthrough: Optional[str] = None  # the shared x-passthrough parameter it takes
 
     @property
     def params_record(self):
@@ -78,7 +80,8 @@ def value_kind(schema, where):
     fmt = schema.get("format")
     if t == "string":
         if fmt == "date-time":
-            return "time"
+            # The server's format for a text the command line sends as typed.
+            return "text" if schema.get("x-sent-as-typed") is True else "time"
         if fmt is not None:
             _fail(where, f"unknown string format {fmt!r}")
         return "enum" if schema.get("x-enum-text") else "text"
@@ -149,11 +152,18 @@ class Reader:
             _fail(where, f"required names no property: {sorted(unknown)}")
         members = []
         for key, prop in schema["properties"].items():
+            types = prop.get("type")
+            nullable = isinstance(types, list) and len(types) == 2 and "null" in types
+            if nullable:
+                prop = dict(prop, type=next(t for t in types if t != "null"))
             kind = value_kind(prop, f"{where} {key}")
             m = Member(key=key, name=naming.member_name(key), kind=kind,
-                       required=key in required, help=naming.body_help(key))
+                       required=key in required, help=naming.body_help(key), nullable=nullable)
             if m.required and kind not in ("text", "int32", "time"):
                 _fail(where, f"{key}: a required member is text, int32 or time")
+            if nullable and kind != "jsonmap":
+                _fail(where, f"{key}: only a map member may be null, as the command line "
+                             "sends it")
             if kind == "enum":
                 m.enum_type = record_name + m.name
             members.append(m)
@@ -177,6 +187,9 @@ class Reader:
         query = []
         for raw in op_doc.get("parameters", []):
             p, shared = self.parameter(raw, where)
+            if p.get("x-passthrough") is True:
+                op.passthrough = shared  # --filter's road: no member of the record
+                continue
             if p.get("in") == "path":
                 op.path_params.append(p["name"])
             elif p.get("in") == "query":
