@@ -304,9 +304,9 @@ class Emitter {
   }
 
   // Reads the members of the object at `open` (a '{' that does not open an empty object)
-  // into the level of `depth`, and where it ends. An object nested in it is read on the
-  // way into the next level, where writing it finds it still read unless another object
-  // at that depth came between: each is then scanned once.
+  // into the level of `depth`, noting there where it ends. An object nested in it is read
+  // on the way into the next level, where writing it finds it still read unless another
+  // object at that depth came between: each is then scanned once.
   void readObject(std::size_t open, int depth) {
     const int outer = depth;
     Level* l = &level(depth);
