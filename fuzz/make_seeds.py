@@ -32,6 +32,10 @@ JSON = [
     b'[' * 1000 + b']' * 1000,
     b'[' * 1100 + b']' * 1100,
     b'{"a":' * 500 + b'1' + b'}' * 500,
+    b'[' * 10000 + b']' * 10000,
+    b'[' * 10001 + b']' * 10001,
+    b'{"b":1,"a":[' * 5000 + b']}' * 5000,
+    b'[{"k":' * 5001 + b'1' + b'}]' * 5001,
     b'[' + b','.join(b'{"id":%d,"name":"row %d","ok":true}' % (i, i) for i in range(200)) + b']',
     b'[{' + b','.join(b'"c%03d":%d' % (i, i) for i in range(300)) + b'}]',
     b'[{"long":"' + b'x' * 5000 + b'","id":1}]',
@@ -134,6 +138,7 @@ write('json_fuzz', JSON)
 # render_fuzz: an optional --columns text, NUL, then the body; bodies alone use automatic
 # columns and also feed the column aligner.
 write('render_fuzz', JSON + ALIGN + [b'name, id,,\0' + j for j in JSON[13:20]] +
-      [b'nested\0[{"nested":{"a":1}}]', b' , \0[{"id":1}]'])
+      [b'nested\0[{"nested":{"a":1}}]', b' , \0[{"id":1}]',
+       b'id,deep\0[{"id":1,"deep":' + b'[{"k":' * 4999 + b'1' + b'}]' * 4999 + b'}]'])
 write('config_readers_fuzz', CONFIG + JSON[:20])
 write('update_fuzz', UPDATE)

@@ -54,13 +54,17 @@ RunResult runProgram(const std::string& path, const std::vector<std::string>& ar
   if (launcher != nullptr) argStrings.insert(argStrings.begin(), launcher);
   argStrings.insert(argStrings.end(), args.begin(), args.end());
   std::string program = argStrings.front();
+  std::string limits;
   if (opts.addressSpaceLimit != 0) {
-    // The limit has to be set in the child before the program starts: a shell does that.
+    limits += "ulimit -v " + std::to_string(opts.addressSpaceLimit / 1024) + " && ";
+  }
+  if (opts.stackLimit != 0 && !windowsProgram) {
+    limits += "ulimit -s " + std::to_string(opts.stackLimit / 1024) + " && ";
+  }
+  if (!limits.empty()) {
+    // Limits have to be set in the child before the program starts: a shell does that.
     program = "/bin/sh";
-    argStrings.insert(
-        argStrings.begin(),
-        {"sh", "-c",
-         "ulimit -v " + std::to_string(opts.addressSpaceLimit / 1024) + " && exec \"$0\" \"$@\""});
+    argStrings.insert(argStrings.begin(), {"sh", "-c", limits + "exec \"$0\" \"$@\""});
   }
   std::vector<char*> argv;
   for (auto& s : argStrings) argv.push_back(s.data());

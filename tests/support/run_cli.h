@@ -35,6 +35,9 @@ struct RunOptions {
   std::optional<std::size_t> readerLeavesAfter;
   // Address space the program may take, in bytes (as `ulimit -v` sets it); 0: no limit.
   std::size_t addressSpaceLimit = 0;
+  // Stack the program's main thread may take, in bytes (as `ulimit -s` sets it); 0: the
+  // usual. Not for a Windows program, whose stack its own header sets.
+  std::size_t stackLimit = 0;
 };
 
 // Path of the binary under test: $TOLVANE_CLI, else build/tolvane-cli.

@@ -46,6 +46,7 @@ class Object {
   static Object fromDocumentOrder(std::vector<Member> members);
 
  private:
+  friend class Value;
   std::vector<Member> members_;
 };
 
@@ -64,6 +65,14 @@ class Value {
   Value(Array a) : v_(std::move(a)) {}               // NOLINT(google-explicit-constructor)
   Value(Object o) : v_(std::move(o)) {}              // NOLINT(google-explicit-constructor)
 
+  // Copying, comparing and destroying walk the tree with a stack of their own rather than
+  // by recursion, so that a value nested as deep as the reader allows needs no deep stack.
+  Value(const Value& other);
+  Value(Value&& other) noexcept = default;
+  Value& operator=(const Value& other);
+  Value& operator=(Value&& other) noexcept = default;
+  ~Value();
+
   Kind kind() const { return static_cast<Kind>(v_.index()); }
   bool isNull() const { return kind() == Kind::kNull; }
   bool isBool() const { return kind() == Kind::kBool; }
@@ -81,9 +90,12 @@ class Value {
   const Object& object() const { return std::get<Object>(v_); }
   Object& object() { return std::get<Object>(v_); }
 
-  bool operator==(const Value& other) const { return v_ == other.v_; }
+  bool operator==(const Value& other) const;
 
  private:
+  // Moves the values this one holds to `into`, leaving its array or object empty.
+  void moveChildrenTo(std::vector<Value>& into);
+
   std::variant<std::monostate, bool, double, std::string, Array, Object> v_;
 };
 
@@ -108,10 +120,10 @@ std::string_view kindName(Value::Kind kind);
 // The same with its article, as in "found an object"; null has none.
 std::string_view kindWithArticle(Value::Kind kind);
 
-// Deepest nesting of arrays and objects the reader accepts. Deeper input is an error
-// rather than a stack overflow in the recursive reading and writing code, with a wide
-// margin for the larger stack frames of sanitizer builds; real answers nest a few levels.
-inline constexpr int kMaxDepth = 1000;
+// Deepest nesting of arrays and objects the reader accepts, as common JSON readers do;
+// deeper input is not JSON to this program. Every walk over nested values keeps its own
+// stack on the heap, so this bounds memory, not the thread's stack.
+inline constexpr int kMaxDepth = 10000;
 
 // Reads exactly one JSON value (surrounding white space allowed). Errors name what was
 // wrong and where: "invalid character 'x' looking for beginning of value at line 1,

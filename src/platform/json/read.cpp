@@ -9,42 +9,8 @@
 namespace tolvane::json {
 namespace {
 
-Value build(std::string_view t, std::size_t& pos) {
+Value scalar(std::string_view t, std::size_t& pos) {
   switch (t[pos]) {
-    case '{': {
-      std::vector<Member> members;
-      pos = skipSpace(t, pos + 1);
-      if (t[pos] == '}') {
-        ++pos;
-        return Object();
-      }
-      for (;;) {
-        std::string name;
-        pos = skipSpace(t, decodeString(t, pos, name));
-        pos = skipSpace(t, pos + 1);  // ':'
-        Value v = build(t, pos);
-        members.emplace_back(std::move(name), std::move(v));
-        pos = skipSpace(t, pos);
-        if (t[pos++] == '}') break;
-        pos = skipSpace(t, pos);
-      }
-      return Object::fromDocumentOrder(std::move(members));
-    }
-    case '[': {
-      Array items;
-      pos = skipSpace(t, pos + 1);
-      if (t[pos] == ']') {
-        ++pos;
-        return items;
-      }
-      for (;;) {
-        items.push_back(build(t, pos));
-        pos = skipSpace(t, pos);
-        if (t[pos++] == ']') break;
-        pos = skipSpace(t, pos);
-      }
-      return items;
-    }
     case '"': {
       std::string s;
       pos = decodeString(t, pos, s);
@@ -64,6 +30,72 @@ Value build(std::string_view t, std::size_t& pos) {
       const double v = numberValue(t.substr(pos, end - pos));
       pos = end;
       return v;
+    }
+  }
+}
+
+// An array or object being read, whose values so far are held here until it closes.
+struct Open {
+  bool object;
+  Array items;
+  std::vector<Member> members;
+  std::string name;  // of the member whose value is being read
+};
+
+// Reads a member's name and the colon after it; `pos` is at the name.
+void readName(std::string_view t, std::size_t& pos, std::string& name) {
+  name.clear();
+  pos = skipSpace(t, decodeString(t, pos, name));
+  pos = skipSpace(t, pos + 1);  // ':'
+}
+
+// With a stack of open containers rather than recursion: the nesting the validator lets
+// through is deeper than a small thread stack allows.
+Value build(std::string_view t, std::size_t& pos) {
+  std::vector<Open> open;
+  for (;;) {
+    // A value starts at pos.
+    Value v;
+    const char c = t[pos];
+    if (c == '{' || c == '[') {
+      pos = skipSpace(t, pos + 1);
+      if (t[pos] == (c == '{' ? '}' : ']')) {
+        ++pos;
+        if (c == '{') {
+          v = Object();
+        } else {
+          v = Array();
+        }
+      } else {
+        open.push_back(Open{c == '{', {}, {}, {}});
+        if (c == '{') readName(t, pos, open.back().name);
+        continue;
+      }
+    } else {
+      v = scalar(t, pos);
+    }
+    // A value is complete: hand it to its container, closing each container it completes.
+    for (;;) {
+      if (open.empty()) return v;
+      Open& o = open.back();
+      if (o.object) {
+        o.members.emplace_back(std::move(o.name), std::move(v));
+      } else {
+        o.items.push_back(std::move(v));
+      }
+      pos = skipSpace(t, pos);
+      if (t[pos] == ',') {
+        pos = skipSpace(t, pos + 1);
+        if (o.object) readName(t, pos, o.name);
+        break;
+      }
+      ++pos;  // the closing bracket
+      if (o.object) {
+        v = Object::fromDocumentOrder(std::move(o.members));
+      } else {
+        v = std::move(o.items);
+      }
+      open.pop_back();
     }
   }
 }

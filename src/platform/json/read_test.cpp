@@ -142,7 +142,7 @@ TEST(JsonRead, NestingIsBoundedInsteadOfExhaustingTheStack) {
   const std::string deep = std::string(kMaxDepth + 1, '[') + std::string(kMaxDepth + 1, ']');
   auto v = parse(deep);
   ASSERT_FALSE(v.ok());
-  EXPECT_EQ(v.error().msg, "exceeded max depth of 1000 at line 1, column 1001");
+  EXPECT_EQ(v.error().msg, "exceeded max depth of 10000 at line 1, column 10001");
   // An unclosed flood is refused the same way, not read to the end.
   EXPECT_FALSE(parse(std::string(1'000'000, '[')).ok());
 }

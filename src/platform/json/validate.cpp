@@ -66,7 +66,7 @@ class Validator {
     std::size_t i = space(0);
     // Open containers, 1 for an object and 0 for an array, as plain bytes: a bit-packed
     // vector<bool> costs more per value than it saves.
-    std::array<unsigned char, kMaxDepth> stack{};
+    std::array<unsigned char, kMaxDepth> stack;
     std::size_t depth = 0;
     for (;;) {
       // A value starts at i.
@@ -264,7 +264,7 @@ class QuickCheck {
       : p_(reinterpret_cast<const unsigned char*>(text.data())), end_(p_ + text.size()) {}
 
   bool valid() {
-    std::array<unsigned char, kMaxDepth> stack{};  // 1 for an object, 0 for an array
+    std::array<unsigned char, kMaxDepth> stack;  // 1 for an object, 0 for an array
     std::size_t depth = 0;
   value:
     space();

@@ -1,4 +1,8 @@
 #include <algorithm>
+#include <iterator>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 #include "platform/json/json.h"
 
@@ -48,6 +52,107 @@ Value* Object::find(std::string_view name) {
 
 bool Object::operator==(const Object& other) const {
   return members_ == other.members_;
+}
+
+namespace {
+
+bool holdsContainer(const Array& values) {
+  return std::any_of(values.begin(), values.end(),
+                     [](const Value& v) { return v.isArray() || v.isObject(); });
+}
+
+bool holdsContainer(const Object& o) {
+  return std::any_of(o.begin(), o.end(),
+                     [](const Member& m) { return m.second.isArray() || m.second.isObject(); });
+}
+
+}  // namespace
+
+Value::Value(const Value& other) {
+  if (!other.isArray() && !other.isObject()) {
+    v_ = other.v_;
+    return;
+  }
+  // Each container is made at its final place, sized once, so that the places its
+  // children are copied into stay put.
+  std::vector<std::pair<const Value*, Value*>> pending{{&other, this}};
+  while (!pending.empty()) {
+    const auto [from, to] = pending.back();
+    pending.pop_back();
+    if (from->isArray()) {
+      const Array& source = from->array();
+      Array& copy = to->v_.emplace<Array>(source.size());
+      for (std::size_t i = 0; i < source.size(); ++i) pending.emplace_back(&source[i], &copy[i]);
+    } else if (from->isObject()) {
+      const std::vector<Member>& source = from->object().members_;
+      std::vector<Member>& copy = to->v_.emplace<Object>().members_;
+      copy.reserve(source.size());
+      for (const Member& m : source) copy.emplace_back(m.first, Value());
+      for (std::size_t i = 0; i < source.size(); ++i) {
+        pending.emplace_back(&source[i].second, &copy[i].second);
+      }
+    } else {
+      to->v_ = from->v_;
+    }
+  }
+}
+
+Value& Value::operator=(const Value& other) {
+  if (this != &other) *this = Value(other);
+  return *this;
+}
+
+void Value::moveChildrenTo(std::vector<Value>& into) {
+  if (isArray()) {
+    Array& a = array();
+    into.insert(into.end(), std::make_move_iterator(a.begin()), std::make_move_iterator(a.end()));
+    a.clear();
+  } else if (isObject()) {
+    std::vector<Member>& members = object().members_;
+    for (Member& m : members) into.push_back(std::move(m.second));
+    members.clear();
+  }
+}
+
+Value::~Value() {
+  // Children that hold containers are taken out before they die, so that each value
+  // destroyed holds only scalars and no destructor reaches deeper than one level.
+  if (isArray() ? !holdsContainer(array()) : !isObject() || !holdsContainer(object())) return;
+  std::vector<Value> pending;
+  moveChildrenTo(pending);
+  while (!pending.empty()) {
+    Value v = std::move(pending.back());
+    pending.pop_back();
+    v.moveChildrenTo(pending);
+  }
+}
+
+bool Value::operator==(const Value& other) const {
+  std::vector<std::pair<const Value*, const Value*>> pending;
+  const Value* a = this;
+  const Value* b = &other;
+  for (;;) {
+    if (a->kind() != b->kind()) return false;
+    if (a->isArray()) {
+      const Array& x = a->array();
+      const Array& y = b->array();
+      if (x.size() != y.size()) return false;
+      for (std::size_t i = 0; i < x.size(); ++i) pending.emplace_back(&x[i], &y[i]);
+    } else if (a->isObject()) {
+      const std::vector<Member>& x = a->object().members_;
+      const std::vector<Member>& y = b->object().members_;
+      if (x.size() != y.size()) return false;
+      for (std::size_t i = 0; i < x.size(); ++i) {
+        if (x[i].first != y[i].first) return false;
+        pending.emplace_back(&x[i].second, &y[i].second);
+      }
+    } else if (a->v_ != b->v_) {
+      return false;
+    }
+    if (pending.empty()) return true;
+    std::tie(a, b) = pending.back();
+    pending.pop_back();
+  }
 }
 
 std::string_view kindName(Value::Kind kind) {

@@ -1,4 +1,5 @@
 #include <string>
+#include <vector>
 
 #include "platform/json/escape.h"
 #include "platform/json/json.h"
@@ -12,56 +13,76 @@ void appendIndent(int depth, std::string& out) {
   out.append(static_cast<std::size_t>(depth) * 2, ' ');
 }
 
-void write(const Value& v, std::string& out, bool indented, int depth) {
+// Writes a scalar, or opens a non-empty container and returns true; an empty one is
+// written whole.
+bool writeStart(const Value& v, std::string& out) {
   switch (v.kind()) {
     case Value::Kind::kNull:
       out += "null";
-      return;
+      return false;
     case Value::Kind::kBool:
       out += v.boolean() ? "true" : "false";
-      return;
+      return false;
     case Value::Kind::kNumber:
       appendNumber(v.number(), out);
-      return;
+      return false;
     case Value::Kind::kString:
       appendQuoted(v.string(), out);
-      return;
-    case Value::Kind::kArray: {
-      const Array& a = v.array();
-      if (a.empty()) {
+      return false;
+    case Value::Kind::kArray:
+      if (v.array().empty()) {
         out += "[]";
-        return;
+        return false;
       }
       out.push_back('[');
-      for (std::size_t i = 0; i < a.size(); ++i) {
-        if (i > 0) out.push_back(',');
-        if (indented) appendIndent(depth + 1, out);
-        write(a[i], out, indented, depth + 1);
-      }
-      if (indented) appendIndent(depth, out);
-      out.push_back(']');
-      return;
-    }
-    case Value::Kind::kObject: {
-      const Object& o = v.object();
-      if (o.empty()) {
+      return true;
+    case Value::Kind::kObject:
+      if (v.object().empty()) {
         out += "{}";
-        return;
+        return false;
       }
       out.push_back('{');
-      bool first = true;
-      for (const auto& [name, member] : o) {
-        if (!first) out.push_back(',');
-        first = false;
-        if (indented) appendIndent(depth + 1, out);
-        appendQuoted(name, out);
-        out += indented ? ": " : ":";
-        write(member, out, indented, depth + 1);
+      return true;
+  }
+  return false;
+}
+
+// With a stack of open containers rather than recursion, so that nesting as deep as the
+// reader accepts needs no deep thread stack.
+void write(const Value& root, std::string& out, bool indented) {
+  struct Open {
+    const Value* v;
+    std::size_t next;  // the element or member written next
+  };
+  std::vector<Open> open;
+  const Value* v = &root;
+  for (;;) {
+    if (writeStart(*v, out)) open.push_back({v, 0});
+    v = nullptr;
+    while (v == nullptr && !open.empty()) {
+      Open& o = open.back();
+      const int depth = static_cast<int>(open.size());
+      const bool object = o.v->isObject();
+      const std::size_t size = object ? o.v->object().size() : o.v->array().size();
+      if (o.next == size) {
+        if (indented) appendIndent(depth - 1, out);
+        out.push_back(object ? '}' : ']');
+        open.pop_back();
+        continue;
       }
+      if (o.next > 0) out.push_back(',');
       if (indented) appendIndent(depth, out);
-      out.push_back('}');
-      return;
+      if (object) {
+        const Member& m = o.v->object().members()[o.next];
+        appendQuoted(m.first, out);
+        out += indented ? ": " : ":";
+        v = &m.second;
+      } else {
+        v = &o.v->array()[o.next];
+      }
+      ++o.next;
     }
+    if (v == nullptr) return;
   }
 }
 
@@ -89,11 +110,11 @@ std::string quoteString(std::string_view s) {
 }
 
 void appendCompact(const Value& v, std::string& out) {
-  write(v, out, false, 0);
+  write(v, out, false);
 }
 
 void appendIndented(const Value& v, std::string& out) {
-  write(v, out, true, 0);
+  write(v, out, true);
   out.push_back('\n');
 }
 

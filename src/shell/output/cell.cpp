@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/base/quote.h"
 #include "platform/json/decimal.h"
@@ -45,44 +46,59 @@ void appendCellNumber(double n, std::string& out) {
   appendGeneralNumber(n, out);
 }
 
-void appendGenericText(const json::Value& v, std::string& out) {
-  switch (v.kind()) {
-    case json::Value::Kind::kNull:
-      out += "<nil>";
-      return;
-    case json::Value::Kind::kBool:
-      out += v.boolean() ? "true" : "false";
-      return;
-    case json::Value::Kind::kNumber:
-      appendGeneralNumber(v.number(), out);
-      return;
-    case json::Value::Kind::kString:
-      appendShown(v.string(), out);
-      return;
-    case json::Value::Kind::kArray: {
-      out.push_back('[');
-      bool first = true;
-      for (const auto& item : v.array()) {
-        if (!first) out.push_back(' ');
-        first = false;
-        appendGenericText(item, out);
-      }
-      out.push_back(']');
-      return;
+void appendGenericText(const json::Value& root, std::string& out) {
+  // With a stack of open containers rather than recursion: a cell may nest as deep as the
+  // reader accepts.
+  struct Open {
+    const json::Value* v;
+    std::size_t next;  // the element or member written next
+  };
+  std::vector<Open> open;
+  const json::Value* v = &root;
+  for (;;) {
+    switch (v->kind()) {
+      case json::Value::Kind::kNull:
+        out += "<nil>";
+        break;
+      case json::Value::Kind::kBool:
+        out += v->boolean() ? "true" : "false";
+        break;
+      case json::Value::Kind::kNumber:
+        appendGeneralNumber(v->number(), out);
+        break;
+      case json::Value::Kind::kString:
+        appendShown(v->string(), out);
+        break;
+      case json::Value::Kind::kArray:
+        out.push_back('[');
+        open.push_back({v, 0});
+        break;
+      case json::Value::Kind::kObject:
+        out += "map[";
+        open.push_back({v, 0});
+        break;
     }
-    case json::Value::Kind::kObject: {
-      out += "map[";
-      bool first = true;
-      for (const auto& [name, item] : v.object()) {
-        if (!first) out.push_back(' ');
-        first = false;
-        appendShown(name, out);
+    v = nullptr;
+    while (v == nullptr && !open.empty()) {
+      Open& o = open.back();
+      const bool object = o.v->isObject();
+      if (o.next == (object ? o.v->object().size() : o.v->array().size())) {
+        out.push_back(']');
+        open.pop_back();
+        continue;
+      }
+      if (o.next > 0) out.push_back(' ');
+      if (object) {
+        const json::Member& m = o.v->object().members()[o.next];
+        appendShown(m.first, out);
         out.push_back(':');
-        appendGenericText(item, out);
+        v = &m.second;
+      } else {
+        v = &o.v->array()[o.next];
       }
-      out.push_back(']');
-      return;
+      ++o.next;
     }
+    if (v == nullptr) return;
   }
 }
 

@@ -84,19 +84,48 @@ struct ValueExtent {
 class Emitter {
  public:
   Emitter(std::string_view body, OutputWriter& out)
-      : t_(body), end_(body.data() + body.size()), w_(out) {}
+      : t_(body), end_(body.data() + body.size()), w_(out) {
+    open_.reserve(kUsualDepth);
+  }
 
-  void value(std::size_t& pos, int depth) {
-    switch (t_[pos]) {
-      case '{':
-        object(pos, depth);
-        return;
-      case '[':
-        array(pos, depth);
-        return;
-      default:
-        scalar(pos);
-        return;
+  // Writes the value at `pos`. Containers are entered and left with a stack of their own
+  // rather than by recursion: the nesting the validator lets through is deeper than a
+  // small thread stack allows.
+  void run(std::size_t pos) {
+    for (;;) {
+      // A value starts at pos, inside the open containers.
+      const int depth = static_cast<int>(open_.size());
+      switch (t_[pos]) {
+        case '[':
+          pos = json::skipSpace(t_, pos + 1);
+          if (t_[pos] == ']') {
+            putLiteral("[]");
+            ++pos;
+            break;
+          }
+          out_.put('[');
+          open_.push_back({0, false});
+          indent(depth + 1);
+          flushIfFull();  // deep nesting writes much before any element ends
+          continue;
+        case '{': {
+          const std::size_t open = pos;
+          pos = json::skipSpace(t_, pos + 1);
+          if (t_[pos] == '}') {
+            putLiteral("{}");
+            ++pos;
+            break;
+          }
+          const auto d = static_cast<std::size_t>(depth);
+          if (d >= levels_.size() || levels_[d].readFor != open) readObject(open, depth);
+          open_.push_back({0, true});
+          break;
+        }
+        default:
+          scalar(pos);
+          break;
+      }
+      if (!next(pos)) return;
     }
   }
 
@@ -118,9 +147,15 @@ class Emitter {
     // `order` hold while the objects at this depth have the same names.
     std::string pieces;
     std::vector<std::size_t> pieceEnds;
-    // The object whose members these are (its '{'), once read whole, and where it ends.
+    // The object whose members these are (its '{'), and where it ends once read.
     std::size_t readFor = kNone;
     std::size_t end = 0;
+  };
+  // A container being written: whether it is an object, and which of its members (in
+  // writing order) comes next.
+  struct Open {
+    uint32_t next;
+    bool object;
   };
   static constexpr std::size_t kNone = std::string_view::npos;
 
@@ -184,27 +219,6 @@ class Emitter {
     pos = v.end;
   }
 
-  void array(std::size_t& pos, int depth) {
-    pos = json::skipSpace(t_, pos + 1);
-    if (t_[pos] == ']') {
-      putLiteral("[]");
-      ++pos;
-      return;
-    }
-    out_.put('[');
-    for (;;) {
-      indent(depth + 1);
-      value(pos, depth + 1);
-      flushIfFull();
-      pos = json::skipSpace(t_, pos);
-      if (t_[pos++] == ']') break;
-      out_.put(',');
-      pos = json::skipSpace(t_, pos);
-    }
-    indent(depth);
-    out_.put(']');
-  }
-
   // Where the value at `pos` ends, and whether its text is its output.
   ValueExtent extent(std::size_t pos) const {
     if (t_[pos] == '{' || t_[pos] == '[') return {json::skipValue(t_, pos), false};
@@ -231,83 +245,119 @@ class Emitter {
     }
   }
 
-  void object(std::size_t& pos, int depth) {
-    const std::size_t open = pos;
-    pos = json::skipSpace(t_, pos + 1);
-    if (t_[pos] == '}') {
-      putLiteral("{}");
-      ++pos;
-      return;
+  // After a value that ended at `pos` (or an object just opened): writes on up to the
+  // next value to write, which is then at `pos`, closing the containers that end on the
+  // way; false when the outermost one closed.
+  bool next(std::size_t& pos) {
+    while (!open_.empty()) {
+      Open& o = open_.back();
+      const int depth = static_cast<int>(open_.size()) - 1;
+      if (!o.object) {
+        flushIfFull();
+        pos = json::skipSpace(t_, pos);
+        if (t_[pos++] == ']') {
+          indent(depth);
+          out_.put(']');
+          open_.pop_back();
+          continue;
+        }
+        out_.put(',');
+        pos = json::skipSpace(t_, pos);
+        indent(depth + 1);
+        return true;
+      }
+      // A value nested in a member may have been long: a chain of objects has no array
+      // to flush with.
+      flushIfFull();
+      // The level's parts in locals: the output's byte stores could alias them otherwise.
+      const Level& l = levels_[static_cast<std::size_t>(depth)];
+      const char* const pieces = l.pieces.data();
+      const char* const piecesEnd = pieces + l.pieces.size();
+      const std::size_t* const ends = l.pieceEnds.data();
+      const uint32_t* const order = l.order.data();
+      const std::size_t count = l.order.size();
+      const bool bare = depth >= kIndentedPieces;
+      for (std::size_t k = o.next;; ++k) {
+        // The top-level object may be the whole answer; nested ones flush with their array.
+        if (k > 0 && depth == 0) flushIfFull();
+        const std::size_t from = k == 0 ? 0 : ends[k - 1];
+        if (bare) {
+          if (k < count) out_.put(k == 0 ? '{' : ',');
+          indent(k < count ? depth + 1 : depth);
+        }
+        out_.put(pieces + from, ends[k] - from, piecesEnd);
+        if (k == count) break;
+        const uint32_t i = order[k];
+        const std::size_t at = l.members.members()[i].value;
+        const ValueExtent v = l.values[i];
+        if (!v.copy) {
+          o.next = static_cast<uint32_t>(k + 1);
+          pos = at;
+          return true;
+        }
+        out_.put(t_.data() + at, v.end - at, end_);
+      }
+      pos = l.end;
+      open_.pop_back();
     }
-    const auto d = static_cast<std::size_t>(depth);
-    if (d < levels_.size() && levels_[d].readFor == open) {
-      pos = levels_[d].end;
-    } else {
-      pos = readObject(open, depth);
-    }
-    writeMembers(levels_[d], depth);
+    return false;
   }
 
   // Reads the members of the object at `open` (a '{' that does not open an empty object)
-  // into the level of `depth`, and returns where the object ends. An object nested in it
-  // is read on the way into the next level, where writing it finds it still read unless
-  // another object at that depth came between: each is then scanned once.
-  std::size_t readObject(std::size_t open, int depth) {
-    Level& l = level(depth);
+  // into the level of `depth`, noting there where it ends. An object nested in it is read
+  // on the way into the next level, where writing it finds it still read unless another
+  // object at that depth came between: each is then scanned once.
+  void readObject(std::size_t open, int depth) {
+    const int outer = depth;
+    Level* l = &level(depth);
+    l->readFor = open;
     std::size_t pos = json::skipSpace(t_, open + 1);
     for (;;) {
       // The body is read once more, from memory: ask for the bytes well ahead.
       __builtin_prefetch(t_.data() + pos + kPrefetchAhead);
-      const std::size_t at = l.members.read(pos);
-      ValueExtent v{};
+      const std::size_t at = l->members.read(pos);
       if (t_[at] == '{' && t_[json::skipSpace(t_, at + 1)] != '}') {
-        v = {readObject(at, depth + 1), false};
-      } else {
-        v = extent(at);
+        l = &level(++depth);
+        l->readFor = at;
+        pos = json::skipSpace(t_, at + 1);
+        continue;
       }
-      l.values.push_back(v);
-      pos = json::skipSpace(t_, v.end);
-      if (t_[pos++] == '}') break;
-      pos = json::skipSpace(t_, pos);
+      ValueExtent v = extent(at);
+      for (;;) {
+        l->values.push_back(v);
+        pos = json::skipSpace(t_, v.end);
+        if (t_[pos++] != '}') {
+          pos = json::skipSpace(t_, pos);
+          break;
+        }
+        if (!l->members.sameNamesAsLast()) {
+          sortMembers(*l);
+          makePieces(*l, depth);
+        }
+        l->end = pos;
+        if (depth == outer) return;
+        l = &levels_[static_cast<std::size_t>(--depth)];
+        v = {pos, false};
+      }
     }
-    if (!l.members.sameNamesAsLast()) {
-      sortMembers(l);
-      makePieces(l, depth);
-    }
-    l.readFor = open;
-    l.end = pos;
-    return pos;
   }
 
-  void writeMembers(const Level& l, int depth) {
-    const char* const pieces = l.pieces.data();
-    const char* const piecesEnd = pieces + l.pieces.size();
-    std::size_t from = 0;
-    for (std::size_t k = 0; k < l.order.size(); ++k) {
-      out_.put(pieces + from, l.pieceEnds[k] - from, piecesEnd);
-      from = l.pieceEnds[k];
-      const uint32_t i = l.order[k];
-      std::size_t at = l.members.members()[i].value;
-      if (l.values[i].copy) {
-        out_.put(t_.data() + at, l.values[i].end - at, end_);
-      } else {
-        value(at, depth + 1);
-      }
-      // The top-level object may be the whole answer; nested ones flush with their array.
-      if (depth == 0) flushIfFull();
-    }
-    out_.put(pieces + from, l.pieceEnds[l.order.size()] - from, piecesEnd);
-  }
-
-  // The pieces written before each member of l.order and after the last one.
+  // The pieces written before each member of l.order and after the last one. Below
+  // kIndentedPieces they hold the line breaks and indentation too; deeper, where each
+  // level's indentation would cost memory as its depth, only the names and the closing
+  // brace, the rest written as they are used.
   void makePieces(Level& l, int depth) {
-    const std::string lineStart = "\n" + std::string(static_cast<std::size_t>(depth) * 2, ' ');
-    l.pieces = "{";
+    const bool indented = depth < kIndentedPieces;
+    const std::string lineStart =
+        indented ? "\n" + std::string(static_cast<std::size_t>(depth) * 2, ' ') : "";
+    l.pieces = indented ? "{" : "";
     l.pieceEnds.clear();
     for (std::size_t k = 0; k < l.order.size(); ++k) {
-      if (k > 0) l.pieces += ',';
-      l.pieces += lineStart;
-      l.pieces += "  ";
+      if (indented) {
+        if (k > 0) l.pieces += ',';
+        l.pieces += lineStart;
+        l.pieces += "  ";
+      }
       json::appendQuoted(name(l, l.order[k]), l.pieces);
       l.pieces += ": ";
       l.pieceEnds.push_back(l.pieces.size());
@@ -352,12 +402,15 @@ class Emitter {
   }
 
   static constexpr std::size_t kPrefetchAhead = 1024;
+  static constexpr std::size_t kUsualDepth = 64;  // open containers held without growing
+  static constexpr int kIndentedPieces = 32;
   std::string_view t_;
   const char* end_;  // of the body
   OutputWriter& w_;
   Out out_;
   // Per nesting depth, so that a member list survives the writing of nested values.
   std::deque<Level> levels_;
+  std::vector<Open> open_;
   std::string scratch_;  // a value that is re-quoted before it is written
 };
 
@@ -366,7 +419,7 @@ class Emitter {
 void writeIndentedStream(std::string_view body, OutputWriter& out) {
   std::size_t pos = json::skipSpace(body, 0);
   Emitter emitter(body, out);
-  emitter.value(pos, 0);
+  emitter.run(pos);
   emitter.finish();
 }
 

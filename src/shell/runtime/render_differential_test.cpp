@@ -154,6 +154,8 @@ TEST(RenderDifferential, EdgesOfTheInput) {
       nested(json::kMaxDepth + 1, "[", "]"),
       nested(json::kMaxDepth - 1, "{\"a\":[", "]}"),
       nested(json::kMaxDepth, "[", ""),
+      nested(json::kMaxDepth / 2, "{\"b\":1,\"a\":[", "]}"),
+      nested(json::kMaxDepth / 2 + 1, "[{\"a\":", "}]"),
       "[1e400]",
       "[-1e400, 1e-400, 0.1e999999999]",
       "1" + std::string(400, '0'),

@@ -2,11 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <functional>
 #include <random>
 #include <sstream>
+#include <streambuf>
 #include <string>
 
+#include "platform/json/json.h"
 #include "shell/output/table_reference.h"
+#include "tests/support/nesting.h"
+#include "tests/support/small_stack.h"
 
 namespace tolvane::shell {
 namespace {
@@ -70,6 +77,92 @@ TEST_F(RenderTest, TableErrorsAndWriteFailuresComeBack) {
   EXPECT_EQ(st.error().msg.rfind("write output", 0), 0u);
   st = render("not json", format_, out_);
   EXPECT_FALSE(st.ok());
+}
+
+// Checks what is written against the expected text as it arrives: the indented form of
+// deep nesting runs to hundreds of megabytes, which is then not held twice.
+class ExpectingBuf : public std::streambuf {
+ public:
+  explicit ExpectingBuf(const std::string& want) : want_(want) {}
+  // Where the output first differs from the expected text (its length when the output
+  // stopped short), or npos when it is the same.
+  std::size_t firstDifference() const {
+    if (differs_ != std::string::npos) return differs_;
+    return at_ == want_.size() ? std::string::npos : at_;
+  }
+
+ protected:
+  std::streamsize xsputn(const char* s, std::streamsize n) override {
+    check(s, static_cast<std::size_t>(n));
+    return n;
+  }
+  int_type overflow(int_type c) override {
+    if (c == traits_type::eof()) return traits_type::not_eof(c);
+    const char ch = traits_type::to_char_type(c);
+    check(&ch, 1);
+    return c;
+  }
+
+ private:
+  void check(const char* s, std::size_t n) {
+    if (differs_ == std::string::npos) {
+      const std::size_t k = std::min(n, want_.size() - at_);
+      if (k < n || std::memcmp(s, want_.data() + at_, k) != 0) {
+        std::size_t i = 0;
+        while (i < k && s[i] == want_[at_ + i]) ++i;
+        differs_ = at_ + i;
+      }
+    }
+    at_ += n;
+  }
+
+  const std::string& want_;
+  std::size_t at_ = 0;
+  std::size_t differs_ = std::string::npos;
+};
+
+TEST(RenderDeepNesting, AsDeepAsTheReaderAcceptsRendersOnASmallStack) {
+  const auto limit = static_cast<std::size_t>(json::kMaxDepth);
+  for (const tolvane::testing::Nesting& shape :
+       {tolvane::testing::Nesting{"a"}, tolvane::testing::Nesting{"o"},
+        tolvane::testing::Nesting{"ao"}}) {
+    for (const std::size_t depth :
+         {std::size_t{1001}, limit - 1, limit, limit + 1, std::size_t{100000}}) {
+      const bool accepted = depth <= limit;
+      // The table's row and its cell: two of the levels are the listing and the record.
+      const std::string listing = "[{\"id\":1,\"deep\":" + shape.body(depth - 2) + "}]";
+      const std::string body = shape.body(depth);
+      struct Case {
+        const char* format;
+        const char* columns;
+        const std::string& body;
+        std::function<std::string()> accepted;  // the output when the depth is accepted
+      };
+      const Case cases[] = {
+          {"json", "", body, [&] { return shape.indented(depth); }},
+          {"table", "id,deep", listing,
+           [&] { return "id  deep\n1   " + shape.cell(depth - 2) + "\n"; }},
+          {"table", "", listing, [] { return std::string("id\n1\n"); }},
+      };
+      for (const Case& c : cases) {
+        SCOPED_TRACE(shape.levels + " " + std::to_string(depth) + " " + c.format + " " + c.columns);
+        // Past the limit the body is not JSON to the program, and is shown as it came.
+        const std::string want = accepted ? c.accepted() : c.body + "\n";
+        ExpectingBuf buf(want);
+        std::ostream out(&buf);
+        Status st = Status::success();
+        // Far below what one recursive call per level needs.
+        tolvane::testing::runOnStack(256 << 10, [&] {
+          OutputFormat format;
+          format.format = c.format;
+          format.columns = c.columns;
+          st = render(c.body, format, out);
+        });
+        EXPECT_TRUE(st.ok());
+        EXPECT_EQ(buf.firstDifference(), std::string::npos) << "of " << want.size();
+      }
+    }
+  }
 }
 
 // Random documents with the features that stress the streaming writer: unsorted and
