@@ -100,6 +100,7 @@ Installers:
   UpgradeBehavior: install
 - Architecture: x64
   InstallerType: zip
+  Scope: user
   NestedInstallerType: portable
   NestedInstallerFiles:
   - RelativeFilePath: tolvane-cli.exe
