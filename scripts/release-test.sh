@@ -4,7 +4,9 @@
 # (tests/release/https_server.py, with a certificate authority made for this run), builds
 # older programs (version 0.1.0) that update from that server, and runs their `update`: the
 # Linux program's, then the Windows program's under wine, in a private wine prefix whose root
-# store trusts the test authority.
+# store trusts the test authority; then, in the same prefix, the Windows install files: the MSI
+# installed, upgraded and removed with msiexec, the zip's program updating itself, and the
+# winget and Scoop manifests read back against their rules.
 #   scripts/release-test.sh [--linux-only]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -176,3 +178,93 @@ same_file "$work/windows/.tolvane-cli.exe.old" "$old"
 
 lost_output "$old" "$release"
 echo "Windows: passed"
+
+echo "== Windows installers under wine: the MSI, the zip and the manifests"
+(cd "$work/dist" && sha256sum --quiet --strict -c SHA256SUMS) || fail "SHA256SUMS does not match"
+msi=$work/dist/tolvane-cli-$version-windows-amd64.msi
+product_code() { msiinfo export "$1" Property | tr -d '\r' | awk '$1 == "ProductCode" {print $2}'; }
+faults=$(python3 tests/release/check_windows_manifests.py "$work/dist" "$version" "$base_url" \
+  "$(product_code "$msi")") || fail "the manifests break their rules:
+$faults"
+
+# An installer of the older program, as the release would have made it, to upgrade from.
+mkdir "$work/old-msi"
+build-e2e-old/tolvane-cli completion powershell >"$work/old.ps1"
+SOURCE_DATE_EPOCH=$(date +%s) scripts/windows-release.sh $old_version "$base_url" \
+  "$work/old-msi" "$old" "$work/old.ps1" >"$work/old-msi.log" 2>&1 || fail "$(cat "$work/old-msi.log")"
+old_msi=$work/old-msi/tolvane-cli-$old_version-windows-amd64.msi
+
+folder='C:\Program Files\tolvane-cli'
+installed=$WINEPREFIX/drive_c/Program\ Files/tolvane-cli
+uninstall='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall'
+environment='HKLM\System\CurrentControlSet\Control\Session Manager\Environment'
+# reg_value KEY NAME: the value's text, or nothing when the key or value is missing.
+reg_value() {
+  "$wine" reg query "$1" /v "$2" 2>/dev/null | tr -d '\r' |
+    sed -n "s/^ *$2 *REG_[A-Z_]* *//p"
+}
+# The machine PATH's entries, one a line (empty ones left out).
+path_entries() { reg_value "$environment" PATH | tr ';' '\n' | sed '/^$/d'; }
+# Our entries in "Apps & features": "<product code> <version>" for each.
+our_entries() {
+  "$wine" reg query "$uninstall" 2>/dev/null | tr -d '\r' | sed -n 's/.*\\\({[^}]*}\)$/\1/p' |
+    while read -r code; do
+      [ "$(reg_value "$uninstall\\$code" DisplayName)" = tolvane-cli ] || continue
+      [ "$(reg_value "$uninstall\\$code" Publisher)" = Tolvane ] || fail "$code: no publisher"
+      echo "$code $(reg_value "$uninstall\\$code" DisplayVersion)"
+    done
+}
+msiexec() {
+  "$wine" msiexec "$@" /qn || fail "msiexec $* failed"
+}
+# installed_is MSI VERSION PROGRAM: MSI's install is the one entry, of VERSION, its program is
+# PROGRAM and its folder is on the machine PATH once.
+installed_is() {
+  same_file "$installed/tolvane-cli.exe" "$3"
+  [ "$(our_entries)" = "$(product_code "$1") $2" ] || fail "$1: the entries are $(our_entries)"
+  [ "$(path_entries | grep -cxF "$folder\\")" = 1 ] || fail "PATH: $(reg_value "$environment" PATH)"
+}
+path_before=$(path_entries)
+
+msiexec /i "Z:$old_msi"
+installed_is "$old_msi" $old_version "$old"
+# A new console takes the machine PATH: the program runs by name.
+expect "tolvane-cli $old_version" "$wine" cmd /c "tolvane-cli version"
+
+# update leaves the installer's program as it is, and names what updates it.
+before=$(ls -A "$installed")
+if err=$("$wine" "$folder\\tolvane-cli.exe" update 2>&1); then fail "update of the MSI's program ran"; fi
+refusal="$folder\\tolvane-cli.exe belongs to the tolvane-cli installer; update it with a newer installer or winget
+Run: winget upgrade --id Tolvane.tolvane-cli"
+[ "${err##*$'\n\n'}" = "$refusal" ] || fail "update of the MSI's program printed
+$err"
+same_file "$installed/tolvane-cli.exe" "$old"
+[ "$(ls -A "$installed")" = "$before" ] || fail "update left: $(ls -A "$installed")"
+
+# The release's MSI replaces the older one: one entry, the new version, the new program.
+msiexec /i "Z:$msi"
+installed_is "$msi" "$version" "$release"
+# Wine's msi takes the old entry out but leaves its ';', and wine's cmd stops searching PATH
+# at an empty entry: the new console gets the machine PATH without the empty one.
+expect "tolvane-cli $version" "$wine" cmd /c "set PATH=$(path_entries | paste -sd';')&& tolvane-cli version"
+
+# Removed, it leaves no file, PATH entry or registry key.
+msiexec /x "Z:$msi"
+[ ! -e "$installed" ] || fail "left after the uninstall: $(ls -A "$installed")"
+[ -z "$(our_entries)" ] || fail "entries after the uninstall: $(our_entries)"
+[ "$(path_entries)" = "$path_before" ] || fail "PATH after the uninstall: $(reg_value "$environment" PATH)"
+if "$wine" reg query 'HKLM\Software\Tolvane' >/dev/null 2>&1; then
+  fail "HKLM\\Software\\Tolvane is left after the uninstall"
+fi
+
+# The zip holds the release's files; its program is the user's own and updates itself.
+mkdir "$work/zip"
+unzip -q "$work/dist/tolvane-cli-$version-windows-amd64.zip" -d "$work/zip"
+same_file "$work/zip/tolvane-cli.exe" "$release"
+same_file "$work/zip/README.md" README.md
+same_file "$work/zip/copyright" packaging/copyright
+"$wine" "$work/zip/tolvane-cli.exe" completion powershell >"$work/windows.ps1"
+same_file "$work/zip/tolvane-cli.ps1" "$work/windows.ps1"
+program=$work/zip/tolvane-cli.exe
+update_in_place "$old" "$release"
+echo "Windows installers: passed"

@@ -3,6 +3,10 @@
 #   tolvane-cli-<version>-linux-amd64         the Linux program (it links the libraries of the
 #                                             Debian release it is built on)
 #   tolvane-cli-<version>-windows-amd64.exe   the Windows program
+#   tolvane-cli-<version>-windows-amd64.zip   the Windows program with its README, copyright
+#                                             and PowerShell completion script
+#   tolvane-cli-<version>-windows-amd64.msi   its installer; winget/ and scoop/ hold the
+#                                             manifests of both (scripts/windows-release.sh)
 #   tolvane-cli_<version>_amd64.deb, tolvane-portal_<version>_amd64.deb
 #   cli/releases/latest.json                  the manifest `update` reads, assets under BASE_URL
 #   SHA256SUMS                                of every file above
@@ -45,6 +49,8 @@ if [ -e "$dist" ] && [ ! -e "$dist/SHA256SUMS" ] && [ -n "$(ls -A "$dist")" ]; t
 fi
 rm -rf "$dist"
 mkdir -p "$dist/cli/releases"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
 # CPack clamps the packages' file times to SOURCE_DATE_EPOCH, sorts their members and writes
 # gzip without name or time.
 rm -f build-dist/tolvane-*.deb
@@ -59,6 +65,10 @@ pe_header=$(od -An -tu4 -j60 -N4 "$dist/$windows" | tr -d ' ')
 pe_time=$(od -An -tu4 -j$((pe_header + 8)) -N4 "$dist/$windows" | tr -d ' ')
 [ "$pe_time" = "$SOURCE_DATE_EPOCH" ] || [ "$pe_time" = 0 ] ||
   fail "$windows: PE time stamp $pe_time is neither SOURCE_DATE_EPOCH ($SOURCE_DATE_EPOCH) nor 0"
+
+# The completion script the program prints, the same on every system.
+build-dist/tolvane-cli completion powershell >"$work/tolvane-cli.ps1"
+scripts/windows-release.sh "$version" "$base_url" "$dist" "$dist/$windows" "$work/tolvane-cli.ps1"
 
 # Written by the program's own manifest code, and read back by it.
 build-dist/src/shell/update/tolvane-release-manifest "$version" "$base_url" \

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks that a release can be rebuilt: clones the current commit into two folders of
 # different names and runs scripts/release.sh in each, one after the other, the second with
-# ccache off so that every object is compiled again. Both dist/SHA256SUMS must be identical.
+# ccache off so that every object is compiled again. Both dist/SHA256SUMS must be identical:
+# they cover every file, the Windows zip, MSI and manifests too.
 #   scripts/reproducible-test.sh [BASE_URL]     (default: the built-in release server)
 # Takes one full build of both programs; the Windows libraries (build-win-deps) are shared.
 set -euo pipefail

@@ -16,15 +16,17 @@ build_packages=(
 # stand-in servers and clients) and servers, the code
 # generator's interpreter, the JSON Schema
 # validator the portal's answers are checked with, the shells whose completion is driven for
-# real, manual page and Debian package tools (lintian checks the packages), the benchmark
-# tools, and the mingw zlib the Windows build decodes answers with (scripts/windows-deps.sh
-# installs the rest of that toolchain).
+# real, manual page and Debian package tools (lintian checks the packages), the Windows
+# install files' tools (wixl and msitools build the MSI, faketime stops its clock, zip), the
+# benchmark tools, and the mingw zlib the Windows build decodes answers with
+# (scripts/windows-deps.sh installs the rest of that toolchain).
 test_packages=(
   clang clang-format-14 libclang-rt-14-dev
   libgtest-dev libgmock-dev libcpp-httplib-dev
   python3 python3-yaml python3-jsonschema
   bash bash-completion zsh fish
   man-db groff-base dpkg-dev file lintian
+  wixl msitools faketime zip unzip
   jq gojq curl hyperfine openssl
   libz-mingw-w64-dev
 )

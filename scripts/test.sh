@@ -3,8 +3,10 @@
 # runs every test twice (a normal build, then AddressSanitizer + UBSan), builds the program in
 # Release with g++ and clang, tests the Debian packages, runs the Windows build under wine
 # (its unit tests, and the end-to-end tests against its program), and updates older programs
-# from a release folder on Linux and under wine. The PowerShell tests run in pwsh where it can
-# be had; the summary says when it could not. Warnings are errors here.
+# from a release folder on Linux and under wine, where it also installs, upgrades and removes
+# the release's MSI and checks its zip and its winget and Scoop manifests. The PowerShell
+# tests run in pwsh where it can be had; the summary says when it could not. Warnings are
+# errors here.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh --test
@@ -69,7 +71,7 @@ phase "Release build (g++, with the portal)" release_tree build-release -DCMAKE_
 phase "Release build (clang++)" release_tree build-clang -DCMAKE_CXX_COMPILER=clang++
 phase "Debian packages" scripts/package-test.sh build-release
 phase "Windows build under wine" scripts/test-windows.sh
-phase "update from a release" scripts/release-test.sh
+phase "update from a release, Windows installers" scripts/release-test.sh
 echo "all tests passed (normal and sanitizer builds, Release builds, package, Windows build under" \
-  "wine, update from a release on Linux and under wine)"
+  "wine, update from a release on Linux and under wine, Windows installers)"
 echo "$pwsh_summary"
