@@ -59,7 +59,22 @@ e2e_skip=(
 filter="-$(IFS=:; echo "${e2e_skip[*]}")"
 echo "== end-to-end tests against tolvane-cli.exe under wine"
 # The local portal is the Linux one: the Windows program talks to it over loopback.
-TOLVANE_CLI=$root/build-win/tolvane-cli.exe TOLVANE_CLI_LAUNCHER=$wine \
-  TOLVANE_PORTAL=$root/build/tolvane-portal \
-  TOLVANE_FILE_MANAGER=$root/build-win/file-manager/explorer.exe \
-  build/tests/e2e/e2e_test --gtest_filter="$filter" --gtest_brief=1
+e2e_under_wine() {
+  TOLVANE_CLI=$root/build-win/tolvane-cli.exe TOLVANE_CLI_LAUNCHER=$wine \
+    TOLVANE_PORTAL=$root/build/tolvane-portal \
+    TOLVANE_FILE_MANAGER=$root/build-win/file-manager/explorer.exe \
+    build/tests/e2e/e2e_test --gtest_brief=1 "$@"
+}
+# On a loaded machine a start of the Windows program under wine has been seen to end with
+# status 1 and nothing on either stream (one test in about 4 of 15 runs of this phase, a
+# different test each time, never on the Linux program and never twice). A failed test is
+# run once more on its own, and the rerun is named here: a failure that comes again fails.
+log=$(mktemp)
+trap 'rm -f "$log"; wineserver -k || true' EXIT
+if ! e2e_under_wine --gtest_filter="$filter" 2>&1 | tee "$log"; then
+  failed=$(sed -n -E 's/^\[  FAILED  \] ([^ ,]+)(,| \().*/\1/p' "$log" | sort -u | paste -sd: -)
+  [ -n "$failed" ] || exit 1
+  echo "== the failed tests once more, on their own: $failed"
+  e2e_under_wine --gtest_filter="$failed"
+  echo "test-windows: passed only when run again: $failed" >&2
+fi
