@@ -1,6 +1,7 @@
-# The whole-process section of bench/run.sh (sourced by it; uses its ROOT, BUILD, DATA, SIZE_MB
-# and build): what a user runs, the program fetching one large list answer from a local server
-# and printing it, next to `curl | jq .` and `curl | gojq .` fetching the same answer, in one run.
+# The whole-process section of bench/run.sh (sourced by it; uses its BUILD, ANSWER_SHAPES,
+# answer_file and build): what a user runs, the program fetching a large list answer of each
+# shape from a local server and printing it, next to `curl | jq .` and `curl | gojq .` fetching
+# the same answer, in one run.
 # Wall, user and system time come from hyperfine (means over the runs, pipelines included); peak
 # memory from /usr/bin/time (the largest process of a pipeline).
 # Settings: BENCH_FETCH_RUNS (runs of each command, default 5), BENCH_PEER_RUNS (runs of the jq
@@ -23,12 +24,18 @@ fetch_peak_kb() {
 
 section_fetch() {
   build tolvane-cli page_server render_bench
+  local shape
+  for shape in "${ANSWER_SHAPES[@]}"; do
+    fetch_answer "$shape" "$(answer_file "$shape")" || return 1
+  done
+}
+
+# One answer (shape, file) fetched by each command of the section.
+fetch_answer() {
+  local shape=$1 file=$2
   for tool in hyperfine /usr/bin/time curl jq; do
     command -v "$tool" >/dev/null || { echo "fetch: $tool is not installed (scripts/setup.sh --test)" >&2; return 1; }
   done
-  mkdir -p "$DATA"
-  local file=$DATA/list_${SIZE_MB}mb.json
-  [[ -f $file ]] || "$BUILD/bench/render_bench" generate "$file" "$SIZE_MB" >/dev/null
   local runs=${BENCH_FETCH_RUNS:-5} peer_runs=${BENCH_PEER_RUNS:-2}
   local work server port
   start_page_server --file "$file" || return 1
@@ -60,7 +67,7 @@ section_fetch() {
   local bytes mb
   bytes=$(stat -c %s "$file")
   mb=$(awk -v b="$bytes" 'BEGIN{printf "%.1f", b/1e6}')
-  echo "== fetch: one $mb MB list answer from a local server, printed to /dev/null, whole" \
+  echo "== fetch ($shape): one $mb MB list answer from a local server, printed to /dev/null, whole" \
     "processes (load: $(cut -d' ' -f1-3 /proc/loadavg))"
 
   local peers=() ours=()

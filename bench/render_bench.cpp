@@ -1,5 +1,7 @@
 // Benchmark driver for rendering large answers.
-//   render_bench generate FILE MEGABYTES  writes a JSON array of portal-like records
+//   render_bench generate FILE MEGABYTES [SHAPE]
+//                                         writes a JSON array of portal-like records:
+//                                         SHAPE "devices" (the default) or "people"
 //   render_bench json FILE [RUNS]         renders FILE as indented JSON to /dev/null
 //   render_bench table FILE [RUNS]        renders FILE as a table to /dev/null
 //                                         (RUNS times, printing the lowest CPU time)
@@ -88,7 +90,47 @@ void appendRecord(std::mt19937_64& rng, long i, std::string& out) {
   out += buf;
 }
 
-int generate(const char* path, long megabytes) {
+// A record shaped like the people of a listing: eight members, about half the names with
+// a non-ASCII letter, half the records with a note holding escaped quotes and backslashes,
+// and a fifth of the members short lists or null. Such text leaves the writers' ASCII runs.
+void appendPerson(std::mt19937_64& rng, long i, std::string& out) {
+  static const char* first[] = {"Anna",         "Erik",        "Maria",        "Lars",
+                                "Peter",        "Emma",        "Bj\xC3\xB6rn", "H\xC3\xA5kon",
+                                "Chlo\xC3\xA9", "Jos\xC3\xA9", "S\xC3\xB8ren", "Zo\xC3\xAB"};
+  static const char* last[] = {"Berg",   "Larsen", "M\xC3\xBCller", "Dubois",
+                               "Garcia", "Nilsen", "Martin",        "Smith"};
+  static const char* cities[] = {"Oslo",    "Lyon",         "K\xC3\xB6ln",
+                                 "Sevilla", "\xC3\x85rhus", "Bergen"};
+  static const char* tags[] = {"owner", "tenant", "vip", "board", "guest", "staff"};
+  static const char* notes[] = {
+      "Prefers \\\"evening\\\" visits; key at caf\xC3\xA9 desk",
+      "Path \\\\share\\\\keys, ask for \\\"Mme\\\" at the r\xC3\xA9"
+      "ception",
+      "Deposit 1\xE2\x80\xAF"
+      "200 \xE2\x82\xAC paid \xE2\x80\x94 \\\"ok\\\" per the bank\xE2\x80\xA6 d\xC3\xA9j\xC3\xA0 "
+      "vu",
+  };
+  const auto r = [&](unsigned n) { return static_cast<unsigned>(rng() % n); };
+  const char* given = first[(r(2) ? 6 : 0) + r(6)];
+  const char* family = last[r(8)];
+  std::string note = "null";
+  if (r(2)) note = std::string("\"") + notes[r(3)] + "\"";
+  std::string list = "[";
+  for (unsigned k = 0, n = 1 + r(3); k < n; ++k) {
+    if (k) list += ',';
+    list += std::string("\"") + tags[r(6)] + "\"";
+  }
+  list += ']';
+  char buf[1024];
+  std::snprintf(buf, sizeof buf,
+                "{\"id\":\"acc_%08ld\",\"name\":\"%s %s\",\"email\":\"u%ld@example.org\","
+                "\"city\":\"%s\",\"note\":%s,\"tags\":%s,\"balance\":%.2f,\"manager\":%s}",
+                i, given, family, i, cities[r(6)], note.c_str(), list.c_str(),
+                static_cast<int>(r(2000000)) / 100.0 - 5000, r(10) ? "\"mgr_0001\"" : "null");
+  out += buf;
+}
+
+int generate(const char* path, long megabytes, bool people) {
   std::ofstream out(path, std::ios::binary);
   std::mt19937_64 rng(42);
   const std::size_t target = static_cast<std::size_t>(megabytes) * 1000 * 1000;
@@ -97,7 +139,11 @@ int generate(const char* path, long megabytes) {
   std::string chunk;
   for (long i = 0; written < target; ++i) {
     if (i) chunk += ',';
-    appendRecord(rng, i, chunk);
+    if (people) {
+      appendPerson(rng, i, chunk);
+    } else {
+      appendRecord(rng, i, chunk);
+    }
     if (chunk.size() > (1 << 20)) {
       out << chunk;
       written += chunk.size();
@@ -161,13 +207,18 @@ int measure(char** argv) {
 
 int main(int argc, char** argv) {
   const std::string cmd = argc > 1 ? argv[1] : "";
-  if (cmd == "generate" && argc == 4) return generate(argv[2], std::atol(argv[3]));
+  if (cmd == "generate" && (argc == 4 || argc == 5)) {
+    const std::string shape = argc == 5 ? argv[4] : "devices";
+    if (shape == "devices" || shape == "people") {
+      return generate(argv[2], std::atol(argv[3]), shape == "people");
+    }
+  }
   if ((cmd == "json" || cmd == "table") && (argc == 3 || argc == 4)) {
     const long runs = argc == 4 ? std::atol(argv[3]) : 1;
     if (runs > 0) return renderFile(argv[2], cmd == "table", runs);
   }
   if (cmd == "measure" && argc > 3 && std::strcmp(argv[2], "--") == 0) return measure(argv + 3);
-  std::cerr
-      << "usage: render_bench generate FILE MB | json FILE | table FILE | measure -- CMD...\n";
+  std::cerr << "usage: render_bench generate FILE MB [devices|people] | json FILE | table FILE | "
+               "measure -- CMD...\n";
   return 2;
 }

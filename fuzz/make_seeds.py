@@ -42,6 +42,28 @@ JSON = [
     b'[{"cell":"' + b'\\t' * 300 + b'"},{"cell":"' + b'a\\tb\\n' * 100 + b'"}]',
 ]
 
+# Text as people records have it: accented names, notes with escaped quotes and backslashes,
+# and next to them what must not pass as written as it came: \/ and \u escapes, U+2028 and
+# U+2029, C1 controls, invalid and overlong UTF-8, DEL; characters across 16-byte blocks.
+PEOPLE = [
+    b'[' + b','.join(
+        b'{"id":"acc_%d","name":"%s","email":"u%d@example.org","city":"%s","note":%s,'
+        b'"tags":%s,"balance":%d.5,"manager":%s}' % (
+            i, [b'Bj\xc3\xb6rn Berg', b'H\xc3\xa5kon M\xc3\xbcller', b'Anna Smith', b'Chlo\xc3\xa9'][i % 4], i,
+            [b'K\xc3\xb6ln', b'Oslo', b'\xc3\x85rhus'][i % 3],
+            [b'null', b'"say \\"hi\\" at C:\\\\dir, caf\xc3\xa9 \xe2\x82\xac \xe2\x80\xa6"'][i % 2],
+            [b'["vip"]', b'[]', b'["a","b\xc3\xa9"]'][i % 3], i, [b'null', b'"m"'][i % 5 == 0])
+        for i in range(40)) + b']',
+    b'["a\\/b","\\u00e9","\\u00E9","\\u003c","\\u001f","\\u2028","\\ufffd","\\ud83d\\ude00"]',
+    b'["\\b\\f\\n\\r\\t","\\\\","\\"","end \\\\","\\\\\\"\\\\",""]',
+    b'[{"a":"line\xe2\x80\xa8sep","b":"para\xe2\x80\xa9x","c":"\xe2\x80\xa7\xe2\x80\xaa"}]',
+    b'[{"a":"c1 \xc2\x85 \xc2\x9f \xc2\xa0","b":"del \x7f","c":"\xf0\x9f\x98\x80 4-byte"}]',
+    b'[{"a":"bad \xc3 x","b":"cut \xe2\x82","c":"over \xc0\xaf \xe0\x80\x80","d":"\xed\xa0\x80"}]',
+    b'[{"a":"\xf4\x90\x80\x80","b":"\x80 stray","c":"\xc3\xa9\xc3","d":"<&>\xc3\xa9"}]',
+    b'[' + b','.join(b'"' + b'x' * k + b'\xc3\xa9\xe2\x82\xac' + b'y' * (20 - k) + b'\\"' + b'"'
+                     for k in range(20)) + b']',
+]
+
 ALIGN = [
     b'a\tbb\tc\nxxx\ty\tz\n', b'a\t\tc\n\tb\t\n', b'a\tb\nlong line\nccc\td\n',
     b'a\tb\tc\nxx\n\tyyyy\tz\naaaa\tb\tc\n', b'a\tb\nccc\td', b'\xc3\xa9t\xc3\xa9\tx\nab\ty\n',
@@ -134,10 +156,10 @@ def write(target, seeds):
             f.write(seed)
 
 
-write('json_fuzz', JSON)
+write('json_fuzz', JSON + PEOPLE)
 # render_fuzz: an optional --columns text, NUL, then the body; bodies alone use automatic
 # columns and also feed the column aligner.
-write('render_fuzz', JSON + ALIGN + [b'name, id,,\0' + j for j in JSON[13:20]] +
+write('render_fuzz', JSON + PEOPLE + ALIGN + [b'name,note,city\0' + PEOPLE[0]] + [b'name, id,,\0' + j for j in JSON[13:20]] +
       [b'nested\0[{"nested":{"a":1}}]', b' , \0[{"id":1}]',
        b'id,deep\0[{"id":1,"deep":' + b'[{"k":' * 4999 + b'1' + b'}]' * 4999 + b'}]'])
 write('config_readers_fuzz', CONFIG + JSON[:20])

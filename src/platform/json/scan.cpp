@@ -68,6 +68,21 @@ std::size_t escapeAt(const unsigned char* p, uint32_t& cp) {
   return 6;
 }
 
+// Whether the \u escape at p is the writer's own spelling of its character: one it escapes
+// (a control character without a short form, <, >, &, U+2028, U+2029) in lower-case hex.
+bool isOwnUnicodeEscape(const unsigned char* p) {
+  static const char* hex = "0123456789abcdef";
+  const uint32_t cp = hex4(p + 2);
+  const bool escaped =
+      (cp < 0x20 && cp != '\b' && cp != '\f' && cp != '\n' && cp != '\r' && cp != '\t') ||
+      cp == '<' || cp == '>' || cp == '&' || cp == 0x2028 || cp == 0x2029;
+  if (!escaped) return false;
+  for (int k = 0; k < 4; ++k) {
+    if (p[2 + k] != hex[(cp >> (12 - 4 * k)) & 0xF]) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::size_t skipSpaceRun(std::string_view text, std::size_t pos) {
@@ -107,6 +122,44 @@ std::size_t skipStringPlain(std::string_view text, std::size_t pos, bool& plain)
   const unsigned char* p = bytes::findNotPlain(t + pos + 1, end, escape::kPlain);
   plain = *p == '"';
   return static_cast<std::size_t>((plain ? p + 1 : pastClosingQuote(p, end)) - t);
+}
+
+std::size_t skipStringKept(std::string_view text, std::size_t pos, bool& kept) {
+  const unsigned char* t = raw(text);
+  const unsigned char* end = t + text.size();
+  const unsigned char* p = t + pos + 1;
+  for (;;) {
+    p = bytes::findNotPlain(p, end, escape::kPlain);
+    const unsigned char c = *p;
+    if (c == '"') {
+      kept = true;
+      return static_cast<std::size_t>(p + 1 - t);
+    }
+    if (c == '\\') {
+      const unsigned char e = p[1];
+      if (e == '"' || e == '\\' || e == 'n' || e == 't' || e == 'r' || e == 'b' || e == 'f') {
+        p += 2;
+        continue;
+      }
+      if (e == 'u' && isOwnUnicodeEscape(p)) {
+        p += 6;
+        continue;
+      }
+      break;  // \/, or a \u escape the writer spells otherwise
+    }
+    if (c < 0x80) break;  // <, > or &
+    // Valid UTF-8 stays as it is but for U+2028 and U+2029, which are escaped.
+    if (c >= 0xC2 && c <= 0xDF && end - p >= 2 && (p[1] & 0xC0) == 0x80) {
+      p += 2;
+      continue;
+    }
+    bool valid = false;
+    const std::size_t len = utf8::sequence(p, end, valid);
+    if (!valid || (c == 0xE2 && p[1] == 0x80 && (p[2] == 0xA8 || p[2] == 0xA9))) break;
+    p += len;
+  }
+  kept = false;
+  return static_cast<std::size_t>(pastClosingQuote(p, end) - t);
 }
 
 std::size_t skipNumber(std::string_view text, std::size_t pos, bool& digitsOnly) {

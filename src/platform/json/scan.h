@@ -68,6 +68,11 @@ inline std::size_t skipNumberKeeping(std::string_view text, std::size_t pos, boo
 }
 // skipString that also tells whether the literal is plain (see isPlainString).
 std::size_t skipStringPlain(std::string_view text, std::size_t pos, bool& plain);
+// skipString that also tells whether requoteString would write the literal as it stands:
+// plain, or holding only valid UTF-8 other than U+2028 and U+2029 and escapes spelled as
+// the writer spells them (\" \\ \b \f \n \r \t, and \u in lower-case hex for the characters
+// it escapes so).
+std::size_t skipStringKept(std::string_view text, std::size_t pos, bool& kept);
 
 // Appends the decoded content of the string literal at `pos` (its opening quote);
 // returns the position after the closing quote. Invalid UTF-8 becomes U+FFFD.

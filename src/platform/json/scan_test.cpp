@@ -38,6 +38,12 @@ TEST(JsonScan, RequoteAndDecodeAgreeWithTheValueReader) {
       "\"\xFF\xE2\x82\"",
       "\"\xF0\x9F\x98\x80\"",
       R"("\b\f\n\r\t\u0001")",
+      "\"Bj\xC3\xB6rn \xE2\x82\xAC \\\"x\\\" C:\\\\\"",
+      "\"\xC2\x85\xC3\"",
+      R"("a\/b\u00E9")",
+      R"("\u003c\u2028\u001f\u0026")",
+      R"("\u003c\u001F")",
+      R"("\u0041")",
   };
   for (const char* lit : literals) {
     const std::string text = lit;
@@ -52,6 +58,10 @@ TEST(JsonScan, RequoteAndDecodeAgreeWithTheValueReader) {
     if (isPlainString(text, 0, text.size())) {
       EXPECT_EQ(requoted, text) << lit;
     }
+    // Kept exactly when re-quoting gives back the literal: the writer may then copy it.
+    bool kept = false;
+    EXPECT_EQ(skipStringKept(text, 0, kept), text.size());
+    EXPECT_EQ(kept, requoted == text) << lit;
   }
   EXPECT_TRUE(isPlainString("\"id 7\"", 0, 6));
   EXPECT_FALSE(isPlainString("\"a<b\"", 0, 5));

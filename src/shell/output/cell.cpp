@@ -7,18 +7,30 @@
 #include "platform/base/quote.h"
 #include "platform/json/decimal.h"
 #include "platform/json/scan.h"
+#include "platform/json/utf8.h"
 #include "shell/output/cell_text.h"
 #include "shell/output/table.h"
 
 namespace tolvane::shell {
 
 void showFrom(std::string& out, std::size_t from) {
+  const auto* p = reinterpret_cast<const unsigned char*>(out.data());
+  const auto* end = p + out.size();
   std::size_t i = from;
   for (; i < out.size(); ++i) {
-    const auto c = static_cast<unsigned char>(out[i]);
-    if ((c < 0x20 && c != '\t' && c != '\n') || c >= 0x7F) break;
+    const auto c = p[i];
+    if (c < 0x80) {
+      if ((c < 0x20 && c != '\t' && c != '\n') || c == 0x7F) break;
+      continue;
+    }
+    // Valid UTF-8 shows as it stands, but for the C1 controls.
+    if (c == 0xC2 && p[i + 1] < 0xA0) break;
+    bool valid = false;
+    const std::size_t n = json::utf8::sequence(p + i, end, valid);
+    if (!valid) break;
+    i += n - 1;
   }
-  if (i == out.size()) return;  // plain ASCII, the usual case
+  if (i == out.size()) return;  // nothing to show otherwise, the usual case
   const std::string shown = visible(std::string_view(out).substr(from));
   out.resize(from);
   out += shown;

@@ -153,7 +153,7 @@ class TableLines {
       return true;
     }
     if (!v->ownText) return false;
-    width = static_cast<uint32_t>(v->ownTextIn(body_).size());
+    width = v->ownWidthIn(body_);
     return true;
   }
 
@@ -163,7 +163,7 @@ class TableLines {
     if (v->ownText) {
       const std::string_view text = v->ownTextIn(body_);
       buf.append(text.data(), text.size());
-      return text.size();
+      return v->ownWidthIn(body_);
     }
     const std::size_t from = buf.size();
     appendCellFromRaw(body_, v->start, buf);

@@ -2,6 +2,7 @@
 
 #include "platform/base/text.h"
 #include "platform/json/scan.h"
+#include "platform/json/utf8.h"
 #include "shell/output/cell_text.h"
 
 #if defined(__SSE2__)
@@ -120,9 +121,29 @@ void RowReader::read(std::size_t pos) {
     }
     m.start = v;
     m.ownText = false;
+    m.wide = 0;
     switch (body_[v]) {
       case '"': {
-        const unsigned char* stop = findCellStop(t + v + 1, bodyEnd);
+        // Valid UTF-8 is shown as it stands, a character a column, but for the C1 controls
+        // (U+0080 to U+009F), which a cell escapes.
+        const unsigned char* stop = t + v + 1;
+        for (;;) {
+          stop = findCellStop(stop, bodyEnd);
+          const unsigned char c = *stop;
+          if (c < 0xC2) break;  // '"', '\\', DEL, a control or a stray continuation byte
+          if (c <= 0xDF) {
+            if (c == 0xC2 && stop[1] < 0xA0) break;
+            if ((stop[1] & 0xC0) != 0x80) break;
+            stop += 2;
+            m.wide += 1;
+            continue;
+          }
+          bool valid = false;
+          const std::size_t len = json::utf8::sequence(stop, bodyEnd, valid);
+          if (!valid) break;
+          stop += len;
+          m.wide += static_cast<uint32_t>(len - 1);
+        }
         const auto at = static_cast<std::size_t>(stop - t);
         m.ownText = *stop == '"';
         m.end = m.ownText ? at + 1 : json::skipStringFrom(body_, at);

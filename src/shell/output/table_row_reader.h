@@ -15,15 +15,21 @@ struct RowValue {
   std::size_t nameStart;  // the name's opening quote
   std::size_t start;      // the value's first byte
   std::size_t end;        // just past the value
-  // The value's cell text stands in the body and is as wide as it is long: a string of
-  // printable ASCII without escapes or DEL (its content), true, false, or a number that
-  // isOwnCellNumber.
+  // The value's cell text stands in the body: a string without escapes whose content is
+  // printable ASCII other than DEL and valid UTF-8 other than C1 controls, true, false, or a
+  // number that isOwnCellNumber.
   bool ownText;
+  // Of an ownText value, the bytes past the first of its multi-byte characters: the text
+  // is that much narrower than it is long.
+  uint32_t wide;
 
-  // The cell text of an ownText value.
+  // The cell text of an ownText value, and its width in columns.
   std::string_view ownTextIn(std::string_view body) const {
     const std::size_t quotes = body[start] == '"' ? 1 : 0;
     return body.substr(start + quotes, end - start - 2 * quotes);
+  }
+  uint32_t ownWidthIn(std::string_view body) const {
+    return static_cast<uint32_t>(ownTextIn(body).size()) - wide;
   }
 };
 

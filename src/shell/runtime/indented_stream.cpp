@@ -228,9 +228,9 @@ class Emitter {
   ValueExtent scalarExtent(std::size_t pos) const {
     switch (t_[pos]) {
       case '"': {
-        bool plain = false;
-        const std::size_t end = json::skipStringPlain(t_, pos, plain);
-        return {end, plain};
+        bool kept = false;
+        const std::size_t end = json::skipStringKept(t_, pos, kept);
+        return {end, kept};
       }
       case 't':
       case 'n':

@@ -142,6 +142,46 @@ TEST(RenderDifferential, ListingsWhoseRecordsChangeTheirNames) {
   EXPECT_TRUE(expectSameAsReference(listing));
 }
 
+// Strings the writer and the table copy as they came (accented letters, escapes written the
+// same way) next to ones that look alike but are written otherwise, in records with
+// names, a note, a list and null, at every offset from a 16-byte block's start.
+TEST(RenderDifferential, TextCopiedAsItCameOrRewritten) {
+  const char* pieces[] = {
+      "Bj\xC3\xB6rn", "H\xC3\xA5kon", "Chlo\xC3\xA9", "\xE2\x82\xAC 12\xE2\x80\xA6",
+      "\xF0\x9F\x98\x80", R"(say \"hi\")", R"(C:\\dir)", R"(\b\f\n\r\t)", R"(end\\)",
+      R"(\u003c\u2029\u0001)",
+      // Written otherwise: \/ and \u escapes, U+2028 and U+2029, invalid or overlong UTF-8.
+      R"(a\/b)", R"(\u00e9)", R"(\u00E9)", R"(\u003c)", R"(\u001f)", R"(\ud83d\ude00)", R"(\ud800)",
+      "\xE2\x80\xA8", "\xE2\x80\xA9", "\xE2\x80\xA7", "\xC3", "\xE2\x82", "\xC0\xAF",
+      "\xE0\x80\x80", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\x80", "\xFF",
+      // Shown otherwise in a cell: C1 controls and DEL; escaped by the writer: <, > and &.
+      "\xC2\x85", "\xC2\x9F", "\xC2\xA0", "\x7F", "<&>"};
+  for (const char* piece : pieces) {
+    std::string listing = "[";
+    for (int offset = 0; offset < 18; ++offset) {
+      if (offset > 0) listing += ',';
+      const std::string text = std::string(static_cast<std::size_t>(offset), 'x') + piece;
+      listing += R"({"name":")" + text + R"(","note":")" + text + piece + R"(y","tags":[")" + text +
+                 R"("],"id":null})";
+    }
+    listing += ']';
+    expectSameAsReference(listing);
+  }
+
+  // People records drawn from those pieces, the names repeating so the shortcuts apply.
+  std::mt19937 rng(35);
+  std::string listing = "[";
+  for (int r = 0; r < 400; ++r) {
+    if (r > 0) listing += ',';
+    const auto pick = [&] { return std::string(pieces[rng() % std::size(pieces)]); };
+    listing += R"({"id":"acc_)" + std::to_string(r) + R"(","name":")" + pick() + " " + pick() +
+               R"(","note":)" + (rng() % 2 ? "null" : "\"" + pick() + " " + pick() + "\"") +
+               R"(,"tags":[")" + pick() + R"("],"balance":)" + std::to_string(rng() % 1000) + "}";
+  }
+  listing += ']';
+  EXPECT_TRUE(expectSameAsReference(listing));
+}
+
 TEST(RenderDifferential, EdgesOfTheInput) {
   const auto nested = [](int depth, const char* open, const char* close) {
     std::string s;
