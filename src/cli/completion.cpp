@@ -119,40 +119,55 @@ std::string shownDescription(std::string_view s) {
   return out;
 }
 
-}  // namespace
+// The line as typed: the word being completed, read by the shell's rules, and the words
+// before it.
+struct TypedLine {
+  BashWord bash;
+  PowerShellWord powerShell;
+  std::string current;
+  std::vector<std::string> before;
+};
 
-std::string completionAnswer(Command& root, const std::vector<std::string>& words,
-                             bool withDescriptions, const ValueCompleter& values,
-                             WordSyntax syntax) {
-  const BashWord typed =
-      syntax == WordSyntax::kBash && !words.empty() ? readBashWord(words.back()) : BashWord{};
-  const PowerShellWord typedPs = syntax == WordSyntax::kPowerShell && !words.empty()
-                                     ? readPowerShellWord(words.back())
-                                     : PowerShellWord{};
-  const std::string current = words.empty()                       ? std::string()
-                              : syntax == WordSyntax::kBash       ? typed.text
-                              : syntax == WordSyntax::kPowerShell ? typedPs.text
-                                                                  : words.back();
-  std::vector<std::string> before =
-      words.empty() ? words : std::vector<std::string>(words.begin(), words.end() - 1);
-  if (syntax == WordSyntax::kPowerShell) {
-    for (std::string& word : before) word = readPowerShellWord(word).text;
+TypedLine readTypedLine(const std::vector<std::string>& words, WordSyntax syntax) {
+  TypedLine typed;
+  if (syntax == WordSyntax::kBash && !words.empty()) typed.bash = readBashWord(words.back());
+  if (syntax == WordSyntax::kPowerShell && !words.empty()) {
+    typed.powerShell = readPowerShellWord(words.back());
   }
+  typed.current = words.empty()                       ? std::string()
+                  : syntax == WordSyntax::kBash       ? typed.bash.text
+                  : syntax == WordSyntax::kPowerShell ? typed.powerShell.text
+                                                      : words.back();
+  typed.before = words.empty() ? words : std::vector<std::string>(words.begin(), words.end() - 1);
+  if (syntax == WordSyntax::kPowerShell) {
+    for (std::string& word : typed.before) word = readPowerShellWord(word).text;
+  }
+  return typed;
+}
+
+// What may stand in the current word, and what the shell should do besides.
+struct Completions {
+  std::vector<Candidate> candidates;
+  int directive = kDirectiveNoFiles;
+};
+
+Completions completionsFor(Command& root, const TypedLine& typed, const ValueCompleter& values) {
+  const std::vector<std::string>& before = typed.before;
+  const std::string& current = typed.current;
   const Walk walk = walkCommands(root, before);
   Command& cmd = *walk.command;
   const LineFlags line = readLine(cmd, walk.rest);
 
-  std::vector<Candidate> candidates;
-  int directive = kDirectiveNoFiles;
+  Completions out;
   // Asks for the values of a flag or an argument; `lead` goes back in front of each.
   auto valuesOf = [&](const Flag* flag, std::string_view prefix, std::string_view lead) {
     if (!values && !flag) return;  // arguments: nothing known, and no file names either
     std::optional<std::vector<Candidate>> all;
     if (values) all = values(ValueQuery{cmd, flag, line.arguments, line.given});
     if (all) {
-      candidates = matching(std::move(*all), prefix, lead);
+      out.candidates = matching(std::move(*all), prefix, lead);
     } else {
-      directive = kDirectiveDefault;  // leave it to the shell (file names, say)
+      out.directive = kDirectiveDefault;  // leave it to the shell (file names, say)
     }
   };
   const bool afterDoubleDash = std::find(before.begin(), before.end(), "--") != before.end();
@@ -165,37 +180,51 @@ std::string completionAnswer(Command& root, const std::vector<std::string>& word
   } else if (!current.empty() && current[0] == '-' && !afterDoubleDash) {
     const auto eq = current.find('=');
     if (eq == std::string::npos) {
-      candidates = flagCandidates(cmd, current);
+      out.candidates = flagCandidates(cmd, current);
     } else if (const Flag* f = current.size() > 2 && current[1] == '-'
                                    ? cmd.lookupFlag(std::string_view(current).substr(2, eq - 2))
                                    : nullptr;
                f && f->kind() != FlagKind::Bool) {
       valuesOf(f, std::string_view(current).substr(eq + 1), current.substr(0, eq + 1));
     } else {
-      directive = kDirectiveDefault;
+      out.directive = kDirectiveDefault;
     }
   } else if (cmd.commands().empty()) {
     valuesOf(nullptr, current, "");
   } else {
-    candidates = commandCandidates(cmd, current);
+    out.candidates = commandCandidates(cmd, current);
   }
+  return out;
+}
 
+// One line a candidate, written for the shell's line, then the directive.
+std::string answerLines(const Completions& found, const TypedLine& typed, bool withDescriptions,
+                        WordSyntax syntax) {
   std::string out;
-  for (const auto& c : candidates) {
+  for (const auto& c : found.candidates) {
     if (holdsControl(c.value)) continue;  // it would reach the shell's line as it is
     if (syntax == WordSyntax::kBash) {
-      const auto written = shell_words::bashWritten(c.value, typed.openQuote);
+      const auto written = shell_words::bashWritten(c.value, typed.bash.openQuote);
       if (!written) continue;
       out += *written;
     } else if (syntax == WordSyntax::kPowerShell) {
-      out += shell_words::powerShellWritten(c.value, typedPs.openQuote);
+      out += shell_words::powerShellWritten(c.value, typed.powerShell.openQuote);
     } else {
       out += c.value;
     }
     if (withDescriptions && !c.description.empty()) out += "\t" + shownDescription(c.description);
     out += '\n';
   }
-  return out + ":" + std::to_string(directive) + "\n";
+  return out + ":" + std::to_string(found.directive) + "\n";
+}
+
+}  // namespace
+
+std::string completionAnswer(Command& root, const std::vector<std::string>& words,
+                             bool withDescriptions, const ValueCompleter& values,
+                             WordSyntax syntax) {
+  const TypedLine typed = readTypedLine(words, syntax);
+  return answerLines(completionsFor(root, typed, values), typed, withDescriptions, syntax);
 }
 
 }  // namespace tolvane::cli

@@ -1,25 +1,12 @@
 #include "cli/suggestions.h"
 
 #include <algorithm>
-#include <cctype>
 #include <numeric>
 
+#include "platform/base/text.h"
+
 namespace tolvane::cli {
-namespace {
-
-char lower(char c) {
-  return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-}
-
-bool startsWithIgnoringCase(std::string_view text, std::string_view prefix) {
-  if (prefix.size() > text.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    if (lower(text[i]) != lower(prefix[i])) return false;
-  }
-  return true;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 std::size_t editDistanceIgnoringCase(std::string_view a, std::string_view b) {
   std::vector<std::size_t> row(b.size() + 1);
@@ -29,7 +16,7 @@ std::size_t editDistanceIgnoringCase(std::string_view a, std::string_view b) {
     row[0] = i;
     for (std::size_t j = 1; j <= b.size(); ++j) {
       const std::size_t above = row[j];
-      const std::size_t cost = lower(a[i - 1]) == lower(b[j - 1]) ? 0 : 1;
+      const std::size_t cost = asciiLower(a[i - 1]) == asciiLower(b[j - 1]) ? 0 : 1;
       row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + cost});
       diagonal = above;
     }
@@ -42,7 +29,7 @@ std::vector<std::string> suggestionsFor(const Command& parent, std::string_view 
   for (const auto& c : parent.commands()) {
     if (c->hidden()) continue;
     const std::string_view name = c->name();
-    if (editDistanceIgnoringCase(name, word) <= 2 || startsWithIgnoringCase(name, word)) {
+    if (editDistanceIgnoringCase(name, word) <= 2 || startsWithIgnoringAsciiCase(name, word)) {
       out.emplace_back(name);
     }
   }

@@ -1,9 +1,9 @@
 #include "client/transport_settings.h"
 
-#include <cctype>
 #include <climits>
 
 #include "platform/base/quote.h"
+#include "platform/base/text.h"
 #include "platform/http/proxy_env.h"
 #include "platform/time/duration.h"
 
@@ -11,13 +11,8 @@ namespace tolvane::client {
 
 namespace {
 
-std::string lowered(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
 Result<bool> traceSwitch(const std::string& value) {
-  const std::string v = lowered(value);
+  const std::string v = asciiLowered(value);
   if (v == "1" || v == "api" || v == "true" || v == "on" || v == "yes") return true;
   if (v == "0" || v == "false" || v == "off" || v == "no") return false;
   return Error::plain("TOLVANE_DEBUG is " + quote(value) +

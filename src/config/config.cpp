@@ -1,19 +1,14 @@
 #include "config/config.h"
 
-#include <cctype>
 #include <utility>
 
 #include "config/config_file.h"
+#include "platform/base/text.h"
 #include "platform/files/files.h"
 #include "platform/os/os.h"
 
 namespace tolvane::config {
 namespace {
-
-std::string lowered(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
 
 // Flag given on the command line (even empty), then a non-empty environment variable, then
 // the file, then empty.
@@ -56,7 +51,7 @@ Result<Sources> initConfig(const std::string& configFlag, FlagValues flags, std:
     return sources;
   }
   // Keys match without regard to case; of two spellings of one key the last one read wins.
-  for (const auto& [key, value] : entries.value()) sources.file[lowered(key)] = value;
+  for (const auto& [key, value] : entries.value()) sources.file[asciiLowered(key)] = value;
   err << "Using config file: " << path << "\n";
   const bool keyFromFile = !sources.flags.apiKey &&
                            os::getEnv("TOLVANE_API_KEY").value_or("").empty() &&

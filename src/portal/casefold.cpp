@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/json/utf8.h"
+
 namespace tolvane::portal {
 namespace {
 
@@ -11,24 +13,6 @@ char32_t folded(char32_t c) {
   const CaseFold* at = std::lower_bound(kCaseFolds, end, c,
                                         [](const CaseFold& f, char32_t v) { return f.from < v; });
   return at != end && at->from == c ? at->to : c;
-}
-
-void append(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
 }
 
 }  // namespace
@@ -55,7 +39,7 @@ std::string caseFolded(std::string_view text) {
       out += text[i++];
       continue;
     }
-    append(out, folded(c));
+    json::utf8::append(folded(c), out);
     i += n;
   }
   return out;

@@ -115,6 +115,114 @@ json::Value resultOf(const AggregateSpec& wanted, const Accumulator& a) {
   return jsonOf(kind, wanted.function == "min" ? *a.min : *a.max);
 }
 
+// group_by: a column, or a time field and a bucket ("created_at:day").
+struct Grouping {
+  const Column* column = nullptr;
+  std::optional<Bucket> bucket;
+};
+
+std::optional<ApiError> readGrouping(const Call& c, Grouping& out) {
+  const std::string* g = lastValue(c.request.query, "group_by");
+  if (g == nullptr) return std::nullopt;
+  const auto colon = g->find(':');
+  out.column = c.kind.column(g->substr(0, colon));
+  if (colon != std::string::npos) out.bucket = bucketNamed(g->substr(colon + 1));
+  const bool fits = out.column != nullptr && out.column->kind != ColumnKind::kJson &&
+                    (colon == std::string::npos ||
+                     (out.bucket.has_value() && out.column->kind == ColumnKind::kTime));
+  if (fits) return std::nullopt;
+  return ApiError{422, "group_by_unknown",
+                  "Cannot group " + std::string(c.kind.group) + " by \"" + *g +
+                      "\": name a column, or a time field and a bucket"};
+}
+
+// range_from and range_to, in epoch seconds.
+struct Window {
+  std::optional<std::int64_t> from, to;
+};
+
+std::optional<ApiError> readWindow(const Call& c, const Grouping& grouping, Condition& where,
+                                   Window& out) {
+  struct End {
+    const char* key;
+    std::optional<std::int64_t>* into;
+    const char* comparison;
+  };
+  for (End e : {End{"range_from", &out.from, " >= ?"}, End{"range_to", &out.to, " <= ?"}}) {
+    const std::string* v = lastValue(c.request.query, e.key);
+    if (v == nullptr) continue;
+    auto t = storedTime(*v);
+    if (!t) {
+      return ApiError{422, "parameter_invalid", std::string(e.key) + " must be an RFC 3339 time"};
+    }
+    *e.into = *epochSeconds(*t);
+    // The window narrows the data only where it has a time field to apply to.
+    if (grouping.bucket) where.add(quoteName(grouping.column->name) + e.comparison, {*t});
+  }
+  return std::nullopt;
+}
+
+// The aggregate of the whole selection, or of each group value, or of each time bucket.
+struct Tallies {
+  Accumulator whole;
+  std::map<SqlValue, Accumulator> byValue;
+  std::map<std::int64_t, Accumulator> byBucket;
+};
+
+Tallies tally(const Call& c, const Grouping& grouping, const AggregateSpec& wanted,
+              const Condition& where) {
+  const std::string groupSql =
+      grouping.column != nullptr ? quoteName(grouping.column->name) : "NULL";
+  const std::string valueSql = wanted.field != nullptr ? quoteName(wanted.field->name) : "1";
+  auto s = c.db.prepare("SELECT " + groupSql + ", " + valueSql + " FROM " +
+                        quoteName(c.kind.table) + " WHERE 1" + where.sql);
+  s->bind(where.args);
+  Tallies out;
+  while (s->step()) {
+    const SqlValue v = s->value(1);
+    if (grouping.column == nullptr) {
+      out.whole.add(v);
+    } else if (grouping.bucket) {
+      if (s->isNull(0)) continue;
+      auto seconds = epochSeconds(s->text(0));
+      if (seconds) out.byBucket[bucketOf(*grouping.bucket, *seconds)].add(v);
+    } else {
+      out.byValue[s->value(0)].add(v);
+    }
+  }
+  return out;
+}
+
+// One row a group; a bucketed window holds every bucket in it, empty ones too.
+std::optional<ApiError> groupRows(const Grouping& grouping, const AggregateSpec& wanted,
+                                  const Window& window, Tallies& tallies, json::Array& rows) {
+  auto row = [&](json::Value key, const Accumulator& a) {
+    rows.emplace_back(json::Object{{"group", std::move(key)}, {"value", resultOf(wanted, a)}});
+  };
+  if (!grouping.bucket) {
+    for (const auto& [k, a] : tallies.byValue) row(jsonOf(grouping.column->kind, k), a);
+    return std::nullopt;
+  }
+  auto& byBucket = tallies.byBucket;
+  if (window.from || window.to) {
+    // Fill the window; an end not given follows the data.
+    const std::int64_t lo = window.from        ? *window.from
+                            : byBucket.empty() ? 0
+                                               : byBucket.begin()->first;
+    const std::int64_t hi = window.to          ? *window.to
+                            : byBucket.empty() ? -1
+                                               : byBucket.rbegin()->first;
+    auto keys = bucketsBetween(*grouping.bucket, lo, hi, kMaxBuckets);
+    if (!keys) {
+      return ApiError{422, "range_too_large",
+                      "The window holds more than " + std::to_string(kMaxBuckets) + " buckets"};
+    }
+    for (auto k : *keys) byBucket.try_emplace(k);
+  }
+  for (const auto& [k, a] : byBucket) row(bucketLabel(*grouping.bucket, k), a);
+  return std::nullopt;
+}
+
 }  // namespace
 
 Response jsonAnswer(int status, const json::Value& body) {
@@ -195,87 +303,18 @@ Response aggregateRecords(const Call& c) {
   if (auto err = readSort(c.kind, c.request.query, orderBy)) return errorAnswer(*err);
   AggregateSpec wanted;
   if (auto err = readAggregate(c.kind, c.request.query, wanted)) return errorAnswer(*err);
+  Grouping grouping;
+  if (auto err = readGrouping(c, grouping)) return errorAnswer(*err);
+  Window window;
+  if (auto err = readWindow(c, grouping, where, window)) return errorAnswer(*err);
 
-  const Column* group = nullptr;
-  std::optional<Bucket> bucket;
-  if (const std::string* g = lastValue(c.request.query, "group_by")) {
-    const auto colon = g->find(':');
-    group = c.kind.column(g->substr(0, colon));
-    if (colon != std::string::npos) bucket = bucketNamed(g->substr(colon + 1));
-    const bool fits =
-        group != nullptr && group->kind != ColumnKind::kJson &&
-        (colon == std::string::npos || (bucket.has_value() && group->kind == ColumnKind::kTime));
-    if (!fits) {
-      return errorAnswer(ApiError{422, "group_by_unknown",
-                                  "Cannot group " + std::string(c.kind.group) + " by \"" + *g +
-                                      "\": name a column, or a time field and a bucket"});
-    }
-  }
-  std::optional<std::int64_t> from, to;
-  struct End {
-    const char* key;
-    std::optional<std::int64_t>* into;
-    const char* comparison;
-  };
-  for (End e : {End{"range_from", &from, " >= ?"}, End{"range_to", &to, " <= ?"}}) {
-    const std::string* v = lastValue(c.request.query, e.key);
-    if (v == nullptr) continue;
-    auto t = storedTime(*v);
-    if (!t) {
-      return errorAnswer(
-          ApiError{422, "parameter_invalid", std::string(e.key) + " must be an RFC 3339 time"});
-    }
-    *e.into = *epochSeconds(*t);
-    // The window narrows the data only where it has a time field to apply to.
-    if (bucket) where.add(quoteName(group->name) + e.comparison, {*t});
-  }
-
-  const std::string groupSql = group != nullptr ? quoteName(group->name) : "NULL";
-  const std::string valueSql = wanted.field != nullptr ? quoteName(wanted.field->name) : "1";
-  auto s = c.db.prepare("SELECT " + groupSql + ", " + valueSql + " FROM " +
-                        quoteName(c.kind.table) + " WHERE 1" + where.sql);
-  s->bind(where.args);
-  Accumulator whole;
-  std::map<SqlValue, Accumulator> byValue;
-  std::map<std::int64_t, Accumulator> byBucket;
-  while (s->step()) {
-    const SqlValue v = s->value(1);
-    if (group == nullptr) {
-      whole.add(v);
-    } else if (bucket) {
-      if (s->isNull(0)) continue;
-      auto seconds = epochSeconds(s->text(0));
-      if (seconds) byBucket[bucketOf(*bucket, *seconds)].add(v);
-    } else {
-      byValue[s->value(0)].add(v);
-    }
-  }
-
+  Tallies tallies = tally(c, grouping, wanted, where);
   Response r;
-  if (group == nullptr) {
-    r = jsonAnswer(200, json::Object{{"value", resultOf(wanted, whole)}});
+  if (grouping.column == nullptr) {
+    r = jsonAnswer(200, json::Object{{"value", resultOf(wanted, tallies.whole)}});
   } else {
     json::Array rows;
-    auto row = [&](json::Value key, const Accumulator& a) {
-      rows.emplace_back(json::Object{{"group", std::move(key)}, {"value", resultOf(wanted, a)}});
-    };
-    if (bucket) {
-      if (from || to) {
-        // Fill the window; an end not given follows the data.
-        const std::int64_t lo = from ? *from : byBucket.empty() ? 0 : byBucket.begin()->first;
-        const std::int64_t hi = to ? *to : byBucket.empty() ? -1 : byBucket.rbegin()->first;
-        auto keys = bucketsBetween(*bucket, lo, hi, kMaxBuckets);
-        if (!keys) {
-          return errorAnswer(
-              ApiError{422, "range_too_large",
-                       "The window holds more than " + std::to_string(kMaxBuckets) + " buckets"});
-        }
-        for (auto k : *keys) byBucket.try_emplace(k);
-      }
-      for (const auto& [k, a] : byBucket) row(bucketLabel(*bucket, k), a);
-    } else {
-      for (const auto& [k, a] : byValue) row(jsonOf(group->kind, k), a);
-    }
+    if (auto err = groupRows(grouping, wanted, window, tallies, rows)) return errorAnswer(*err);
     r = jsonAnswer(200, json::Value(std::move(rows)));
   }
   if (truncated) r.headers.emplace_back(kSearchTruncatedHeader, "true");

@@ -4,6 +4,7 @@
 #include <exception>
 #include <set>
 
+#include "platform/url/url.h"
 #include "portal/operations.h"
 #include "portal/secrets.h"
 #include "portal/seed.h"
@@ -19,7 +20,7 @@ std::vector<std::string> segments(std::string_view path) {
   while (true) {
     const auto end = path.find('/', start);
     out.push_back(
-        percentDecode(path.substr(start, end == path.npos ? path.npos : end - start), false));
+        url::percentDecode(path.substr(start, end == path.npos ? path.npos : end - start), false));
     if (end == path.npos) break;
     start = end + 1;
   }
@@ -218,7 +219,8 @@ Response Portal::route(const Request& request) {
   if (m.route == nullptr) {
     if (m.pathKnown)
       return error(405, "method_not_allowed", request.method + " is not allowed here");
-    return error(404, "route_not_found", "No such endpoint: " + percentDecode(request.path, false));
+    return error(404, "route_not_found",
+                 "No such endpoint: " + url::percentDecode(request.path, false));
   }
   const Route& r = *m.route;
   // Any change may move rows between pages.

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <map>
 
+#include "platform/base/text.h"
 #include "portal/records.h"
 #include "portal/values.h"
 
@@ -183,9 +184,7 @@ class Seeder {
     }
     if (name.find("email") != std::string_view::npos) {
       std::string first = rng_.pick(kFirst), last = rng_.pick(kLast);
-      for (auto* s : {&first, &last})
-        for (auto& ch : *s) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-      return first + "." + last + std::to_string(n) + "@example.com";
+      return asciiLowered(first) + "." + asciiLowered(last) + std::to_string(n) + "@example.com";
     }
     if (name == "name") return words(kind.group) + " " + std::to_string(n);
     if (endsWith(name, "firmware_version")) {
@@ -291,8 +290,8 @@ void seedAccounts(Seeder& s, Estate& e, std::int64_t count) {
   Rng& rng = s.rng();
   for (std::int64_t i = 0; i < count; ++i) {
     std::string first = rng.pick(kFirst), last = rng.pick(kLast);
-    std::string mail = first + "." + last + std::to_string(i + 1) + "@example.com";
-    for (auto& ch : mail) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    const std::string mail =
+        asciiLowered(first + "." + last + std::to_string(i + 1) + "@example.com");
     const std::string id = s.add("accounts", {{"name", first + " " + last}, {"email", mail}});
     if (e.accounts.size() < 500) e.accounts.push_back(id);
   }

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "platform/base/text.h"
+#include "platform/url/url.h"
 #include "portal/api_description.h"
 #include "portal/body_coding.h"
 #include "portal/values.h"
@@ -90,8 +91,9 @@ QueryPairs queryOf(const std::string& target) {
     rest = amp == rest.npos ? std::string_view() : rest.substr(amp + 1);
     if (pair.empty()) continue;
     const auto eq = pair.find('=');
-    out.emplace_back(percentDecode(pair.substr(0, eq), true),
-                     eq == pair.npos ? std::string() : percentDecode(pair.substr(eq + 1), true));
+    out.emplace_back(
+        url::percentDecode(pair.substr(0, eq), true),
+        eq == pair.npos ? std::string() : url::percentDecode(pair.substr(eq + 1), true));
   }
   return out;
 }

@@ -26,10 +26,6 @@ std::optional<std::int64_t> parseInteger(std::string_view text);
 // The JSON of a stored value of a column.
 json::Value jsonOf(ColumnKind kind, const SqlValue& v);
 
-// %XX sequences decoded ('+' as a space too, for query components); a '%' without two hex
-// digits stays as it is.
-std::string percentDecode(std::string_view s, bool plusIsSpace);
-
 // Whether text is well-formed UTF-8.
 bool validUtf8(std::string_view text);
 

@@ -16,25 +16,6 @@
 namespace tolvane::testing {
 namespace {
 
-struct Refused {
-  Args args;
-  const char* error;  // the text after "Error: "
-};
-
-// Command lines the program refuses before sending anything.
-void expectRefused(const std::vector<Refused>& cases) {
-  PortalStub stub;
-  const auto opts = configuredFor(stub);
-  for (const auto& c : cases) {
-    SCOPED_TRACE(joined(c.args));
-    const auto r = runCli(c.args, opts);
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "");
-    EXPECT_NE(r.err.find(std::string("Error: ") + c.error), std::string::npos) << r.err;
-  }
-  EXPECT_EQ(stub.requestCount(), 0u);
-}
-
 TEST(DevicesActivityE2E, LocksRequests) {
   expectSent({
       {{"locks",

@@ -477,11 +477,7 @@ TEST(PropertyTenancyE2E, AllPagesKeepTheSiteAndFilters) {
 
 // Command lines the program refuses before sending anything.
 TEST(PropertyTenancyE2E, RefusedLocally) {
-  struct Refused {
-    Args args;
-    const char* error;  // the text after "Error: "
-  };
-  const Refused cases[] = {
+  expectRefused({
       {{"sites", "areas", "list"}, R"(required flag(s) "site-id" not set)"},
       {{"sites", "areas", "create"}, R"(required flag(s) "name", "site-id" not set)"},
       {{"sites", "buildings", "create", "--site-id", "s1", "--name", "B"},
@@ -532,17 +528,7 @@ TEST(PropertyTenancyE2E, RefusedLocally) {
        R"(--ends-at-lteq: "2026-01-31 10:00" is not an RFC 3339 timestamp)"},
       {{"tenant-memberships", "regenerate-pin-code"}, "accepts 1 arg(s), received 0"},
       {{"sites", "areas", "get", "a", "b", "--site-id", "s1"}, "accepts 1 arg(s), received 2"},
-  };
-  PortalStub stub;
-  const auto opts = configuredFor(stub);
-  for (const auto& c : cases) {
-    SCOPED_TRACE(joined(c.args));
-    const auto r = runCli(c.args, opts);
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "");
-    EXPECT_NE(r.err.find(std::string("Error: ") + c.error), std::string::npos) << r.err;
-  }
-  EXPECT_EQ(stub.requestCount(), 0u);
+  });
 }
 
 }  // namespace

@@ -1,10 +1,6 @@
 #include "tests/support/release_stub.h"
 
 #include <httplib.h>
-#include <openssl/evp.h>
-#include <openssl/pem.h>
-#include <openssl/x509.h>
-#include <openssl/x509v3.h>
 #include <poll.h>
 #include <strings.h>
 #include <sys/socket.h>
@@ -21,6 +17,7 @@
 #include "shell/version/version.h"
 #include "tests/support/loopback.h"
 #include "tests/support/run_cli.h"
+#include "tests/support/test_certificates.h"
 
 namespace tolvane::testing {
 namespace {
@@ -37,67 +34,17 @@ std::string hostOf(const std::string& url) {
   return url.substr(start, end == std::string::npos ? std::string::npos : end - start);
 }
 
-void addExtension(X509* cert, X509* issuer, int nid, const std::string& value) {
-  X509V3_CTX ctx;
-  X509V3_set_ctx(&ctx, issuer, cert, nullptr, nullptr, 0);
-  X509_EXTENSION* ext = X509V3_EXT_conf_nid(nullptr, &ctx, nid, value.c_str());
-  check(ext != nullptr && X509_add_ext(cert, ext, -1) == 1, "adding a certificate extension");
-  X509_EXTENSION_free(ext);
-}
-
-X509* newCertificate(EVP_PKEY* key, const std::string& commonName, long serial) {
-  X509* cert = X509_new();
-  check(cert != nullptr, "X509_new");
-  X509_set_version(cert, 2);
-  ASN1_INTEGER_set(X509_get_serialNumber(cert), serial);
-  X509_gmtime_adj(X509_getm_notBefore(cert), -3600);
-  X509_gmtime_adj(X509_getm_notAfter(cert), 24 * 3600);
-  X509_set_pubkey(cert, key);
-  X509_NAME_add_entry_by_txt(X509_get_subject_name(cert), "CN", MBSTRING_ASC,
-                             reinterpret_cast<const unsigned char*>(commonName.c_str()), -1, -1, 0);
-  return cert;
-}
-
-template <typename Write>
-void writePem(const std::string& path, Write write) {
-  FILE* out = std::fopen(path.c_str(), "w");
-  check(out != nullptr, "creating a PEM file");
-  const bool ok = write(out) == 1;
-  check(std::fclose(out) == 0 && ok, "writing a PEM file");
-}
-
 // Writes ca.pem, server.pem and server.key into `dir`: a fresh CA and a server certificate
 // for `host` signed by it.
 void makeCertificates(const std::string& dir, const std::string& host) {
-  EVP_PKEY* caKey = EVP_EC_gen("P-256");
-  EVP_PKEY* serverKey = EVP_EC_gen("P-256");
-  check(caKey != nullptr && serverKey != nullptr, "key generation");
-
-  X509* ca = newCertificate(caKey, "Release Stub Test CA", 1);
-  X509_set_issuer_name(ca, X509_get_subject_name(ca));
-  addExtension(ca, ca, NID_basic_constraints, "critical,CA:TRUE");
-  addExtension(ca, ca, NID_key_usage, "critical,keyCertSign,cRLSign");
-  addExtension(ca, ca, NID_subject_key_identifier, "hash");
-  check(X509_sign(ca, caKey, EVP_sha256()) > 0, "signing the CA");
-
   const bool isAddress = host.find_first_not_of("0123456789.") == std::string::npos;
-  X509* server = newCertificate(serverKey, host, 2);
-  X509_set_issuer_name(server, X509_get_subject_name(ca));
-  addExtension(server, ca, NID_basic_constraints, "critical,CA:FALSE");
-  addExtension(server, ca, NID_subject_alt_name, (isAddress ? "IP:" : "DNS:") + host);
-  addExtension(server, ca, NID_ext_key_usage, "serverAuth");
-  addExtension(server, ca, NID_authority_key_identifier, "keyid");
-  check(X509_sign(server, caKey, EVP_sha256()) > 0, "signing the server certificate");
-
-  writePem(dir + "/ca.pem", [&](FILE* f) { return PEM_write_X509(f, ca); });
-  writePem(dir + "/server.pem", [&](FILE* f) { return PEM_write_X509(f, server); });
-  writePem(dir + "/server.key", [&](FILE* f) {
-    return PEM_write_PrivateKey(f, serverKey, nullptr, nullptr, 0, nullptr, nullptr);
-  });
-  X509_free(server);
-  X509_free(ca);
-  EVP_PKEY_free(serverKey);
-  EVP_PKEY_free(caKey);
+  const TestCertificates certs({.authority = "Release Stub Test CA",
+                                .server = host,
+                                .altNames = (isAddress ? "IP:" : "DNS:") + host,
+                                .lifetimeSeconds = 24 * 3600});
+  certs.writeAuthority(dir + "/ca.pem");
+  certs.writeServer(dir + "/server.pem");
+  certs.writeServerKey(dir + "/server.key");
 }
 
 bool sendAll(int fd, const char* data, size_t size) {

@@ -22,18 +22,24 @@ std::string cliPath() {
   return "build/tolvane-cli";
 }
 
-RunResult runProgram(const std::string& path, const std::vector<std::string>& args,
-                     const RunOptions& opts) {
-  std::optional<TempDir> home;
-  std::map<std::string, std::string> env;
-  if (const char* p = std::getenv("PATH")) env["PATH"] = p;
-  // A Windows program starts through the launcher (wine), which gets the variables that tell
-  // it where its prefix is, and a UTF-8 locale to turn the arguments into UTF-16 as Windows
-  // would hand them over.
+namespace {
+
+// A Windows program starts through the launcher (wine) when one is set: nullptr otherwise.
+const char* launcherFor(const std::string& path) {
   const char* launcher = std::getenv("TOLVANE_CLI_LAUNCHER");
   const bool windowsProgram = path.size() > 4 && path.compare(path.size() - 4, 4, ".exe") == 0;
-  if (launcher == nullptr || *launcher == 0 || !windowsProgram) launcher = nullptr;
-  if (launcher != nullptr) {
+  return launcher == nullptr || *launcher == 0 || !windowsProgram ? nullptr : launcher;
+}
+
+// The child's "NAME=value" strings: PATH, HOME (`home`, made here unless the options name
+// one) and the options' variables.
+std::vector<std::string> childEnvironment(bool launched, const RunOptions& opts,
+                                          std::optional<TempDir>& home) {
+  std::map<std::string, std::string> env;
+  if (const char* p = std::getenv("PATH")) env["PATH"] = p;
+  // The launcher gets the variables that tell it where its prefix is, and a UTF-8 locale to
+  // turn the arguments into UTF-16 as Windows would hand them over.
+  if (launched) {
     for (const char* name : {"WINEPREFIX", "WINEDEBUG", "WINESERVER", "WINEDLLOVERRIDES"}) {
       if (const char* v = std::getenv(name)) env[name] = v;
     }
@@ -44,16 +50,25 @@ RunResult runProgram(const std::string& path, const std::vector<std::string>& ar
     env["HOME"] = home->path();
   }
   for (const auto& [k, v] : opts.env) env[k] = v;
+  std::vector<std::string> out;
+  for (const auto& [k, v] : env) out.push_back(k + "=" + v);
+  return out;
+}
 
-  std::vector<std::string> envStrings;
-  for (const auto& [k, v] : env) envStrings.push_back(k + "=" + v);
-  std::vector<char*> envp;
-  for (auto& s : envStrings) envp.push_back(s.data());
-  envp.push_back(nullptr);
-  std::vector<std::string> argStrings{path};
-  if (launcher != nullptr) argStrings.insert(argStrings.begin(), launcher);
-  argStrings.insert(argStrings.end(), args.begin(), args.end());
-  std::string program = argStrings.front();
+// What is started: the file, and the argument strings it gets.
+struct ChildCommand {
+  std::string program;
+  std::vector<std::string> args;
+};
+
+ChildCommand childCommand(const std::string& path, const char* launcher,
+                          const std::vector<std::string>& args, const RunOptions& opts) {
+  ChildCommand out;
+  out.args = {path};
+  if (launcher != nullptr) out.args.insert(out.args.begin(), launcher);
+  out.args.insert(out.args.end(), args.begin(), args.end());
+  out.program = out.args.front();
+  const bool windowsProgram = path.size() > 4 && path.compare(path.size() - 4, 4, ".exe") == 0;
   std::string limits;
   if (opts.addressSpaceLimit != 0) {
     limits += "ulimit -v " + std::to_string(opts.addressSpaceLimit / 1024) + " && ";
@@ -63,38 +78,55 @@ RunResult runProgram(const std::string& path, const std::vector<std::string>& ar
   }
   if (!limits.empty()) {
     // Limits have to be set in the child before the program starts: a shell does that.
-    program = "/bin/sh";
-    argStrings.insert(argStrings.begin(), {"sh", "-c", limits + "exec \"$0\" \"$@\""});
+    out.program = "/bin/sh";
+    out.args.insert(out.args.begin(), {"sh", "-c", limits + "exec \"$0\" \"$@\""});
   }
-  std::vector<char*> argv;
-  for (auto& s : argStrings) argv.push_back(s.data());
-  argv.push_back(nullptr);
+  return out;
+}
 
-  int inPipe[2], outPipe[2], errPipe[2];
-  if (pipe2(inPipe, O_CLOEXEC) || pipe2(outPipe, O_CLOEXEC))
-    throw std::runtime_error("pipe failed");
+std::vector<char*> pointersTo(std::vector<std::string>& strings) {
+  std::vector<char*> out;
+  for (auto& s : strings) out.push_back(s.data());
+  out.push_back(nullptr);
+  return out;
+}
+
+// The child's standard streams: [0] the reading end, [1] the writing end of each.
+struct ChildStreams {
+  int in[2], out[2], err[2];
+};
+
+ChildStreams openStreams(const RunOptions& opts) {
+  ChildStreams p;
+  if (pipe2(p.in, O_CLOEXEC) || pipe2(p.out, O_CLOEXEC)) throw std::runtime_error("pipe failed");
   if (opts.stderrTerminal) {
-    // errPipe[0] reads the terminal's master side, errPipe[1] is its slave side.
-    errPipe[0] = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (errPipe[0] < 0 || grantpt(errPipe[0]) || unlockpt(errPipe[0])) {
+    // err[0] reads the terminal's master side, err[1] is its slave side.
+    p.err[0] = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (p.err[0] < 0 || grantpt(p.err[0]) || unlockpt(p.err[0])) {
       throw std::runtime_error("no pseudo-terminal");
     }
-    errPipe[1] = open(ptsname(errPipe[0]), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    p.err[1] = open(ptsname(p.err[0]), O_RDWR | O_NOCTTY | O_CLOEXEC);
     termios raw{};
-    if (errPipe[1] < 0 || tcgetattr(errPipe[1], &raw))
-      throw std::runtime_error("no pseudo-terminal");
+    if (p.err[1] < 0 || tcgetattr(p.err[1], &raw)) throw std::runtime_error("no pseudo-terminal");
     cfmakeraw(&raw);
-    tcsetattr(errPipe[1], TCSANOW, &raw);
-  } else if (pipe2(errPipe, O_CLOEXEC)) {
+    tcsetattr(p.err[1], TCSANOW, &raw);
+  } else if (pipe2(p.err, O_CLOEXEC)) {
     throw std::runtime_error("pipe failed");
   }
+  return p;
+}
+
+// Starts the child on `streams` and closes their child ends here; the return code of
+// posix_spawn.
+int spawn(pid_t& pid, const ChildCommand& command, char* const* argv, char* const* envp,
+          const ChildStreams& streams, const RunOptions& opts) {
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_adddup2(&fa, inPipe[0], 0);
+  posix_spawn_file_actions_adddup2(&fa, streams.in[0], 0);
   switch (opts.stdoutTo) {
     case RunOptions::Stdout::Captured:
     case RunOptions::Stdout::ReaderGone:
-      posix_spawn_file_actions_adddup2(&fa, outPipe[1], 1);
+      posix_spawn_file_actions_adddup2(&fa, streams.out[1], 1);
       break;
     case RunOptions::Stdout::Full:
       posix_spawn_file_actions_addopen(&fa, 1, "/dev/full", O_WRONLY, 0);
@@ -103,7 +135,7 @@ RunResult runProgram(const std::string& path, const std::vector<std::string>& ar
       posix_spawn_file_actions_addclose(&fa, 1);
       break;
   }
-  posix_spawn_file_actions_adddup2(&fa, errPipe[1], 2);
+  posix_spawn_file_actions_adddup2(&fa, streams.err[1], 2);
   if (opts.cwd) posix_spawn_file_actions_addchdir_np(&fa, opts.cwd->c_str());
   // The child gets the broken-pipe signal at its default, whatever this process set.
   posix_spawnattr_t attr;
@@ -113,32 +145,23 @@ RunResult runProgram(const std::string& path, const std::vector<std::string>& ar
   sigaddset(&defaults, SIGPIPE);
   posix_spawnattr_setsigdefault(&attr, &defaults);
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
-  pid_t pid = 0;
-  const int rc = posix_spawn(&pid, program.c_str(), &fa, &attr, argv.data(), envp.data());
+  const int rc = posix_spawn(&pid, command.program.c_str(), &fa, &attr, argv, envp);
   posix_spawnattr_destroy(&attr);
   posix_spawn_file_actions_destroy(&fa);
-  close(inPipe[0]);
-  close(outPipe[1]);
-  close(errPipe[1]);
-  if (rc != 0) {
-    close(inPipe[1]);
-    close(outPipe[0]);
-    close(errPipe[0]);
-    throw std::runtime_error("cannot start " + path);
-  }
-  // Small inputs only: written before reading so no deadlock is possible below a pipe buffer.
-  if (!opts.stdinText.empty()) {
-    signal(SIGPIPE, SIG_IGN);
-    [[maybe_unused]] auto n = write(inPipe[1], opts.stdinText.data(), opts.stdinText.size());
-  }
-  close(inPipe[1]);
+  close(streams.in[0]);
+  close(streams.out[1]);
+  close(streams.err[1]);
+  return rc;
+}
 
-  RunResult res;
-  pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
+// Reads the child's output and error into `res` until both end or the time is up, when the
+// child is killed; whether it was.
+bool collectOutput(pid_t pid, const ChildStreams& streams, const RunOptions& opts, RunResult& res) {
+  pollfd fds[2] = {{streams.out[0], POLLIN, 0}, {streams.err[0], POLLIN, 0}};
   std::string* sinks[2] = {&res.out, &res.err};
   int open = 2;
   if (opts.stdoutTo == RunOptions::Stdout::ReaderGone) {
-    close(outPipe[0]);
+    close(streams.out[0]);
     fds[0].fd = -1;
     open = 1;
   }
@@ -176,13 +199,47 @@ RunResult runProgram(const std::string& path, const std::vector<std::string>& ar
   for (auto& f : fds) {
     if (f.fd >= 0) close(f.fd);
   }
+  return killed;
+}
+
+// The exit status, or 128 + the signal's number; -1 for neither.
+int waitForExit(pid_t pid) {
   int wstatus = 0;
   waitpid(pid, &wstatus, 0);
-  if (WIFEXITED(wstatus)) {
-    res.status = WEXITSTATUS(wstatus);
-  } else if (WIFSIGNALED(wstatus)) {
-    res.status = 128 + WTERMSIG(wstatus);
+  if (WIFEXITED(wstatus)) return WEXITSTATUS(wstatus);
+  if (WIFSIGNALED(wstatus)) return 128 + WTERMSIG(wstatus);
+  return -1;
+}
+
+}  // namespace
+
+RunResult runProgram(const std::string& path, const std::vector<std::string>& args,
+                     const RunOptions& opts) {
+  const char* launcher = launcherFor(path);
+  std::optional<TempDir> home;
+  std::vector<std::string> envStrings = childEnvironment(launcher != nullptr, opts, home);
+  std::vector<char*> envp = pointersTo(envStrings);
+  ChildCommand command = childCommand(path, launcher, args, opts);
+  std::vector<char*> argv = pointersTo(command.args);
+
+  const ChildStreams streams = openStreams(opts);
+  pid_t pid = 0;
+  if (spawn(pid, command, argv.data(), envp.data(), streams, opts) != 0) {
+    close(streams.in[1]);
+    close(streams.out[0]);
+    close(streams.err[0]);
+    throw std::runtime_error("cannot start " + path);
   }
+  // Small inputs only: written before reading so no deadlock is possible below a pipe buffer.
+  if (!opts.stdinText.empty()) {
+    signal(SIGPIPE, SIG_IGN);
+    [[maybe_unused]] auto n = write(streams.in[1], opts.stdinText.data(), opts.stdinText.size());
+  }
+  close(streams.in[1]);
+
+  RunResult res;
+  const bool killed = collectOutput(pid, streams, opts, res);
+  res.status = waitForExit(pid);
   if (killed) res.err += "\n[runProgram: killed after timeout]";
   return res;
 }

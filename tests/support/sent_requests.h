@@ -1,5 +1,6 @@
 // Table-driven request checks for the resource commands: run the built program against the
-// recording portal stand-in and compare the one request it sent with what the row expects.
+// recording portal stand-in and compare the one request it sent with what the row expects, or
+// see it refuse the command line without sending anything.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -72,6 +73,26 @@ inline void expectSent(const std::vector<Sent>& cases, const std::string& basePa
       EXPECT_FALSE(req.hasHeader("Content-Type"));
     }
   }
+}
+
+struct Refused {
+  Args args;
+  const char* error;  // the text after "Error: "
+};
+
+// Each row fails with status 1 and the row's error, printing nothing; the server sees no
+// request at all.
+inline void expectRefused(const std::vector<Refused>& cases) {
+  PortalStub stub;
+  const auto opts = configuredFor(stub);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(joined(c.args));
+    const auto r = runCli(c.args, opts);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find(std::string("Error: ") + c.error), std::string::npos) << r.err;
+  }
+  EXPECT_EQ(stub.requestCount(), 0u);
 }
 
 }  // namespace tolvane::testing

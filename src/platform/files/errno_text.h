@@ -5,11 +5,13 @@
 #include <cstring>
 #include <string>
 
+#include "platform/base/text.h"
+
 namespace tolvane::files {
 
 inline std::string errnoText(int err) {
   std::string text = std::strerror(err);
-  if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z') text[0] = static_cast<char>(text[0] + 32);
+  if (!text.empty()) text[0] = asciiLower(text[0]);
   return text;
 }
 

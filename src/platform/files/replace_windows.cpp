@@ -5,6 +5,7 @@
 #include <string>
 #include <system_error>
 
+#include "platform/base/text.h"
 #include "platform/files/fs_path.h"
 #include "platform/files/replace.h"
 #include "platform/os/wide_text.h"
@@ -28,7 +29,7 @@ std::string reason(DWORD code) {
     out.pop_back();
   }
   if (out.empty()) return "error " + std::to_string(code);
-  if (out[0] >= 'A' && out[0] <= 'Z') out[0] = static_cast<char>(out[0] + 32);
+  out[0] = asciiLower(out[0]);
   return out;
 }
 

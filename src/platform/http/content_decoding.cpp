@@ -196,16 +196,8 @@ class ZstdStage final : public ContentDecoder::Stage {
 };
 #endif
 
-std::string lowerCase(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return lower;
-}
-
 std::unique_ptr<ContentDecoder::Stage> stageFor(std::string_view coding) {
-  const std::string name = lowerCase(coding);
+  const std::string name = asciiLowered(coding);
   if (name == "gzip" || name == "x-gzip") return std::make_unique<ZlibStage>("gzip", true);
   if (name == "deflate") return std::make_unique<ZlibStage>("deflate", false);
 #ifdef TOLVANE_DECODES_BR_ZSTD
@@ -230,7 +222,7 @@ Result<ContentDecoder> ContentDecoder::forEncodings(const std::vector<std::strin
       const std::string_view item = trimSpacesAndTabs(rest.substr(0, comma));
       rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
       if (item.empty()) continue;
-      const std::string lower = lowerCase(item);
+      const std::string lower = asciiLowered(item);
       if (lower == "identity" || lower == "none") continue;
       codings.push_back(item);
     }

@@ -173,7 +173,24 @@ class CurlDoer final : public Doer {
     curl_easy_reset(h);  // keeps the connection pool, forgets the previous request
     Transfer t(h, options_.maxBodyBytes);
     char errorText[CURL_ERROR_SIZE] = {};
+    setConnection(t, hop, *timeoutMs, errorText);
+    const bool sendsBody = setMethodAndBody(h, hop);
+    HeaderList lines;
+    if (Status st = setHeaders(t, hop, sendsBody, lines); !st) return st.error();
 
+    CURLcode rc = curl_easy_perform(h);
+    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, nullptr);  // errorText goes out of scope
+    long connects = 0;
+    if (curl_easy_getinfo(h, CURLINFO_NUM_CONNECTS, &connects) == CURLE_OK && connects > 0) {
+      exchange_.newConnection = true;
+    }
+    if (Status st = outcome(t, hop, rc, *timeoutMs, errorText); !st) return st.error();
+    return response(t);
+  }
+
+  // Where to, how safely, how long, and the callbacks that fill `t`.
+  void setConnection(Transfer& t, const Request& hop, long timeoutMs, char* errorText) const {
+    CURL* h = t.handle;
     curl_easy_setopt(h, CURLOPT_URL, hop.url.c_str());
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, options_.httpsOnly ? "https" : "http,https");
     curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);  // Do follows, to control credentials
@@ -183,7 +200,7 @@ class CurlDoer final : public Doer {
     if (const char* caFile = std::getenv("SSL_CERT_FILE"); caFile != nullptr && *caFile != 0) {
       curl_easy_setopt(h, CURLOPT_CAINFO, caFile);
     }
-    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, *timeoutMs);
+    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, timeoutMs);
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS,
                      static_cast<long>(options_.connectTimeout.count()));
     if (options_.idleTimeout.count() > 0) {
@@ -198,7 +215,10 @@ class CurlDoer final : public Doer {
     curl_easy_setopt(h, CURLOPT_HEADERDATA, &t);
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, onBodyData);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &t);
+  }
 
+  // The method, and the body when one goes out; whether one does.
+  static bool setMethodAndBody(CURL* h, const Request& hop) {
     const std::string method = hop.method.empty() ? "GET" : hop.method;
     // POST, PUT and PATCH announce an empty body rather than none, as servers expect.
     bool sendsBody =
@@ -211,11 +231,17 @@ class CurlDoer final : public Doer {
       std::size_t size = hop.body ? hop.body->size() : 0;
       curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(size));
       curl_easy_setopt(h, CURLOPT_POSTFIELDS, data);
+      // libcurl copies the string of a custom request.
       if (method != "POST") curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, method.c_str());
     } else if (method != "GET") {
       curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, method.c_str());
     }
+    return sendsBody;
+  }
 
+  // The request's header lines, into `lines`, which must outlive the perform.
+  static Status setHeaders(Transfer& t, const Request& hop, bool sendsBody, HeaderList& lines) {
+    CURL* h = t.handle;
     // The header goes out as the request spells it, among the others; libcurl is told of
     // the offer too but hands over the bytes as they came, for the decoder above.
     if (hop.headers.has("Accept-Encoding")) {
@@ -223,8 +249,6 @@ class CurlDoer final : public Doer {
       curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, hop.headers.get("Accept-Encoding").c_str());
       curl_easy_setopt(h, CURLOPT_HTTP_CONTENT_DECODING, 0L);
     }
-
-    HeaderList lines;
     bool listOk = true;
     for (const auto& [name, value] : hop.headers.all()) {
       // "Name;" is libcurl's way to send a header with an empty value.
@@ -235,21 +259,20 @@ class CurlDoer final : public Doer {
     if (!hop.headers.has("Expect")) listOk &= lines.append("Expect:");
     if (!listOk) return Error::plain("out of memory");
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, lines.get());
+    return Status::success();
+  }
 
-    CURLcode rc = curl_easy_perform(h);
-    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, nullptr);  // errorText goes out of scope
-    long connects = 0;
-    if (curl_easy_getinfo(h, CURLINFO_NUM_CONNECTS, &connects) == CURLE_OK && connects > 0) {
-      exchange_.newConnection = true;
-    }
-
+  // Why a performed exchange failed, in the order that names the first cause.
+  Status outcome(Transfer& t, const Request& hop, CURLcode rc, long timeoutMs,
+                 const char* errorText) const {
+    CURL* h = t.handle;
     if (!t.head.error().empty()) return Error::plain(t.head.error());
     if (t.idled) {
       return Error::plain("the server sent nothing for " +
                           detail::durationText(options_.idleTimeout));
     }
     if (t.bodyError) return *t.bodyError;
-    if (rc == CURLE_OPERATION_TIMEDOUT && *timeoutMs == 0 && options_.connectTimeout.count() > 0) {
+    if (rc == CURLE_OPERATION_TIMEDOUT && timeoutMs == 0 && options_.connectTimeout.count() > 0) {
       curl_off_t connected = 0;
       curl_off_t secured = 0;
       curl_easy_getinfo(h, CURLINFO_CONNECT_TIME_T, &connected);
@@ -271,7 +294,11 @@ class CurlDoer final : public Doer {
     if (t.decoder) {
       if (Status st = t.decoder->finish(t.appendDecoded); !st) return st.error();
     }
+    return Status::success();
+  }
 
+  // The answer of a successful exchange, and what its coding saved.
+  Result<Response> response(Transfer& t) {
     Response response;
     response.status = t.head.status();
     response.statusText = t.head.statusText();
@@ -282,7 +309,7 @@ class CurlDoer final : public Doer {
     exchange_.encoding.clear();
     if (t.decoding && response.headers.has("Content-Encoding")) {
       curl_off_t wire = 0;
-      curl_easy_getinfo(h, CURLINFO_SIZE_DOWNLOAD_T, &wire);
+      curl_easy_getinfo(t.handle, CURLINFO_SIZE_DOWNLOAD_T, &wire);
       exchange_.encoding = response.headers.get("Content-Encoding");
       exchange_.wireBytes = static_cast<std::uint64_t>(wire);
       exchange_.decodedBytes = response.body.size();

@@ -8,6 +8,7 @@
 #include "platform/http/http.h"
 #include "tests/support/content_encoding.h"
 #include "tests/support/portal_stub.h"
+#include "tests/support/scoped_env.h"
 
 namespace tolvane::http {
 namespace {
@@ -19,33 +20,10 @@ using ::testing::Not;
 using ::testing::StartsWith;
 using tolvane::testing::PortalStub;
 using tolvane::testing::RecordedRequest;
+using tolvane::testing::ScopedEnv;
 using tolvane::testing::StubResponse;
 
 constexpr char kKey[] = "Bearer s3cret-key";
-
-// Sets an environment variable for the scope of one test.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value != nullptr) {
-      ::setenv(name, value, 1);
-    } else {
-      ::unsetenv(name);
-    }
-  }
-  ~ScopedEnv() {
-    if (old_) {
-      ::setenv(name_, old_->c_str(), 1);
-    } else {
-      ::unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 class CurlDoerTest : public ::testing::Test {
  protected:

@@ -1,8 +1,7 @@
 #include "platform/http/exchange.h"
 
-#include <cctype>
-
 #include "platform/base/quote.h"
+#include "platform/base/text.h"
 #include "platform/http/redirect.h"
 #include "platform/http/response_head.h"
 #include "platform/url/url.h"
@@ -16,11 +15,7 @@ constexpr int kMaxRedirects = 10;
 // "Get" for GET: how messages name the operation.
 std::string operationName(std::string_view method) {
   if (method.empty()) return "Get";
-  std::string out(method);
-  for (std::size_t i = 1; i < out.size(); ++i) {
-    out[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(out[i])));
-  }
-  return out;
+  return std::string(method.substr(0, 1)) + asciiLowered(method.substr(1));
 }
 
 // What `url::parse` says after its `parse "<text>": ` prefix (the text shown without user-info).

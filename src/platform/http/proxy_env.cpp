@@ -5,17 +5,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/base/text.h"
 #include "platform/url/url.h"
 
 namespace tolvane::http {
 
 namespace {
-
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
 
 std::optional<std::string> firstSet(const EnvLookup& env,
                                     std::initializer_list<const char*> names) {
@@ -50,7 +45,7 @@ std::optional<std::uint32_t> parseIpv4(std::string_view s) {
 
 bool ipEntryMatches(std::string_view entry, std::string_view host) {
   const std::size_t slash = entry.find('/');
-  if (slash == std::string_view::npos) return lower(entry) == lower(host);
+  if (slash == std::string_view::npos) return asciiLowered(entry) == asciiLowered(host);
   const std::optional<std::uint32_t> address = parseIpv4(host);
   const std::optional<std::uint32_t> network = parseIpv4(entry.substr(0, slash));
   const std::string_view bitsText = entry.substr(slash + 1);
@@ -69,8 +64,8 @@ bool nameEntryMatches(std::string_view entry, std::string_view host) {
   if (!entry.empty() && entry.front() == '.') entry.remove_prefix(1);
   if (!host.empty() && host.back() == '.') host.remove_suffix(1);
   if (entry.empty()) return false;
-  const std::string e = lower(entry);
-  const std::string h = lower(host);
+  const std::string e = asciiLowered(entry);
+  const std::string h = asciiLowered(host);
   if (h == e) return true;
   return h.size() > e.size() && h.compare(h.size() - e.size(), e.size(), e) == 0 &&
          h[h.size() - e.size() - 1] == '.';
@@ -78,21 +73,6 @@ bool nameEntryMatches(std::string_view entry, std::string_view host) {
 
 bool isIpAddress(std::string_view host) {
   return parseIpv4(host).has_value() || host.find(':') != std::string_view::npos;
-}
-
-// "%41" and the like in user-info, as the proxy URL's user-info is written escaped.
-std::string unescape(std::string_view s) {
-  std::string out;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '%' && i + 2 < s.size() && std::isxdigit(static_cast<unsigned char>(s[i + 1])) &&
-        std::isxdigit(static_cast<unsigned char>(s[i + 2]))) {
-      out += static_cast<char>(std::stoi(std::string(s.substr(i + 1, 2)), nullptr, 16));
-      i += 2;
-    } else {
-      out += s[i];
-    }
-  }
-  return out;
 }
 
 Result<NamedProxy> parseProxy(const std::string& text) {
@@ -117,11 +97,13 @@ Result<NamedProxy> parseProxy(const std::string& text) {
     }
     proxy.port = std::stoi(portText);
   }
+  // The user-info is written escaped ("%40" for an '@' in a password).
   if (u->userinfo) {
     const std::size_t colon = u->userinfo->find(':');
-    proxy.user = unescape(u->userinfo->substr(0, colon));
-    proxy.password =
-        colon == std::string::npos ? std::string() : unescape(u->userinfo->substr(colon + 1));
+    proxy.user = url::percentDecode(u->userinfo->substr(0, colon), false);
+    proxy.password = colon == std::string::npos
+                         ? std::string()
+                         : url::percentDecode(u->userinfo->substr(colon + 1), false);
   }
   return proxy;
 }
@@ -150,7 +132,7 @@ std::vector<std::string> proxySecrets(const EnvLookup& env) {
     if (const std::size_t colon = userinfo->find(':'); colon != std::string_view::npos) {
       const std::string_view password = userinfo->substr(colon + 1);
       secrets.emplace_back(password);
-      if (std::string decoded = unescape(password); decoded != password) {
+      if (std::string decoded = url::percentDecode(password, false); decoded != password) {
         secrets.push_back(std::move(decoded));
       }
     }

@@ -137,19 +137,15 @@ class WinHttpDoer final : public Doer {
     Result<url::Url> u = url::parse(hop.url);
     if (!u) return Error::plain("invalid URL");
     const bool secure = u->scheme == "https";
-    const std::string portText = u->port();
-    INTERNET_PORT port = secure ? INTERNET_DEFAULT_HTTPS_PORT : INTERNET_DEFAULT_HTTP_PORT;
-    if (!portText.empty()) {
-      if (portText.size() > 5 || std::stoul(portText) > 65535) return Error::plain("invalid port");
-      port = static_cast<INTERNET_PORT>(std::stoul(portText));
-    }
+    Result<INTERNET_PORT> port = portOf(*u, secure);
+    if (!port) return port.error();
 
     Result<ProxyChoice> proxy = proxyFromEnvironment(
         u->scheme, u->hostname(), [](const std::string& name) { return os::getEnv(name); });
     if (!proxy) return proxy.error();
     Result<HINTERNET> session = sessionFor(*proxy);
     if (!session) return session.error();
-    Handle connection(WinHttpConnect(*session, os::widen(u->hostname()).c_str(), port, 0));
+    Handle connection(WinHttpConnect(*session, os::widen(u->hostname()).c_str(), *port, 0));
     if (!connection) return failure(GetLastError(), deadline);
     const std::string method = hop.method.empty() ? "GET" : hop.method;
     // Escaping disabled: the target goes out exactly as written, like on Linux.
@@ -159,71 +155,100 @@ class WinHttpDoer final : public Doer {
                                   (secure ? WINHTTP_FLAG_SECURE : 0) | WINHTTP_FLAG_ESCAPE_DISABLE |
                                       WINHTTP_FLAG_ESCAPE_DISABLE_QUERY));
     if (!req) return failure(GetLastError(), deadline);
-
-    // Redirects are followed by `Do`, which keeps credentials on their origin; cookies are
-    // never sent, nor the user's Windows logon unless a proxy asks for it (answerProxy).
-    DWORD features = WINHTTP_DISABLE_REDIRECTS | WINHTTP_DISABLE_COOKIES;
-    WinHttpSetOption(req.get(), WINHTTP_OPTION_DISABLE_FEATURE, &features, sizeof features);
-    DWORD logon = WINHTTP_AUTOLOGON_SECURITY_LEVEL_HIGH;
-    WinHttpSetOption(req.get(), WINHTTP_OPTION_AUTOLOGON_POLICY, &logon, sizeof logon);
-
-    // The offer goes out as the request spells it ("gzip, deflate", what WinHTTP's own
-    // decompression would send) and the answer is decoded here: WinHTTP's decoder is
-    // missing under Wine and tells no stream cut short from a whole one.
-    const bool decoding = hop.headers.has("Accept-Encoding");
-    std::string lines;
-    for (const auto& [name, value] : hop.headers.all()) lines += name + ": " + value + "\r\n";
-    if (!lines.empty()) {
-      // Header bytes travel through WinHTTP's wide API in the ANSI code page, which WinHTTP
-      // itself uses to put them on the wire and to read them back.
-      const std::wstring wide = os::widenAnsi(lines);
-      if (!WinHttpAddRequestHeaders(req.get(), wide.c_str(), static_cast<DWORD>(wide.size()),
-                                    WINHTTP_ADDREQ_FLAG_ADD)) {
-        return failure(GetLastError(), deadline);
-      }
-    }
-
+    keepToTheRequest(req.get());
+    if (Status s = addHeaders(req.get(), hop, deadline); !s) return s.error();
     if (Status s = limitWaits(req.get(), deadline); !s) return s.error();
-    const std::string empty;
-    const std::string& body = hop.body ? *hop.body : empty;
-    if (body.size() > ULONG_MAX) return Error::plain("request body too large");
-    const auto bodySize = static_cast<DWORD>(body.size());
-    // A proxy that asks who the user is gets one more round (two for a handshake in steps).
-    for (int round = 0;; ++round) {
-      if (!WinHttpSendRequest(
-              req.get(), WINHTTP_NO_ADDITIONAL_HEADERS, 0,
-              bodySize == 0 ? WINHTTP_NO_REQUEST_DATA : const_cast<char*>(body.data()), bodySize,
-              bodySize, 0)) {
-        return failure(GetLastError(), deadline, Phase::connect);
-      }
-      if (!WinHttpReceiveResponse(req.get(), nullptr)) return failure(GetLastError(), deadline);
-      if (round == 2 || !answerProxy(req.get(), *proxy)) break;
-    }
+    if (Status s = send(req.get(), hop, *proxy, deadline); !s) return s.error();
     noteConnection(req.get());
 
     Result<Response> response = readHead(req.get());
     if (!response) return response;
     if (method == "HEAD") return response;
-    const bool encoded = decoding && response->headers.has("Content-Encoding");
+    if (Status s = readAnswerBody(req.get(), hop, deadline, *response); !s) return s.error();
+    return response;
+  }
+
+  // The port the URL names, or the scheme's own.
+  static Result<INTERNET_PORT> portOf(const url::Url& u, bool secure) {
+    const std::string portText = u.port();
+    if (portText.empty()) {
+      return static_cast<INTERNET_PORT>(secure ? INTERNET_DEFAULT_HTTPS_PORT
+                                               : INTERNET_DEFAULT_HTTP_PORT);
+    }
+    if (portText.size() > 5 || std::stoul(portText) > 65535) return Error::plain("invalid port");
+    return static_cast<INTERNET_PORT>(std::stoul(portText));
+  }
+
+  // Redirects are followed by `Do`, which keeps credentials on their origin; cookies are
+  // never sent, nor the user's Windows logon unless a proxy asks for it (answerProxy).
+  static void keepToTheRequest(HINTERNET req) {
+    DWORD features = WINHTTP_DISABLE_REDIRECTS | WINHTTP_DISABLE_COOKIES;
+    WinHttpSetOption(req, WINHTTP_OPTION_DISABLE_FEATURE, &features, sizeof features);
+    DWORD logon = WINHTTP_AUTOLOGON_SECURITY_LEVEL_HIGH;
+    WinHttpSetOption(req, WINHTTP_OPTION_AUTOLOGON_POLICY, &logon, sizeof logon);
+  }
+
+  // The offer goes out as the request spells it ("gzip, deflate", what WinHTTP's own
+  // decompression would send) and the answer is decoded here: WinHTTP's decoder is
+  // missing under Wine and tells no stream cut short from a whole one.
+  Status addHeaders(HINTERNET req, const Request& hop, detail::Deadline deadline) const {
+    std::string lines;
+    for (const auto& [name, value] : hop.headers.all()) lines += name + ": " + value + "\r\n";
+    if (lines.empty()) return Status::success();
+    // Header bytes travel through WinHTTP's wide API in the ANSI code page, which WinHTTP
+    // itself uses to put them on the wire and to read them back.
+    const std::wstring wide = os::widenAnsi(lines);
+    if (!WinHttpAddRequestHeaders(req, wide.c_str(), static_cast<DWORD>(wide.size()),
+                                  WINHTTP_ADDREQ_FLAG_ADD)) {
+      return failure(GetLastError(), deadline);
+    }
+    return Status::success();
+  }
+
+  // Sends the request and waits for the answer's head. A proxy that asks who the user is
+  // gets one more round (two for a handshake in steps).
+  Status send(HINTERNET req, const Request& hop, const ProxyChoice& proxy,
+              detail::Deadline deadline) const {
+    const std::string empty;
+    const std::string& body = hop.body ? *hop.body : empty;
+    if (body.size() > ULONG_MAX) return Error::plain("request body too large");
+    const auto bodySize = static_cast<DWORD>(body.size());
+    for (int round = 0;; ++round) {
+      if (!WinHttpSendRequest(
+              req, WINHTTP_NO_ADDITIONAL_HEADERS, 0,
+              bodySize == 0 ? WINHTTP_NO_REQUEST_DATA : const_cast<char*>(body.data()), bodySize,
+              bodySize, 0)) {
+        return failure(GetLastError(), deadline, Phase::connect);
+      }
+      if (!WinHttpReceiveResponse(req, nullptr)) return failure(GetLastError(), deadline);
+      if (round == 2 || !answerProxy(req, proxy)) break;
+    }
+    return Status::success();
+  }
+
+  // The answer's body, decoded when the request offered codings, and what the coding saved.
+  Status readAnswerBody(HINTERNET req, const Request& hop, detail::Deadline deadline,
+                        Response& response) {
+    const bool encoded =
+        hop.headers.has("Accept-Encoding") && response.headers.has("Content-Encoding");
     std::optional<ContentDecoder> decoder;
     if (encoded) {
       Result<ContentDecoder> made =
-          ContentDecoder::forEncodings(response->headers.values("Content-Encoding"));
+          ContentDecoder::forEncodings(response.headers.values("Content-Encoding"));
       if (!made) return made.error();
       decoder.emplace(std::move(made.value()));
     }
     std::uint64_t wireBytes = 0;
-    Result<std::string> received =
-        readBody(req.get(), deadline, response->headers, decoder, wireBytes);
+    Result<std::string> received = readBody(req, deadline, response.headers, decoder, wireBytes);
     if (!received) return received.error();
-    response->body = std::move(received.value());
+    response.body = std::move(received.value());
     exchange_.encoding.clear();
     if (encoded) {
-      exchange_.encoding = response->headers.get("Content-Encoding");
+      exchange_.encoding = response.headers.get("Content-Encoding");
       exchange_.wireBytes = wireBytes;
-      exchange_.decodedBytes = response->body.size();
+      exchange_.decodedBytes = response.body.size();
     }
-    return response;
+    return Status::success();
   }
 
   // The session that sends a request the way `choice` says: through the proxy the

@@ -12,33 +12,12 @@
 #include <string>
 
 #include "platform/os/os.h"
+#include "tests/support/scoped_env.h"
 
 namespace tolvane::os {
 namespace {
 
-// Sets or removes one variable for the scope of a test and restores it afterwards.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value) {
-      setenv(name, value, 1);
-    } else {
-      unsetenv(name);
-    }
-  }
-  ~ScopedEnv() {
-    if (old_) {
-      setenv(name_, old_->c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using tolvane::testing::ScopedEnv;
 
 TEST(GetEnv, TellsUnsetFromEmpty) {
   {

@@ -50,25 +50,28 @@ std::string escapeByte(unsigned char c) {
   return out;
 }
 
-std::optional<std::string> unescapeQueryComponent(std::string_view s) {
+std::string percentDecode(std::string_view s, bool plusIsSpace) {
   std::string out;
   out.reserve(s.size());
   for (std::size_t i = 0; i < s.size(); ++i) {
-    char c = s[i];
-    if (c == '+') {
+    if (s[i] == '+' && plusIsSpace) {
       out += ' ';
-    } else if (c == '%') {
-      if (i + 2 >= s.size()) return std::nullopt;
-      int hi = hexValue(s[i + 1]);
-      int lo = hexValue(s[i + 2]);
-      if (hi < 0 || lo < 0) return std::nullopt;
-      out += static_cast<char>(hi * 16 + lo);
+    } else if (s[i] == '%' && i + 2 < s.size() && hexValue(s[i + 1]) >= 0 &&
+               hexValue(s[i + 2]) >= 0) {
+      out += static_cast<char>(hexValue(s[i + 1]) * 16 + hexValue(s[i + 2]));
       i += 2;
     } else {
-      out += c;
+      out += s[i];
     }
   }
   return out;
+}
+
+std::optional<std::string> unescapeQueryComponent(std::string_view s) {
+  for (std::size_t i = s.find('%'); i != s.npos; i = s.find('%', i + 3)) {
+    if (i + 2 >= s.size() || hexValue(s[i + 1]) < 0 || hexValue(s[i + 2]) < 0) return std::nullopt;
+  }
+  return percentDecode(s, true);
 }
 
 }  // namespace tolvane::url

@@ -72,5 +72,34 @@ TEST(Unescape, QueryComponent) {
   EXPECT_EQ(unescapeQueryComponent("%zz"), std::nullopt);
 }
 
+// The lenient form that user-info, paths and the portal's queries decode with: a broken
+// escape stays as written, and '+' is a space only under form rules.
+TEST(Unescape, PercentDecodeKeepsBrokenEscapes) {
+  const struct {
+    std::string in;
+    bool plusIsSpace;
+    std::string want;
+  } cases[] = {
+      {"a+b%2Bc%c3%BC", true, "a b+c\xC3\xBC"},
+      {"a+b%2Bc", false, "a+b+c"},
+      {"p%40ss%3A", false, "p@ss:"},
+      {"100%", true, "100%"},
+      {"%4", true, "%4"},
+      {"%zz%41", true, "%zzA"},
+      {"%%41", false, "%A"},
+      {"%00", false, std::string(1, '\0')},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(percentDecode(c.in, c.plusIsSpace), c.want) << c.in;
+  }
+}
+
+TEST(Unescape, QueryComponentRejectsABrokenEscapeAnywhere) {
+  EXPECT_EQ(unescapeQueryComponent("%41%4"), std::nullopt);
+  EXPECT_EQ(unescapeQueryComponent("%%41"), std::nullopt);
+  EXPECT_EQ(unescapeQueryComponent("a%41b%zz"), std::nullopt);
+  EXPECT_EQ(unescapeQueryComponent("%41%25%41"), "A%A");
+}
+
 }  // namespace
 }  // namespace tolvane::url

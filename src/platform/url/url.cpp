@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "platform/base/quote.h"
+#include "platform/base/text.h"
 #include "platform/url/url_chars.h"
 
 namespace tolvane::url {
@@ -17,12 +18,6 @@ bool isSchemeChar(unsigned char c) {
 bool isValidScheme(std::string_view s) {
   return !s.empty() && isAlpha(static_cast<unsigned char>(s[0])) &&
          std::all_of(s.begin(), s.end(), [](char c) { return isSchemeChar(c); });
-}
-
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
 }
 
 // The reason of a failed parse; the caller adds the `parse "<text>": ` prefix.
@@ -110,7 +105,7 @@ Result<Url> parseParts(std::string_view text) {
   if (stop != std::string_view::npos && rest[stop] == ':') {
     if (stop == 0) return Error::plain("missing protocol scheme");
     if (isValidScheme(rest.substr(0, stop))) {
-      u.scheme = lower(rest.substr(0, stop));
+      u.scheme = asciiLowered(rest.substr(0, stop));
       rest.remove_prefix(stop + 1);
     }
   }
@@ -193,9 +188,9 @@ std::string Url::hostname() const {
   std::string_view h = host;
   if (!h.empty() && h[0] == '[') {
     std::size_t close = h.find(']');
-    return lower(h.substr(1, close == std::string_view::npos ? h.npos : close - 1));
+    return asciiLowered(h.substr(1, close == std::string_view::npos ? h.npos : close - 1));
   }
-  return lower(h.substr(0, h.rfind(':')));
+  return asciiLowered(h.substr(0, h.rfind(':')));
 }
 
 std::string Url::port() const {

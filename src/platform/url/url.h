@@ -18,6 +18,9 @@ std::string escapeQueryComponent(std::string_view s);
 // Path segment escaping: A-Z a-z 0-9 - . _ ~ $ & + : = @ stay, every other byte (space and
 // '/' included) becomes %XX.
 std::string escapePathSegment(std::string_view s);
+// Decodes each %XX (hex digits of either case); a '%' not followed by two hex digits stays as
+// written. With `plusIsSpace` (form rules) a '+' is a space.
+std::string percentDecode(std::string_view s, bool plusIsSpace);
 // Reverses query component escaping ('+' is a space). Absent when a '%' is not followed by
 // two hex digits.
 std::optional<std::string> unescapeQueryComponent(std::string_view s);

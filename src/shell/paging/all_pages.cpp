@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/base/quote.h"
+#include "platform/base/text.h"
 #include "platform/http/body_limit.h"
 #include "platform/json/json.h"
 #include "shell/paging/paging.h"
@@ -20,15 +21,6 @@ std::string_view trimmed(std::string_view s) {
   const auto first = s.find_first_not_of(kSpace);
   if (first == std::string_view::npos) return {};
   return s.substr(first, s.find_last_not_of(kSpace) - first + 1);
-}
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
 }
 
 // Decimal digits with an optional sign, nothing else, within 32 bits.
@@ -104,7 +96,7 @@ Status appendPage(CombinedList& list, std::string_view body) {
 }
 
 bool truncated(const Headers& headers) {
-  return equalsIgnoringCase(trimmed(headers.get("X-Search-Truncated")), "true");
+  return equalsIgnoringAsciiCase(trimmed(headers.get("X-Search-Truncated")), "true");
 }
 
 Result<CombinedList> allPages(const PageFetcher& fetch, const PageObserver& onPage,

@@ -1,6 +1,7 @@
 // What the environment says about a run, read once when the run starts and handed down from
-// here: nothing below the shell reads the environment. A new variable is one member here,
-// one line in readSettings, and its use.
+// here; the few readers below the shell that read a variable themselves are listed in
+// docs/ARCHITECTURE.md ("Where state lives"). A new variable is one member here, one line in
+// readSettings, and its use.
 #pragma once
 
 #include <cstdint>

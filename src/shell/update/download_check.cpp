@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "platform/base/quote.h"
+#include "platform/base/text.h"
 #include "platform/digest/sha256.h"
 
 namespace tolvane::shell {
@@ -47,8 +48,7 @@ Status checkDownload(std::string_view bytes,
     return Error::plain("checksum for platform " + std::string(platform) +
                         " is not a hex SHA-256 digest: " + quote(expected));
   }
-  std::transform(expected.begin(), expected.end(), expected.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  expected = asciiLowered(expected);
   const std::string actual = sha256Hex(bytes);
   if (actual != expected) {
     return Error::plain("checksum mismatch: expected " + expected + ", got " + actual);

@@ -1,9 +1,9 @@
 #include "shell/update/self_update.h"
 
-#include <cctype>
 #include <string_view>
 
 #include "platform/base/quote.h"
+#include "platform/base/text.h"
 #include "platform/http/client_headers.h"
 #include "shell/update/download_check.h"
 #include "shell/update/manifest.h"
@@ -13,12 +13,7 @@ namespace tolvane::shell {
 namespace {
 
 bool isHttpsUrl(std::string_view url) {
-  constexpr std::string_view kScheme = "https:";
-  if (url.size() < kScheme.size()) return false;
-  for (std::size_t i = 0; i < kScheme.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(url[i])) != kScheme[i]) return false;
-  }
-  return true;
+  return startsWithIgnoringAsciiCase(url, "https:");
 }
 
 Result<http::Response> get(http::Doer& doer, const std::string& url) {
