@@ -11,6 +11,11 @@
 
 namespace tolvane::json {
 
+// How far ahead of its reading a pass over a whole body asks for the bytes: the validator
+// and the indented writer each read the body once from memory, and the loads that waited on
+// it were the largest part of both.
+inline constexpr std::size_t kPrefetchAhead = 1024;
+
 // Whether the text is exactly one JSON value by the shared reading rules; the error is
 // the one `parse` would report.
 Status validate(std::string_view text);

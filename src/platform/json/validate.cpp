@@ -394,7 +394,6 @@ class QuickCheck {
     return true;
   }
 
-  static constexpr std::size_t kPrefetchAhead = 1024;
   const unsigned char* p_;
   const unsigned char* end_;
 };

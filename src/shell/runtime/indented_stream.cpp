@@ -314,7 +314,7 @@ class Emitter {
     std::size_t pos = json::skipSpace(t_, open + 1);
     for (;;) {
       // The body is read once more, from memory: ask for the bytes well ahead.
-      __builtin_prefetch(t_.data() + pos + kPrefetchAhead);
+      __builtin_prefetch(t_.data() + pos + json::kPrefetchAhead);
       const std::size_t at = l->members.read(pos);
       if (t_[at] == '{' && t_[json::skipSpace(t_, at + 1)] != '}') {
         l = &level(++depth);
@@ -401,7 +401,6 @@ class Emitter {
     l.order.resize(kept);
   }
 
-  static constexpr std::size_t kPrefetchAhead = 1024;
   static constexpr std::size_t kUsualDepth = 64;  // open containers held without growing
   static constexpr int kIndentedPieces = 32;
   std::string_view t_;
