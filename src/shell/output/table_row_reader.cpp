@@ -1,13 +1,10 @@
 #include "shell/output/table_row_reader.h"
 
 #include "platform/base/text.h"
+#include "platform/json/byte_search.h"
 #include "platform/json/scan.h"
 #include "platform/json/utf8.h"
 #include "shell/output/cell_text.h"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace tolvane::shell {
 namespace {
@@ -16,84 +13,7 @@ namespace {
 // anything outside printable ASCII. A validated string always has its closing quote
 // before `end`.
 const unsigned char* findCellStop(const unsigned char* p, const unsigned char* end) {
-#if defined(__SSE2__)
-  const __m128i quote = _mm_set1_epi8('"');
-  const __m128i backslash = _mm_set1_epi8('\\');
-  const __m128i del = _mm_set1_epi8(0x7F);
-  const __m128i space = _mm_set1_epi8(0x20);
-  while (end - p >= 16) {
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    // As signed bytes, control characters and non-ASCII bytes are exactly those below ' '.
-    __m128i hit = _mm_or_si128(_mm_cmplt_epi8(x, space), _mm_cmpeq_epi8(x, quote));
-    hit = _mm_or_si128(hit, _mm_or_si128(_mm_cmpeq_epi8(x, backslash), _mm_cmpeq_epi8(x, del)));
-    const int mask = _mm_movemask_epi8(hit);
-    if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
-    p += 16;
-  }
-#endif
-  while (p < end && *p >= 0x20 && *p < 0x7F && *p != '"' && *p != '\\') ++p;
-  return p;
-}
-
-// Just past the object or array whose opening bracket is at `pos`: sixteen bytes at a time,
-// their quotes, backslashes and brackets taken in order from one mask.
-std::size_t skipContainer(const unsigned char* t, std::size_t pos, const unsigned char* end) {
-  const unsigned char* p = t + pos + 1;
-  std::size_t depth = 1;
-  bool inString = false;
-#if defined(__SSE2__)
-  // '[' and '{', ']' and '}' differ only in the bit 0x20.
-  const __m128i quote = _mm_set1_epi8('"');
-  const __m128i backslash = _mm_set1_epi8('\\');
-  const __m128i open = _mm_set1_epi8('{');
-  const __m128i close = _mm_set1_epi8('}');
-  const __m128i caseBit = _mm_set1_epi8(0x20);
-  while (end - p >= 17) {  // a byte to spare for an escape at the last place
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i folded = _mm_or_si128(x, caseBit);
-    const auto q = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, quote)));
-    const auto b = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, backslash)));
-    const auto o = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(folded, open)));
-    const auto c = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(folded, close)));
-    unsigned hits = q | b | o | c;
-    std::size_t advance = 16;
-    while (hits != 0) {
-      const unsigned i = static_cast<unsigned>(__builtin_ctz(hits));
-      const unsigned bit = 1u << i;
-      hits &= hits - 1;
-      if (inString) {
-        if (b & bit) {
-          hits &= ~(bit << 1);  // the escaped byte
-          if (i == 15) advance = 17;
-        } else if (q & bit) {
-          inString = false;
-        }
-      } else if (q & bit) {
-        inString = true;
-      } else if (o & bit) {
-        ++depth;
-      } else if ((c & bit) && --depth == 0) {
-        return static_cast<std::size_t>(p - t) + i + 1;
-      }
-    }
-    p += advance;
-  }
-#endif
-  for (;; ++p) {  // the end lies ahead
-    if (inString) {
-      if (*p == '\\') {
-        ++p;
-      } else if (*p == '"') {
-        inString = false;
-      }
-    } else if (*p == '"') {
-      inString = true;
-    } else if ((*p | 0x20) == '{') {
-      ++depth;
-    } else if ((*p | 0x20) == '}' && --depth == 0) {
-      return static_cast<std::size_t>(p - t) + 1;
-    }
-  }
+  return json::bytes::findStop<true, '"', '\\', 0x7F>(p, end);
 }
 
 }  // namespace
@@ -162,7 +82,7 @@ void RowReader::read(std::size_t pos) {
         break;
       case '{':
       case '[':
-        m.end = skipContainer(t, v, bodyEnd);
+        m.end = static_cast<std::size_t>(json::bytes::pastContainer(t + v, bodyEnd) - t);
         break;
       default: {
         bool digitsOnly = false;
