@@ -21,6 +21,7 @@
 #include <set>
 #include <thread>
 
+#include "platform/http/http.h"
 #include "tests/support/portal_stub_tls.h"
 
 namespace tolvane::testing {
@@ -54,49 +55,11 @@ std::string lower(std::string s) {
   return s;
 }
 
-const char* reasonFor(int status) {
-  switch (status) {
-    case 200:
-      return "OK";
-    case 201:
-      return "Created";
-    case 204:
-      return "No Content";
-    case 301:
-      return "Moved Permanently";
-    case 302:
-      return "Found";
-    case 303:
-      return "See Other";
-    case 304:
-      return "Not Modified";
-    case 307:
-      return "Temporary Redirect";
-    case 308:
-      return "Permanent Redirect";
-    case 400:
-      return "Bad Request";
-    case 401:
-      return "Unauthorized";
-    case 403:
-      return "Forbidden";
-    case 404:
-      return "Not Found";
-    case 409:
-      return "Conflict";
-    case 422:
-      return "Unprocessable Entity";
-    case 429:
-      return "Too Many Requests";
-    case 500:
-      return "Internal Server Error";
-    case 502:
-      return "Bad Gateway";
-    case 503:
-      return "Service Unavailable";
-    default:
-      return "Unknown";
-  }
+// The standard reason phrase, as a real server sends it; the stub answers any status a test
+// asks for, standard or not.
+std::string reasonFor(int status) {
+  const std::string_view text = http::standardStatusText(status);
+  return text.empty() ? "Unknown" : std::string(text);
 }
 
 [[noreturn]] void die(const char* what) {

@@ -1,8 +1,9 @@
-// Finding the next byte of interest in string contents, sixteen bytes at a time where
-// the processor allows it (internal to the JSON layer).
+// Finding the next byte of interest in JSON text, sixteen bytes at a time where the
+// processor allows it: the one home of the scanners that the validator, the writers and the
+// table's row reader run over whole bodies.
 #pragma once
 
-#include <array>
+#include <cstddef>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -10,52 +11,113 @@
 
 namespace tolvane::json::bytes {
 
-// The first byte at or after p (before end) that ends a run of string content the
-// validator can pass over: '"', '\\' or a control character. Returns end if none.
-inline const unsigned char* findStringStop(const unsigned char* p, const unsigned char* end) {
+// Whether c is a control character, one of kStops, or (when kNonAscii) 0x80 or above.
+template <bool kNonAscii, unsigned char... kStops>
+constexpr bool isStop(unsigned char c) {
+  return c < 0x20 || (kNonAscii && c >= 0x80) || ((c == kStops) || ...);
+}
+
+// The first byte at or after p (before end) that isStop; end if none. The scanners below
+// differ only in these parameters, so they share this one loop.
+template <bool kNonAscii, unsigned char... kStops>
+inline const unsigned char* findStop(const unsigned char* p, const unsigned char* end) {
 #if defined(__SSE2__)
-  const __m128i quote = _mm_set1_epi8('"');
-  const __m128i backslash = _mm_set1_epi8('\\');
-  const __m128i controlMax = _mm_set1_epi8(0x1F);
   while (end - p >= 16) {
     const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i control = _mm_cmpeq_epi8(_mm_max_epu8(x, controlMax), controlMax);
-    const __m128i hit =
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, quote), _mm_cmpeq_epi8(x, backslash)), control);
+    __m128i hit;
+    if constexpr (kNonAscii) {
+      // Compared as signed bytes, control characters and non-ASCII bytes (0x80 and up, the
+      // negative ones) are exactly those below ' ': one comparison for both.
+      hit = _mm_cmplt_epi8(x, _mm_set1_epi8(0x20));
+    } else {
+      const __m128i controlMax = _mm_set1_epi8(0x1F);
+      hit = _mm_cmpeq_epi8(_mm_max_epu8(x, controlMax), controlMax);
+    }
+    ((hit = _mm_or_si128(hit, _mm_cmpeq_epi8(x, _mm_set1_epi8(static_cast<char>(kStops))))), ...);
     const int mask = _mm_movemask_epi8(hit);
     if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
     p += 16;
   }
 #endif
-  while (p < end && *p != '"' && *p != '\\' && *p >= 0x20) ++p;
+  while (p < end && !isStop<kNonAscii, kStops...>(*p)) ++p;
   return p;
 }
 
-// The first byte at or after p (before end) that the writer does not copy as it stands:
-// '"', '\\', '<', '>', '&', a control character or a non-ASCII byte. Returns end if none.
-inline const unsigned char* findNotPlain(const unsigned char* p, const unsigned char* end,
-                                         const std::array<bool, 256>& plain) {
+// Where a run of string content the validator can pass over ends: '"', '\\' or a control
+// character.
+inline const unsigned char* findStringStop(const unsigned char* p, const unsigned char* end) {
+  return findStop<false, '"', '\\'>(p, end);
+}
+
+// The bytes the writer does not copy as they stand: it escapes them, or checks their UTF-8.
+constexpr bool isNotPlain(unsigned char c) {
+  return isStop<true, '"', '\\', '<', '>', '&'>(c);
+}
+// The first byte at or after p that the writer does not copy as it stands: '"', '\\', '<',
+// '>', '&', a control character or a non-ASCII byte.
+inline const unsigned char* findNotPlain(const unsigned char* p, const unsigned char* end) {
+  return findStop<true, '"', '\\', '<', '>', '&'>(p, end);
+}
+
+// Just past the object or array whose opening bracket is at p, in validated text: sixteen
+// bytes at a time, their quotes, backslashes and brackets taken in order from one mask.
+inline const unsigned char* pastContainer(const unsigned char* p, const unsigned char* end) {
+  ++p;
+  std::size_t depth = 1;
+  bool inString = false;
 #if defined(__SSE2__)
+  // '[' and '{', ']' and '}' differ only in the bit 0x20.
   const __m128i quote = _mm_set1_epi8('"');
   const __m128i backslash = _mm_set1_epi8('\\');
-  const __m128i lt = _mm_set1_epi8('<');
-  const __m128i gt = _mm_set1_epi8('>');
-  const __m128i amp = _mm_set1_epi8('&');
-  const __m128i space = _mm_set1_epi8(0x20);
-  while (end - p >= 16) {
+  const __m128i open = _mm_set1_epi8('{');
+  const __m128i close = _mm_set1_epi8('}');
+  const __m128i caseBit = _mm_set1_epi8(0x20);
+  while (end - p >= 17) {  // a byte to spare for an escape at the last place
     const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    // Compared as signed bytes, control characters and non-ASCII bytes (0x80 and up, the
-    // negative ones) are exactly those below ' ': one comparison for both.
-    __m128i hit = _mm_or_si128(_mm_cmplt_epi8(x, space), _mm_cmpeq_epi8(x, quote));
-    hit = _mm_or_si128(hit, _mm_or_si128(_mm_cmpeq_epi8(x, lt), _mm_cmpeq_epi8(x, gt)));
-    hit = _mm_or_si128(hit, _mm_or_si128(_mm_cmpeq_epi8(x, amp), _mm_cmpeq_epi8(x, backslash)));
-    const int mask = _mm_movemask_epi8(hit);
-    if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
-    p += 16;
+    const __m128i folded = _mm_or_si128(x, caseBit);
+    const auto q = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, quote)));
+    const auto b = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, backslash)));
+    const auto o = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(folded, open)));
+    const auto c = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(folded, close)));
+    unsigned hits = q | b | o | c;
+    std::size_t advance = 16;
+    while (hits != 0) {
+      const unsigned i = static_cast<unsigned>(__builtin_ctz(hits));
+      const unsigned bit = 1u << i;
+      hits &= hits - 1;
+      if (inString) {
+        if (b & bit) {
+          hits &= ~(bit << 1);  // the escaped byte
+          if (i == 15) advance = 17;
+        } else if (q & bit) {
+          inString = false;
+        }
+      } else if (q & bit) {
+        inString = true;
+      } else if (o & bit) {
+        ++depth;
+      } else if ((c & bit) && --depth == 0) {
+        return p + i + 1;
+      }
+    }
+    p += advance;
   }
 #endif
-  while (p < end && plain[*p]) ++p;
-  return p;
+  for (;; ++p) {  // the end lies ahead
+    if (inString) {
+      if (*p == '\\') {
+        ++p;
+      } else if (*p == '"') {
+        inString = false;
+      }
+    } else if (*p == '"') {
+      inString = true;
+    } else if ((*p | 0x20) == '{') {
+      ++depth;
+    } else if ((*p | 0x20) == '}' && --depth == 0) {
+      return p + 1;
+    }
+  }
 }
 
 }  // namespace tolvane::json::bytes

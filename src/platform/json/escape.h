@@ -2,27 +2,15 @@
 // (internal to the JSON layer).
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <string>
 
+#include "platform/json/byte_search.h"
 #include "platform/json/utf8.h"
 
 namespace tolvane::json::escape {
 
-// Bytes that a string writer copies as they stand: printable ASCII except ", \, <, >, &.
-inline constexpr std::array<bool, 256> kPlain = [] {
-  std::array<bool, 256> t{};
-  for (int c = 0x20; c < 0x80; ++c) t[c] = true;
-  t['"'] = false;
-  t['\\'] = false;
-  t['<'] = false;
-  t['>'] = false;
-  t['&'] = false;
-  return t;
-}();
-
-// Appends an ASCII byte that kPlain rejects, escaped.
+// Appends an ASCII byte that bytes::isNotPlain holds, escaped.
 inline void appendAscii(unsigned char c, std::string& out) {
   static const char* hex = "0123456789abcdef";
   switch (c) {
@@ -50,7 +38,7 @@ inline void appendAscii(unsigned char c, std::string& out) {
     default:
       break;
   }
-  if (c < 0x80 && !kPlain[c]) {
+  if (c < 0x80 && bytes::isNotPlain(c)) {
     out += "\\u00";
     out.push_back(hex[c >> 4]);
     out.push_back(hex[c & 0xF]);
@@ -76,8 +64,8 @@ inline void appendCodePoint(uint32_t cp, std::string& out) {
 // came as JSON) or as the escape "\ufffd" (writing a string the program holds).
 enum class Invalid { kRawReplacement, kEscapedReplacement };
 
-// Appends the character at p, a byte kPlain rejects, as the writer spells it: an ASCII byte
-// escaped, U+2028 and U+2029 escaped, other valid UTF-8 as it stands, an invalid sequence as
+// Appends the character at p, a byte bytes::isNotPlain holds, as the writer spells it: an ASCII
+// byte escaped, U+2028 and U+2029 escaped, other valid UTF-8 as it stands, an invalid sequence as
 // `invalid` says. Returns the bytes read.
 inline std::size_t appendNotPlain(const unsigned char* p, const unsigned char* end, Invalid invalid,
                                   std::string& out) {

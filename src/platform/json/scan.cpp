@@ -119,7 +119,7 @@ std::size_t skipStringPlain(std::string_view text, std::size_t pos, bool& plain)
   const unsigned char* t = raw(text);
   const unsigned char* end = t + text.size();
   // The bytes before p are plain, so none of them starts an escape.
-  const unsigned char* p = bytes::findNotPlain(t + pos + 1, end, escape::kPlain);
+  const unsigned char* p = bytes::findNotPlain(t + pos + 1, end);
   plain = *p == '"';
   return static_cast<std::size_t>((plain ? p + 1 : pastClosingQuote(p, end)) - t);
 }
@@ -129,7 +129,7 @@ std::size_t skipStringKept(std::string_view text, std::size_t pos, bool& kept) {
   const unsigned char* end = t + text.size();
   const unsigned char* p = t + pos + 1;
   for (;;) {
-    p = bytes::findNotPlain(p, end, escape::kPlain);
+    p = bytes::findNotPlain(p, end);
     const unsigned char c = *p;
     if (c == '"') {
       kept = true;
@@ -199,23 +199,9 @@ std::size_t skipValue(std::string_view text, std::size_t pos) {
       return pos + 5;
     case '{':
     case '[':
-      break;
+      return static_cast<std::size_t>(bytes::pastContainer(t + pos, t + text.size()) - t);
     default:
       return skipNumber(text, pos);
-  }
-  std::size_t depth = 0;
-  for (;;) {
-    const unsigned char c = t[pos];
-    if (c == '"') {
-      pos = skipString(text, pos);
-      continue;
-    }
-    ++pos;
-    if (c == '{' || c == '[') {
-      ++depth;
-    } else if (c == '}' || c == ']') {
-      if (--depth == 0) return pos;
-    }
   }
 }
 
@@ -225,7 +211,7 @@ std::size_t decodeString(std::string_view text, std::size_t pos, std::string& ou
   std::size_t i = pos + 1;
   for (;;) {
     const std::size_t run = i;
-    i = static_cast<std::size_t>(bytes::findNotPlain(t + i, end, escape::kPlain) - t);
+    i = static_cast<std::size_t>(bytes::findNotPlain(t + i, end) - t);
     out.append(text.data() + run, i - run);
     const unsigned char c = t[i];
     if (c == '"') return i + 1;
@@ -258,7 +244,7 @@ std::size_t requoteString(std::string_view text, std::size_t pos, std::string& o
   out.push_back('"');
   for (;;) {
     const std::size_t run = i;
-    i = static_cast<std::size_t>(bytes::findNotPlain(t + i, end, escape::kPlain) - t);
+    i = static_cast<std::size_t>(bytes::findNotPlain(t + i, end) - t);
     out.append(text.data() + run, i - run);
     const unsigned char c = t[i];
     if (c == '"') {
@@ -277,7 +263,7 @@ std::size_t requoteString(std::string_view text, std::size_t pos, std::string& o
 
 bool isPlainString(std::string_view text, std::size_t pos, std::size_t end) {
   const unsigned char* t = raw(text);
-  return bytes::findNotPlain(t + pos + 1, t + end - 1, escape::kPlain) == t + end - 1;
+  return bytes::findNotPlain(t + pos + 1, t + end - 1) == t + end - 1;
 }
 
 }  // namespace tolvane::json

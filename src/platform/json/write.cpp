@@ -1,6 +1,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/json/byte_search.h"
 #include "platform/json/escape.h"
 #include "platform/json/json.h"
 #include "platform/json/utf8.h"
@@ -95,7 +96,7 @@ void appendQuoted(std::string_view s, std::string& out) {
   std::size_t i = 0;
   while (i < s.size()) {
     const std::size_t run = i;
-    while (i < s.size() && escape::kPlain[t[i]]) ++i;
+    i = static_cast<std::size_t>(bytes::findNotPlain(t + i, end) - t);
     out.append(s.data() + run, i - run);
     if (i == s.size()) break;
     i += escape::appendNotPlain(t + i, end, escape::Invalid::kEscapedReplacement, out);

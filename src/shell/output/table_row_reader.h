@@ -54,6 +54,9 @@ class RowReader {
   bool sameNamesAsLast() const { return same_; }
 
  private:
+  // The names and heads of the object read last, for the next one to compare with.
+  void rememberNames();
+
   std::string_view body_;
   std::vector<RowValue> members_;
   // The previous object's member heads: name literal, colon and white space up to the value.
