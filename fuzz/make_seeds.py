@@ -64,6 +64,20 @@ PEOPLE = [
                      for k in range(20)) + b']',
 ]
 
+# Listings whose records repeat their names, which the validator then passes over, beside
+# near copies that are not JSON: a control character, a broken escape or an unclosed quote
+# where the copy would end; records wider and deeper than the names it keeps.
+NAMES = [
+    b'[' + b','.join(b'{"abcdefghijklmn":%d,"abcdefghijklmno":2,"id":{"x":[1]}}' % i
+                     for i in range(6)) + b']',
+    b'[{"abcdefghijklmn":1},{"abcdefghijklm\x01":2}]',
+    b'[{"abcdefghijklmn":1},{"abcdefghijk\\u00":2}]',
+    b'[{"ab":1},{"ab\\":2}]',
+    b'[' + b','.join(b'{' + b','.join(b'"m%d":1' % m for m in range(40)) + b'}'
+                     for _ in range(3)) + b']',
+    b'[' + b','.join(b'{"n":1,"in":' * 10 + b'0' + b'}' * 10 for _ in range(3)) + b']',
+]
+
 ALIGN = [
     b'a\tbb\tc\nxxx\ty\tz\n', b'a\t\tc\n\tb\t\n', b'a\tb\nlong line\nccc\td\n',
     b'a\tb\tc\nxx\n\tyyyy\tz\naaaa\tb\tc\n', b'a\tb\nccc\td', b'\xc3\xa9t\xc3\xa9\tx\nab\ty\n',
@@ -156,10 +170,10 @@ def write(target, seeds):
             f.write(seed)
 
 
-write('json_fuzz', JSON + PEOPLE)
+write('json_fuzz', JSON + PEOPLE + NAMES)
 # render_fuzz: an optional --columns text, NUL, then the body; bodies alone use automatic
 # columns and also feed the column aligner.
-write('render_fuzz', JSON + PEOPLE + ALIGN + [b'name,note,city\0' + PEOPLE[0]] + [b'name, id,,\0' + j for j in JSON[13:20]] +
+write('render_fuzz', JSON + PEOPLE + NAMES + ALIGN + [b'name,note,city\0' + PEOPLE[0]] + [b'name, id,,\0' + j for j in JSON[13:20]] +
       [b'nested\0[{"nested":{"a":1}}]', b' , \0[{"id":1}]',
        b'id,deep\0[{"id":1,"deep":' + b'[{"k":' * 4999 + b'1' + b'}]' * 4999 + b'}]'])
 write('config_readers_fuzz', CONFIG + JSON[:20])

@@ -7,6 +7,7 @@
 #include <string>
 #include <system_error>
 
+#include "platform/base/text.h"
 #include "platform/json/byte_search.h"
 #include "platform/json/json.h"
 #include "platform/json/number_literal.h"
@@ -255,6 +256,34 @@ class Validator {
   std::optional<Error> error_;
 };
 
+// The member names of the last object seen at each of the shallow depths, by place, as
+// whole literals with their quotes; names at depths and places past those kept are
+// checked in full every time.
+class SeenNames {
+ public:
+  struct Name {
+    const unsigned char* quote = nullptr;  // the opening quote in the text
+    std::size_t length = 0;                // 0 when nothing is known for the place
+  };
+
+  // An object opens at `depth`: its first member comes next.
+  void open(std::size_t depth) {
+    if (depth < kDepths) placeAt_[depth] = 0;
+  }
+  // The entry of the next member of the object open at `depth`, or nullptr if not kept.
+  Name* next(std::size_t depth) {
+    if (depth >= kDepths) return nullptr;
+    const std::size_t place = placeAt_[depth]++;
+    return place < kPlaces ? &names_[depth][place] : nullptr;
+  }
+
+ private:
+  static constexpr std::size_t kDepths = 8;
+  static constexpr std::size_t kPlaces = 32;
+  std::array<std::array<Name, kPlaces>, kDepths> names_{};
+  std::array<std::size_t, kDepths> placeAt_{};
+};
+
 // The verdict alone, in one loop without positions kept for messages: most answers are
 // JSON, and the Validator above, which says where and what is wrong, runs only when this
 // one says no. It must never accept what the Validator rejects.
@@ -282,7 +311,10 @@ class QuickCheck {
           --depth;
           goto after;
         }
-        if (object) goto member;
+        if (object) {
+          names_.open(depth - 1);
+          goto member;
+        }
         goto value;
       }
       case '"':
@@ -302,7 +334,7 @@ class QuickCheck {
         goto after;
     }
   member:
-    if (p_ == end_ || *p_ != '"' || !string()) return false;
+    if (p_ == end_ || *p_ != '"' || !name(depth - 1)) return false;
     space();
     if (p_ == end_ || *p_ != ':') return false;
     ++p_;
@@ -353,6 +385,24 @@ class QuickCheck {
     }
   }
 
+  // A member name, passed over at one comparison when it is, byte for byte, the literal
+  // the previous object at this depth had at the same place: the records of a listing
+  // repeat their names, and equal bytes make an equally valid literal.
+  bool name(std::size_t depth) {
+    const unsigned char* const quote = p_;
+    SeenNames::Name* seen = names_.next(depth);
+    if (seen == nullptr) return string();
+    if (seen->length != 0 && static_cast<std::size_t>(end_ - p_) >= seen->length &&
+        sameBytes(reinterpret_cast<const char*>(p_), reinterpret_cast<const char*>(seen->quote),
+                  seen->length)) {
+      p_ += seen->length;
+      return true;
+    }
+    if (!string()) return false;
+    *seen = {quote, static_cast<std::size_t>(p_ - quote)};
+    return true;
+  }
+
   template <std::size_t N>
   bool word(const char (&text)[N]) {
     if (static_cast<std::size_t>(end_ - p_) < N - 1 || std::memcmp(p_, text, N - 1) != 0)
@@ -396,6 +446,7 @@ class QuickCheck {
 
   const unsigned char* p_;
   const unsigned char* end_;
+  SeenNames names_;
 };
 
 }  // namespace

@@ -142,6 +142,62 @@ TEST(RenderDifferential, ListingsWhoseRecordsChangeTheirNames) {
   EXPECT_TRUE(expectSameAsReference(listing));
 }
 
+// The validator passes over a name that repeats, byte for byte, the previous object's at
+// the same place: a near copy must still be checked in full. A control character, a
+// broken escape or an unclosed quote where the copy would end, objects deeper and wider
+// than the names it keeps, and a listing with each byte of its last record changed to each
+// byte that matters.
+TEST(RenderDifferential, NamesRepeatedOrNearlyRepeated) {
+  const std::string cases[] = {
+      R"([{"abcdefghijklmn":1},{"abcdefghijklmn":2},{"abcdefghijklmno":3},{"abcdefghijklmno":4}])",
+      "[{\"abcdefghijklmn\":1},{\"abcdefghijklm\x01\":2}]",
+      R"([{"abcdefghijklmn":1},{"abcdefghijk\u00":2}])",
+      R"([{"ab":1},{"ab\":2}])",
+      R"([{"ab":1},{"ab":2,"ab)",
+      R"({"a":{"ab":1},"b":{"ab":2}})",
+  };
+  for (const std::string& body : cases) expectSameAsReference(body);
+
+  // Forty members a record and records nested ten deep, the flaw far in or deep down.
+  std::string wide = "[";
+  std::string deep = "[";
+  for (int r = 0; r < 3; ++r) {
+    if (r > 0) wide += ',', deep += ',';
+    wide += '{';
+    for (int m = 0; m < 40; ++m) {
+      if (m > 0) wide += ',';
+      wide += "\"m" + std::to_string(m) + (r == 2 && m == 35 ? "\t" : "") + "\":1";
+    }
+    wide += '}';
+    for (int d = 0; d < 10; ++d) deep += R"({"n":1,"in":)";
+    deep += r == 2 ? "\"x\"" : "0";
+    for (int d = 0; d < 10; ++d) deep += '}';
+  }
+  wide += ']';
+  deep += ']';
+  EXPECT_FALSE(expectSameAsReference(wide));
+  EXPECT_TRUE(expectSameAsReference(deep));
+  std::string deepFlawed = deep;
+  deepFlawed.insert(deepFlawed.rfind("\"in\"") + 2, "\x02");
+  EXPECT_FALSE(expectSameAsReference(deepFlawed));
+
+  std::string listing = "[";
+  for (int r = 0; r < 6; ++r) {
+    if (r > 0) listing += ',';
+    listing += R"({"id":1,"a_name_of_16_b":2,"name":{"x":3,"z":[4]}})";
+  }
+  listing += ']';
+  ASSERT_TRUE(expectSameAsReference(listing));
+  const std::size_t lastRecord = listing.rfind("{\"id\"");
+  for (std::size_t at = lastRecord; at < listing.size(); ++at) {
+    for (const char c : {'\x01', '\\', '"', '\xFF', 'y'}) {
+      std::string changed = listing;
+      changed[at] = c;
+      expectSameAsReference(changed);
+    }
+  }
+}
+
 // Strings the writer and the table copy as they came (accented letters, escapes written the
 // same way) next to ones that look alike but are written otherwise, in records with
 // names, a note, a list and null, at every offset from a 16-byte block's start.
