@@ -175,6 +175,8 @@ write('json_fuzz', JSON + PEOPLE + NAMES)
 # columns and also feed the column aligner.
 write('render_fuzz', JSON + PEOPLE + NAMES + ALIGN + [b'name,note,city\0' + PEOPLE[0]] + [b'name, id,,\0' + j for j in JSON[13:20]] +
       [b'nested\0[{"nested":{"a":1}}]', b' , \0[{"id":1}]',
+       # found by the fuzzer: a walk over names that starts over after the row's last name
+       b'jame, id,,\0[{"id":1,"n":3.0},{"id":2,"n":2.5},{"id":3,"o":1234566.5},{"id":4,"n":1300}]',
        b'id,deep\0[{"id":1,"deep":' + b'[{"k":' * 4999 + b'1' + b'}]' * 4999 + b'}]'])
 write('config_readers_fuzz', CONFIG + JSON[:20])
 write('update_fuzz', UPDATE)
