@@ -11,52 +11,55 @@
 
 namespace tolvane::json::bytes {
 
-// Whether c is a control character, one of kStops, or (when kNonAscii) 0x80 or above.
+// A set of bytes that ends a run of content: the control characters, kStops, and (when
+// kNonAscii) every byte of 0x80 or above. The scanners below differ only in these
+// parameters, so they share this one loop.
 template <bool kNonAscii, unsigned char... kStops>
-constexpr bool isStop(unsigned char c) {
-  return c < 0x20 || (kNonAscii && c >= 0x80) || ((c == kStops) || ...);
-}
-
-// The first byte at or after p (before end) that isStop; end if none. The scanners below
-// differ only in these parameters, so they share this one loop.
-template <bool kNonAscii, unsigned char... kStops>
-inline const unsigned char* findStop(const unsigned char* p, const unsigned char* end) {
-#if defined(__SSE2__)
-  while (end - p >= 16) {
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    __m128i hit;
-    if constexpr (kNonAscii) {
-      // Compared as signed bytes, control characters and non-ASCII bytes (0x80 and up, the
-      // negative ones) are exactly those below ' ': one comparison for both.
-      hit = _mm_cmplt_epi8(x, _mm_set1_epi8(0x20));
-    } else {
-      const __m128i controlMax = _mm_set1_epi8(0x1F);
-      hit = _mm_cmpeq_epi8(_mm_max_epu8(x, controlMax), controlMax);
-    }
-    ((hit = _mm_or_si128(hit, _mm_cmpeq_epi8(x, _mm_set1_epi8(static_cast<char>(kStops))))), ...);
-    const int mask = _mm_movemask_epi8(hit);
-    if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
-    p += 16;
+struct StopSet {
+  static constexpr bool has(unsigned char c) {
+    return c < 0x20 || (kNonAscii && c >= 0x80) || ((c == kStops) || ...);
   }
+
+  // The first byte at or after p (before end) that the set has; end if none.
+  static const unsigned char* find(const unsigned char* p, const unsigned char* end) {
+#if defined(__SSE2__)
+    while (end - p >= 16) {
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      __m128i hit;
+      if constexpr (kNonAscii) {
+        // Compared as signed bytes, control characters and non-ASCII bytes (0x80 and up, the
+        // negative ones) are exactly those below ' ': one comparison for both.
+        hit = _mm_cmplt_epi8(x, _mm_set1_epi8(0x20));
+      } else {
+        const __m128i controlMax = _mm_set1_epi8(0x1F);
+        hit = _mm_cmpeq_epi8(_mm_max_epu8(x, controlMax), controlMax);
+      }
+      ((hit = _mm_or_si128(hit, _mm_cmpeq_epi8(x, _mm_set1_epi8(static_cast<char>(kStops))))), ...);
+      const int mask = _mm_movemask_epi8(hit);
+      if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
+      p += 16;
+    }
 #endif
-  while (p < end && !isStop<kNonAscii, kStops...>(*p)) ++p;
-  return p;
-}
+    while (p < end && !has(*p)) ++p;
+    return p;
+  }
+};
 
 // Where a run of string content the validator can pass over ends: '"', '\\' or a control
 // character.
+using StringStops = StopSet<false, '"', '\\'>;
 inline const unsigned char* findStringStop(const unsigned char* p, const unsigned char* end) {
-  return findStop<false, '"', '\\'>(p, end);
+  return StringStops::find(p, end);
 }
 
-// The bytes the writer does not copy as they stand: it escapes them, or checks their UTF-8.
+// The bytes the writer does not copy as they stand: '"', '\\', '<', '>', '&', control
+// characters, which it escapes, and non-ASCII bytes, whose UTF-8 it checks.
+using NotPlain = StopSet<true, '"', '\\', '<', '>', '&'>;
 constexpr bool isNotPlain(unsigned char c) {
-  return isStop<true, '"', '\\', '<', '>', '&'>(c);
+  return NotPlain::has(c);
 }
-// The first byte at or after p that the writer does not copy as it stands: '"', '\\', '<',
-// '>', '&', a control character or a non-ASCII byte.
 inline const unsigned char* findNotPlain(const unsigned char* p, const unsigned char* end) {
-  return findStop<true, '"', '\\', '<', '>', '&'>(p, end);
+  return NotPlain::find(p, end);
 }
 
 // Just past the object or array whose opening bracket is at p, in validated text: sixteen

@@ -9,12 +9,9 @@
 namespace tolvane::shell {
 namespace {
 
-// The first byte at or after p that a cell does not show as it stands: '"', '\\', DEL or
-// anything outside printable ASCII. A validated string always has its closing quote
-// before `end`.
-const unsigned char* findCellStop(const unsigned char* p, const unsigned char* end) {
-  return json::bytes::findStop<true, '"', '\\', 0x7F>(p, end);
-}
+// The bytes a cell does not show as they stand: '"', '\\', DEL and anything outside printable
+// ASCII. A validated string always has its closing quote before the body's end.
+using CellStops = json::bytes::StopSet<true, '"', '\\', 0x7F>;
 
 // The end of the string value at m.start, and whether a cell shows it as it stands.
 void readString(std::string_view body, RowValue& m) {
@@ -24,7 +21,7 @@ void readString(std::string_view body, RowValue& m) {
   const auto* bodyEnd = t + body.size();
   const unsigned char* stop = t + m.start + 1;
   for (;;) {
-    stop = findCellStop(stop, bodyEnd);
+    stop = CellStops::find(stop, bodyEnd);
     const unsigned char c = *stop;
     if (c < 0xC2) break;  // '"', '\\', DEL, a control or a stray continuation byte
     if (c <= 0xDF) {
