@@ -24,11 +24,14 @@ std::string cliPath() {
 
 namespace {
 
+bool isWindowsProgram(const std::string& path) {
+  return path.ends_with(".exe");
+}
+
 // A Windows program starts through the launcher (wine) when one is set: nullptr otherwise.
 const char* launcherFor(const std::string& path) {
   const char* launcher = std::getenv("TOLVANE_CLI_LAUNCHER");
-  const bool windowsProgram = path.size() > 4 && path.compare(path.size() - 4, 4, ".exe") == 0;
-  return launcher == nullptr || *launcher == 0 || !windowsProgram ? nullptr : launcher;
+  return launcher == nullptr || *launcher == 0 || !isWindowsProgram(path) ? nullptr : launcher;
 }
 
 // The child's "NAME=value" strings: PATH, HOME (`home`, made here unless the options name
@@ -68,12 +71,11 @@ ChildCommand childCommand(const std::string& path, const char* launcher,
   if (launcher != nullptr) out.args.insert(out.args.begin(), launcher);
   out.args.insert(out.args.end(), args.begin(), args.end());
   out.program = out.args.front();
-  const bool windowsProgram = path.size() > 4 && path.compare(path.size() - 4, 4, ".exe") == 0;
   std::string limits;
   if (opts.addressSpaceLimit != 0) {
     limits += "ulimit -v " + std::to_string(opts.addressSpaceLimit / 1024) + " && ";
   }
-  if (opts.stackLimit != 0 && !windowsProgram) {
+  if (opts.stackLimit != 0 && !isWindowsProgram(path)) {
     limits += "ulimit -s " + std::to_string(opts.stackLimit / 1024) + " && ";
   }
   if (!limits.empty()) {
@@ -253,11 +255,11 @@ std::string programUserAgent() {
   version = version.substr(version.find(' ') + 1);
   if (!version.empty() && version.back() == '\n') version.pop_back();
   return "tolvane-cli/" + version +
-         (cliPath().ends_with(".exe") ? " (windows/amd64)" : " (linux/amd64)");
+         (isWindowsProgram(cliPath()) ? " (windows/amd64)" : " (linux/amd64)");
 }
 
 std::string programAcceptEncoding() {
-  return cliPath().ends_with(".exe") ? "gzip, deflate" : "gzip, deflate, br, zstd";
+  return isWindowsProgram(cliPath()) ? "gzip, deflate" : "gzip, deflate, br, zstd";
 }
 
 }  // namespace tolvane::testing
