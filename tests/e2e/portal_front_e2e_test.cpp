@@ -33,10 +33,6 @@ namespace limits = portal::limits;
 // allocator keeps freed memory).
 constexpr long kPeakKiB = 64 * 1024;
 
-int portOf(const std::string& url) {
-  return std::stoi(url.substr(url.rfind(':') + 1));
-}
-
 std::string chunk(std::size_t size) {
   std::ostringstream s;
   s << std::hex << size << "\r\n" << std::string(size, ' ') << "\r\n";
@@ -66,7 +62,7 @@ class PortalFront : public ::testing::TestWithParam<bool> {
       args.insert(args.end(), {"--tls-cert", cert, "--tls-key", key});
     }
     auto p = std::make_unique<PortalProcess>(args);
-    port_ = portOf(p->url());
+    port_ = p->port();
     key_ = p->key();
     return p;
   }

@@ -25,10 +25,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-int portOf(const std::string& url) {
-  return std::stoi(url.substr(url.rfind(':') + 1));
-}
-
 std::string gzipped(const std::string& data) {
   z_stream z{};
   deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY);
@@ -86,14 +82,14 @@ TEST(PortalHardeningE2E, OversizedRequestsAreRefusedBeforeTheyAreRead) {
        4000, 431},
   };
   for (const auto& c : cases) {
-    RawClient client(portOf(portal.url()));
+    RawClient client(portal.port());
     ASSERT_TRUE(client.send(c.head)) << c.what;
     for (int i = 0; i < c.pieces && client.send(c.piece(i)); ++i) {
     }
     EXPECT_EQ(statusOf(client.answer()), c.status) << c.what;
   }
   // And it still answers.
-  RawClient after(portOf(portal.url()));
+  RawClient after(portal.port());
   after.send("GET /rest/v1/sites HTTP/1.1\r\nHost: x\r\nConnection: close\r\n" + auth + "\r\n");
   EXPECT_EQ(statusOf(after.answer()), 200);
 }
@@ -103,7 +99,7 @@ TEST(PortalHardeningE2E, TricklingClientsLeaveOthersAnswered) {
   PortalProcess portal({"--empty"});
   std::vector<std::unique_ptr<RawClient>> slow;
   for (int i = 0; i < 12; ++i) {
-    slow.push_back(std::make_unique<RawClient>(portOf(portal.url())));
+    slow.push_back(std::make_unique<RawClient>(portal.port()));
     slow.back()->send("GET /rest/v1/sites HTTP/1.1\r\nHost: x\r\n");
   }
   httplib::Client client(portal.url());
@@ -239,7 +235,7 @@ TEST(PortalHardeningE2E, TheLogMasksTheKeyInEveryEncoding) {
     mixed += i % 2 == 0 ? std::string(1, key[i]) : std::string(hex);
   }
   for (const auto& form : {key, upper, lower, mixed}) {
-    RawClient client(portOf(portal.url()));
+    RawClient client(portal.port());
     client.send("GET /rest/v1/sites?token=" + form + " HTTP/1.1\r\nHost: x\r\nConnection: " +
                 "close\r\nAuthorization: Bearer " + key + "\r\n\r\n");
     EXPECT_EQ(statusOf(client.answer()), 200);

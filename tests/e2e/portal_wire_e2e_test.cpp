@@ -89,14 +89,10 @@ class CountingRelay {
   std::thread acceptor_;
 };
 
-int portOf(const std::string& url) {
-  return std::stoi(url.substr(url.rfind(':') + 1));
-}
-
 // 1,200 accounts, 10 a page: 120 requests, many times the count a connection once served.
 TEST(PortalWireE2E, AllOverManyPagesUsesOneConnection) {
   PortalProcess portal({"--accounts", "1200", "--quiet"});
-  CountingRelay relay(portOf(portal.url()));
+  CountingRelay relay(portal.port());
   RunOptions opts;
   opts.env = portal.env();
   opts.env["TOLVANE_API_URL"] = relay.url();

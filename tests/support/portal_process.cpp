@@ -100,6 +100,10 @@ std::string PortalProcess::log() const {
   return s.str();
 }
 
+int PortalProcess::port() const {
+  return std::stoi(url_.substr(url_.rfind(':') + 1));
+}
+
 long PortalProcess::peakKiB() const {
   std::ifstream f("/proc/" + std::to_string(pid_) + "/status");
   std::string line;

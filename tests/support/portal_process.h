@@ -25,6 +25,7 @@ class PortalProcess {
   PortalProcess& operator=(const PortalProcess&) = delete;
 
   const std::string& url() const { return url_; }
+  int port() const;  // the one in url()
   const std::string& key() const { return key_; }
   const std::string& exports() const { return exports_; }  // what it printed on stdout
   // The environment that points tolvane-cli at this portal.
