@@ -10,7 +10,6 @@
 #include <functional>
 #include <memory>
 #include <set>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -32,12 +31,6 @@ namespace limits = portal::limits;
 // The portal's peak memory through every attack (not measured under the sanitizer, whose
 // allocator keeps freed memory).
 constexpr long kPeakKiB = 64 * 1024;
-
-std::string chunk(std::size_t size) {
-  std::ostringstream s;
-  s << std::hex << size << "\r\n" << std::string(size, ' ') << "\r\n";
-  return s.str();
-}
 
 // The status of the last answer in `bytes` (after a 100 Continue, or after the answers to
 // the requests before it), or 0 without one.
@@ -164,12 +157,12 @@ TEST_P(PortalFront, OversizedHeadsAndBodiesCostLittle) {
        {405}},
       {"a path holding %0A with a 64 MiB chunked body",
        keyed("POST /rest/v1/webhook_endpoints%0A") + chunked,
-       chunk(1 << 20),
+       spacesChunk(1 << 20),
        64,
        {404}},
       {"a path holding %0D with a 64 MiB chunked body",
        keyed("POST /rest/v1/webhook_endpoints%0D") + chunked,
-       chunk(1 << 20),
+       spacesChunk(1 << 20),
        64,
        {404}},
       {"a 64 MB chunk extension",
@@ -184,7 +177,7 @@ TEST_P(PortalFront, OversizedHeadsAndBodiesCostLittle) {
        {400, 413, 431}},
       {"a 64 MiB chunked body",
        keyed("POST /rest/v1/webhook_endpoints") + chunked,
-       chunk(1 << 20),
+       spacesChunk(1 << 20),
        64,
        {413}},
   };

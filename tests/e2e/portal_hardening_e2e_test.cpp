@@ -2,7 +2,6 @@
 // real portal processes and talks to them as such a client would.
 #include <gtest/gtest.h>
 #include <httplib.h>
-#include <zlib.h>
 
 #include <atomic>
 #include <chrono>
@@ -16,6 +15,7 @@
 
 #include "platform/json/json.h"
 #include "portal/db.h"
+#include "tests/support/content_encoding.h"
 #include "tests/support/portal_process.h"
 #include "tests/support/raw_client.h"
 #include "tests/support/run_cli.h"
@@ -24,26 +24,6 @@ namespace tolvane::testing {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-std::string gzipped(const std::string& data) {
-  z_stream z{};
-  deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY);
-  std::string out(deflateBound(&z, data.size()) + 32, '\0');
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-  z.avail_in = static_cast<uInt>(data.size());
-  z.next_out = reinterpret_cast<Bytef*>(out.data());
-  z.avail_out = static_cast<uInt>(out.size());
-  deflate(&z, Z_FINISH);
-  out.resize(z.total_out);
-  deflateEnd(&z);
-  return out;
-}
-
-std::string chunk(std::size_t size) {
-  std::ostringstream s;
-  s << std::hex << size << "\r\n" << std::string(size, ' ') << "\r\n";
-  return s.str();
-}
 
 std::string fileBytes(const std::string& path) {
   std::ifstream f(path, std::ios::binary);
@@ -59,7 +39,7 @@ TEST(PortalHardeningE2E, OversizedRequestsAreRefusedBeforeTheyAreRead) {
   const std::string post = "POST /rest/v1/webhook_endpoints HTTP/1.1\r\nHost: x\r\n";
   const std::string auth = "Authorization: Bearer " + portal.key() + "\r\n";
   const std::string chunked = "Transfer-Encoding: chunked\r\nContent-Type: application/json\r\n";
-  const std::string inflating = gzipped(std::string(4 << 20, ' '));
+  const std::string inflating = contentEncoded("gzip", std::string(4 << 20, ' '));
   ASSERT_LT(inflating.size(), 64u << 10);
   struct Case {
     const char* what;
@@ -69,10 +49,10 @@ TEST(PortalHardeningE2E, OversizedRequestsAreRefusedBeforeTheyAreRead) {
     int pieces;
     int status;
   } cases[] = {
-      {"a chunked body without a key", post + chunked + "\r\n", [](int) { return chunk(64 << 10); },
-       1, 401},
+      {"a chunked body without a key", post + chunked + "\r\n",
+       [](int) { return spacesChunk(64 << 10); }, 1, 401},
       {"a chunked body over the limit", post + auth + chunked + "\r\n",
-       [](int) { return chunk(64 << 10); }, 40, 413},
+       [](int) { return spacesChunk(64 << 10); }, 40, 413},
       {"a compressed body inflating past the limit",
        post + auth + "Content-Encoding: gzip\r\nContent-Length: " +
            std::to_string(inflating.size()) + "\r\n\r\n",

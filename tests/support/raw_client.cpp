@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <sstream>
 
 #include "tests/support/loopback.h"
 
@@ -69,6 +70,12 @@ std::string RawClient::answer(std::chrono::milliseconds wait) {
     }
     out.append(buf, static_cast<std::size_t>(n));
   }
+}
+
+std::string spacesChunk(std::size_t size) {
+  std::ostringstream s;
+  s << std::hex << size << "\r\n" << std::string(size, ' ') << "\r\n";
+  return s.str();
 }
 
 int statusOf(const std::string& answer) {

@@ -35,6 +35,9 @@ class RawClient {
   bool closed_ = false;
 };
 
+// One chunk of a chunked request body, `size` spaces.
+std::string spacesChunk(std::size_t size);
+
 // The status of the first line of an HTTP answer, or 0 without one.
 int statusOf(const std::string& answer);
 
