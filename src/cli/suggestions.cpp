@@ -6,7 +6,6 @@
 #include "platform/base/text.h"
 
 namespace tolvane::cli {
-namespace {}  // namespace
 
 std::size_t editDistanceIgnoringCase(std::string_view a, std::string_view b) {
   std::vector<std::size_t> row(b.size() + 1);

@@ -45,7 +45,7 @@ std::optional<std::uint32_t> parseIpv4(std::string_view s) {
 
 bool ipEntryMatches(std::string_view entry, std::string_view host) {
   const std::size_t slash = entry.find('/');
-  if (slash == std::string_view::npos) return asciiLowered(entry) == asciiLowered(host);
+  if (slash == std::string_view::npos) return equalsIgnoringAsciiCase(entry, host);
   const std::optional<std::uint32_t> address = parseIpv4(host);
   const std::optional<std::uint32_t> network = parseIpv4(entry.substr(0, slash));
   const std::string_view bitsText = entry.substr(slash + 1);

@@ -11,11 +11,15 @@ bool isAlnum(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }
 
+// ASCII characters every POSIX shell reads as themselves outside quotes, wherever they stand
+// in a word.
+bool isPlainAscii(char c) {
+  return isAlnum(c) || std::string_view("-_./,:=@%+").find(c) != std::string_view::npos;
+}
+
 // Characters bash reads as themselves outside quotes, wherever they stand in a word.
 bool isPlainUnquoted(unsigned char c) {
-  return isAlnum(static_cast<char>(c)) ||
-         std::string_view("-_./,:=@%+").find(static_cast<char>(c)) != std::string_view::npos ||
-         c >= 0x80;
+  return isPlainAscii(static_cast<char>(c)) || c >= 0x80;
 }
 
 // What `\c` stands for inside $'...'; 0 when bash keeps the backslash and the character.
@@ -126,8 +130,7 @@ std::string posixQuoted(std::string_view word) {
   // A leading '=' is zsh's command-path expansion.
   bool plain = !word.empty() && word[0] != '=';
   for (char c : word) {
-    plain =
-        plain && (isAlnum(c) || std::string_view("-_./:=@%+,").find(c) != std::string_view::npos);
+    plain = plain && isPlainAscii(c);
   }
   return plain ? std::string(word) : "'" + posixSingleQuotedText(word) + "'";
 }

@@ -1,5 +1,7 @@
 #include "shell/update/installer_owner.h"
 
+#include "platform/base/text.h"
+
 namespace tolvane::shell {
 namespace {
 
@@ -8,8 +10,7 @@ namespace {
 std::string folded(std::string_view path) {
   std::string out(path);
   for (char& c : out) {
-    if (c == '\\') c = '/';
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    c = c == '\\' ? '/' : asciiLower(c);
   }
   while (out.size() > 1 && out.back() == '/') out.pop_back();
   return out;
