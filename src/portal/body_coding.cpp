@@ -7,21 +7,13 @@
 namespace tolvane::portal {
 namespace {
 
-bool sameWord(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if ((a[i] | 0x20) != (b[i] | 0x20)) return false;
-  }
-  return true;
-}
-
 // Whether a `;q=` weight in an Accept-Encoding item says "not acceptable".
 bool weightZero(std::string_view params) {
   while (!params.empty()) {
     const auto semi = params.find(';');
     std::string_view p = trimSpacesAndTabs(params.substr(0, semi));
     params = semi == params.npos ? std::string_view() : params.substr(semi + 1);
-    if (p.size() < 2 || (p[0] | 0x20) != 'q' || p[1] != '=') continue;
+    if (p.size() < 2 || asciiLower(p[0]) != 'q' || p[1] != '=') continue;
     p.remove_prefix(2);
     return p.find_first_not_of("0.") == std::string_view::npos;
   }
@@ -32,9 +24,10 @@ bool weightZero(std::string_view params) {
 
 std::optional<BodyCoding> bodyCodingOf(std::string_view contentEncoding) {
   const std::string_view name = trimSpacesAndTabs(contentEncoding);
-  if (name.empty() || sameWord(name, "identity")) return BodyCoding::kIdentity;
-  if (sameWord(name, "gzip") || sameWord(name, "x-gzip")) return BodyCoding::kGzip;
-  if (sameWord(name, "deflate")) return BodyCoding::kDeflate;
+  if (name.empty() || equalsIgnoringAsciiCase(name, "identity")) return BodyCoding::kIdentity;
+  if (equalsIgnoringAsciiCase(name, "gzip") || equalsIgnoringAsciiCase(name, "x-gzip"))
+    return BodyCoding::kGzip;
+  if (equalsIgnoringAsciiCase(name, "deflate")) return BodyCoding::kDeflate;
   return std::nullopt;
 }
 
@@ -97,7 +90,8 @@ bool offersGzip(std::string_view acceptEncoding) {
     const auto semi = item.find(';');
     const std::string_view name = trimSpacesAndTabs(item.substr(0, semi));
     const bool refused = semi != item.npos && weightZero(item.substr(semi + 1));
-    if (sameWord(name, "gzip") || sameWord(name, "x-gzip")) return !refused;
+    if (equalsIgnoringAsciiCase(name, "gzip") || equalsIgnoringAsciiCase(name, "x-gzip"))
+      return !refused;
     if (name == "*") any = !refused;
   }
   return any;

@@ -30,8 +30,7 @@ std::vector<std::string> segments(std::string_view path) {
 struct Match {
   const Route* route = nullptr;
   std::string siteId, id;
-  bool pathKnown = false;         // some route has this path, perhaps with another method
-  std::set<std::string> methods;  // the methods the routes with this path take
+  std::set<std::string> methods;  // the methods the routes with this path take (none: unknown path)
 };
 
 Match match(const std::string& method, const std::string& path) {
@@ -59,7 +58,6 @@ Match match(const std::string& method, const std::string& path) {
     }
     // A literal segment wins over {id}: /areas/aggregate is the aggregate, not a record.
     if (!fits) continue;
-    m.pathKnown = true;
     m.methods.insert(std::string(routes()[i].method));
     if (routes()[i].method != method) continue;
     if (m.route != nullptr && pattern.back() == "{id}") continue;
@@ -217,7 +215,7 @@ Response Portal::route(const Request& request) {
   if (auto refused = refusal(request.authorization)) return *refused;
   const Match m = match(request.method, request.path);
   if (m.route == nullptr) {
-    if (m.pathKnown)
+    if (!m.methods.empty())
       return error(405, "method_not_allowed", request.method + " is not allowed here");
     return error(404, "route_not_found",
                  "No such endpoint: " + url::percentDecode(request.path, false));

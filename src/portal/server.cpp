@@ -22,11 +22,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/base/text.h"
 #include "platform/url/url.h"
 #include "portal/api_description.h"
 #include "portal/body_coding.h"
-#include "portal/values.h"
 
 namespace tolvane::portal {
 
@@ -101,7 +99,6 @@ QueryPairs queryOf(const std::string& target) {
 // A client connection as the front keeps it beside the library: where its head deadline
 // stands, and the target of its current request.
 struct Link {
-  MHD_Connection* connection = nullptr;
   int fd = -1;
   void* tls = nullptr;  // the GnuTLS session, on HTTPS
   Clock::time_point headSince = Clock::now();
@@ -246,7 +243,6 @@ class Front {
   void connection(MHD_Connection* c, void** socketContext, MHD_ConnectionNotificationCode code) {
     if (code == MHD_CONNECTION_NOTIFY_STARTED) {
       auto* l = new Link;
-      l->connection = c;
       if (const auto* fd = MHD_get_connection_info(c, MHD_CONNECTION_INFO_CONNECTION_FD)) {
         l->fd = fd->connect_fd;
       }
