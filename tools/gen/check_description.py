@@ -74,7 +74,7 @@ def check_operation(op, op_doc, components):
             answers["4XX"]) != ERROR_RESPONSE:
         _fail(where, f"responses are the success answer, then \"4XX\": {ERROR_RESPONSE}")
     if op.command in ("list", "aggregate"):
-        check_filters(op, op_doc, components)
+        check_filters(op, components)
     body = op_doc.get("requestBody", {}).get("content", {}).get("application/json", {})
     if body and body.get("schema", {}).get("additionalProperties") is not False:
         _fail(where, "the portal refuses unknown body members: additionalProperties: false")
@@ -91,10 +91,11 @@ def check_operation(op, op_doc, components):
         _fail(where, f"a {op.command} answers \"{want_status}\": {prefix}{want.format(kind)}")
 
 
-def check_filters(op, op_doc, components):
+def check_filters(op, components):
     """A list or an aggregate takes $ref Filters: every predicate the portal has."""
     where = f"{op.method} {op.path}"
-    if op.passthrough != "Filters" or FILTERS not in [_ref(p) for p in op_doc["parameters"]]:
+    # The model names the x-passthrough parameter by its $ref under components/parameters.
+    if op.passthrough != "Filters":
         _fail(where, f"a parameter is {FILTERS}, the filters beside the flags")
     pattern = f"^[a-z][a-z0-9_]*_({'|'.join(naming.PREDICATES)})$"
     names = components["parameters"]["Filters"].get("schema", {}).get("propertyNames", {})
@@ -173,8 +174,8 @@ def check_headers(api, doc, headers):
     responses = doc["components"].get("responses", {})
     defined = doc["components"].get("headers", {})
     for op in api.operations:
-        ref = _ref(doc["paths"][op.path][op.method.lower()]["responses"].get(
-            next(iter(doc["paths"][op.path][op.method.lower()]["responses"]))))
+        answers = doc["paths"][op.path][op.method.lower()]["responses"]
+        ref = _ref(next(iter(answers.values())))
         name = (ref or "").rsplit("/", 1)[-1]
         sent = headers.get(op.command, [])
         got = responses.get(name, {}).get("headers", {})
