@@ -56,8 +56,7 @@ std::string percentDecode(std::string_view s, bool plusIsSpace) {
   for (std::size_t i = 0; i < s.size(); ++i) {
     if (s[i] == '+' && plusIsSpace) {
       out += ' ';
-    } else if (s[i] == '%' && i + 2 < s.size() && hexValue(s[i + 1]) >= 0 &&
-               hexValue(s[i + 2]) >= 0) {
+    } else if (s[i] == '%' && isEscapeAt(s, i)) {
       out += static_cast<char>(hexValue(s[i + 1]) * 16 + hexValue(s[i + 2]));
       i += 2;
     } else {
@@ -69,7 +68,7 @@ std::string percentDecode(std::string_view s, bool plusIsSpace) {
 
 std::optional<std::string> unescapeQueryComponent(std::string_view s) {
   for (std::size_t i = s.find('%'); i != s.npos; i = s.find('%', i + 3)) {
-    if (i + 2 >= s.size() || hexValue(s[i + 1]) < 0 || hexValue(s[i + 2]) < 0) return std::nullopt;
+    if (!isEscapeAt(s, i)) return std::nullopt;
   }
   return percentDecode(s, true);
 }

@@ -29,7 +29,7 @@ Reason checkEscaped(std::string_view s, Allowed allowed, std::string_view what) 
   for (std::size_t i = 0; i < s.size(); ++i) {
     unsigned char c = static_cast<unsigned char>(s[i]);
     if (c == '%') {
-      if (i + 2 >= s.size() || hexValue(s[i + 1]) < 0 || hexValue(s[i + 2]) < 0) {
+      if (!isEscapeAt(s, i)) {
         return "invalid URL escape " + quote(s.substr(i, 3));
       }
       i += 2;
@@ -80,7 +80,7 @@ Result<std::string> normalisePath(std::string_view path) {
   for (std::size_t i = 0; i < path.size(); ++i) {
     unsigned char c = static_cast<unsigned char>(path[i]);
     if (c == '%') {
-      if (i + 2 >= path.size() || hexValue(path[i + 1]) < 0 || hexValue(path[i + 2]) < 0) {
+      if (!isEscapeAt(path, i)) {
         return Error::plain("invalid URL escape " + quote(path.substr(i, 3)));
       }
       out.append(path.substr(i, 3));

@@ -1,7 +1,9 @@
 // Character classes of RFC 3986 shared by the URL module's sources.
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace tolvane::url {
 
@@ -41,6 +43,11 @@ inline int hexValue(char c) {
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   return -1;
+}
+
+// Whether the '%' at s[i] starts a whole escape: two hex digits follow.
+inline bool isEscapeAt(std::string_view s, std::size_t i) {
+  return i + 2 < s.size() && hexValue(s[i + 1]) >= 0 && hexValue(s[i + 2]) >= 0;
 }
 
 // "%XX" with upper-case hex digits.
