@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
+#include <string>
 
 #include "platform/json/byte_search.h"
 #include "platform/json/escape.h"
@@ -68,19 +70,14 @@ std::size_t escapeAt(const unsigned char* p, uint32_t& cp) {
   return 6;
 }
 
-// Whether the \u escape at p is the writer's own spelling of its character: one it escapes
-// (a control character without a short form, <, >, &, U+2028, U+2029) in lower-case hex.
-bool isOwnUnicodeEscape(const unsigned char* p) {
-  static const char* hex = "0123456789abcdef";
-  const uint32_t cp = hex4(p + 2);
-  const bool escaped =
-      (cp < 0x20 && cp != '\b' && cp != '\f' && cp != '\n' && cp != '\r' && cp != '\t') ||
-      cp == '<' || cp == '>' || cp == '&' || cp == 0x2028 || cp == 0x2029;
-  if (!escaped) return false;
-  for (int k = 0; k < 4; ++k) {
-    if (p[2 + k] != hex[(cp >> (12 - 4 * k)) & 0xF]) return false;
-  }
-  return true;
+// Whether the escape at p is the writer's own spelling of its character: requoting it gives
+// back the same bytes. Sets `len` to the escape's length.
+bool isOwnEscape(const unsigned char* p, std::size_t& len) {
+  uint32_t cp = 0;
+  len = escapeAt(p, cp);
+  std::string spelled;  // at most six bytes: no allocation
+  escape::appendCodePoint(cp, spelled);
+  return spelled.size() == len && std::memcmp(spelled.data(), p, len) == 0;
 }
 
 }  // namespace
@@ -136,16 +133,17 @@ std::size_t skipStringKept(std::string_view text, std::size_t pos, bool& kept) {
       return static_cast<std::size_t>(p + 1 - t);
     }
     if (c == '\\') {
+      // The short escapes the writer uses itself, most of those in real text, are kept
+      // without decoding them.
       const unsigned char e = p[1];
       if (e == '"' || e == '\\' || e == 'n' || e == 't' || e == 'r' || e == 'b' || e == 'f') {
         p += 2;
         continue;
       }
-      if (e == 'u' && isOwnUnicodeEscape(p)) {
-        p += 6;
-        continue;
-      }
-      break;  // \/, or a \u escape the writer spells otherwise
+      std::size_t len = 0;
+      if (!isOwnEscape(p, len)) break;  // \/, or a \u escape the writer spells otherwise
+      p += len;
+      continue;
     }
     if (c < 0x80) break;  // <, > or &
     // Valid UTF-8 stays as it is but for U+2028 and U+2029, which are escaped.
