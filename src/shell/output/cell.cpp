@@ -7,7 +7,6 @@
 #include "platform/base/quote.h"
 #include "platform/json/decimal.h"
 #include "platform/json/scan.h"
-#include "platform/json/utf8.h"
 #include "shell/output/cell_text.h"
 #include "shell/output/table.h"
 
@@ -23,11 +22,8 @@ void showFrom(std::string& out, std::size_t from) {
       if ((c < 0x20 && c != '\t' && c != '\n') || c == 0x7F) break;
       continue;
     }
-    // Valid UTF-8 shows as it stands, but for the C1 controls.
-    if (c == 0xC2 && p[i + 1] < 0xA0) break;
-    bool valid = false;
-    const std::size_t n = json::utf8::sequence(p + i, end, valid);
-    if (!valid) break;
+    const std::size_t n = shownLengthAt(p + i, end);
+    if (n == 0) break;
     i += n - 1;
   }
   if (i == out.size()) return;  // nothing to show otherwise, the usual case

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/json/json.h"
+#include "platform/json/utf8.h"
 
 namespace tolvane::shell {
 
@@ -13,6 +14,18 @@ namespace tolvane::shell {
 // but tab and line break, DEL, C1) become escapes such as \x1b and \u009b, so no value or
 // name can steer the terminal; tabs and line breaks stay for the aligner.
 void showFrom(std::string& out, std::size_t from);
+// The length of the non-ASCII character at p (before end) when a cell shows it as it stands:
+// valid UTF-8 but the C1 controls (U+0080 to U+009F); 0 when the cell escapes it.
+inline std::size_t shownLengthAt(const unsigned char* p, const unsigned char* end) {
+  const unsigned char c = p[0];
+  if (c >= 0xC2 && c <= 0xDF) {  // two bytes, most of them: decided without decoding
+    if (end - p < 2 || (p[1] & 0xC0) != 0x80 || (c == 0xC2 && p[1] < 0xA0)) return 0;
+    return 2;
+  }
+  bool valid = false;
+  const std::size_t n = json::utf8::sequence(p, end, valid);
+  return valid ? n : 0;
+}
 inline void appendShown(std::string_view text, std::string& out) {
   const std::size_t from = out.size();
   out += text;

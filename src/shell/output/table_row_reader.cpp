@@ -3,7 +3,6 @@
 #include "platform/base/text.h"
 #include "platform/json/byte_search.h"
 #include "platform/json/scan.h"
-#include "platform/json/utf8.h"
 #include "shell/output/cell_text.h"
 
 namespace tolvane::shell {
@@ -23,17 +22,9 @@ void readString(std::string_view body, RowValue& m) {
   for (;;) {
     stop = CellStops::find(stop, bodyEnd);
     const unsigned char c = *stop;
-    if (c < 0xC2) break;  // '"', '\\', DEL, a control or a stray continuation byte
-    if (c <= 0xDF) {
-      if (c == 0xC2 && stop[1] < 0xA0) break;
-      if ((stop[1] & 0xC0) != 0x80) break;
-      stop += 2;
-      m.wide += 1;
-      continue;
-    }
-    bool valid = false;
-    const std::size_t len = json::utf8::sequence(stop, bodyEnd, valid);
-    if (!valid) break;
+    if (c < 0x80) break;  // '"', '\\', DEL or a control
+    const std::size_t len = shownLengthAt(stop, bodyEnd);
+    if (len == 0) break;
     stop += len;
     m.wide += static_cast<uint32_t>(len - 1);
   }
