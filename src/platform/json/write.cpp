@@ -1,10 +1,10 @@
 #include <string>
-#include <vector>
 
 #include "platform/json/byte_search.h"
 #include "platform/json/escape.h"
 #include "platform/json/json.h"
 #include "platform/json/utf8.h"
+#include "platform/json/walk.h"
 
 namespace tolvane::json {
 namespace {
@@ -48,43 +48,25 @@ bool writeStart(const Value& v, std::string& out) {
   return false;
 }
 
-// With a stack of open containers rather than recursion, so that nesting as deep as the
-// reader accepts needs no deep thread stack.
 void write(const Value& root, std::string& out, bool indented) {
-  struct Open {
-    const Value* v;
-    std::size_t next;  // the element or member written next
-  };
-  std::vector<Open> open;
-  const Value* v = &root;
-  for (;;) {
-    if (writeStart(*v, out)) open.push_back({v, 0});
-    v = nullptr;
-    while (v == nullptr && !open.empty()) {
-      Open& o = open.back();
-      const int depth = static_cast<int>(open.size());
-      const bool object = o.v->isObject();
-      const std::size_t size = object ? o.v->object().size() : o.v->array().size();
-      if (o.next == size) {
-        if (indented) appendIndent(depth - 1, out);
-        out.push_back(object ? '}' : ']');
-        open.pop_back();
-        continue;
-      }
-      if (o.next > 0) out.push_back(',');
-      if (indented) appendIndent(depth, out);
-      if (object) {
-        const Member& m = o.v->object().members()[o.next];
-        appendQuoted(m.first, out);
+  struct Writer {
+    std::string& out;
+    bool indented;
+    bool enter(const Value& v) { return writeStart(v, out); }
+    void child(const Value& container, std::size_t i, std::size_t depth) {
+      if (i > 0) out.push_back(',');
+      if (indented) appendIndent(static_cast<int>(depth), out);
+      if (container.isObject()) {
+        appendQuoted(container.object().members()[i].first, out);
         out += indented ? ": " : ":";
-        v = &m.second;
-      } else {
-        v = &o.v->array()[o.next];
       }
-      ++o.next;
     }
-    if (v == nullptr) return;
-  }
+    void leave(const Value& container, std::size_t depth) {
+      if (indented) appendIndent(static_cast<int>(depth), out);
+      out.push_back(container.isObject() ? '}' : ']');
+    }
+  } writer{out, indented};
+  walk(root, writer);
 }
 
 }  // namespace

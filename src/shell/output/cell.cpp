@@ -2,11 +2,11 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "platform/base/quote.h"
 #include "platform/json/decimal.h"
 #include "platform/json/scan.h"
+#include "platform/json/walk.h"
 #include "shell/output/cell_text.h"
 #include "shell/output/table.h"
 
@@ -55,59 +55,42 @@ void appendCellNumber(double n, std::string& out) {
 }
 
 void appendGenericText(const json::Value& root, std::string& out) {
-  // With a stack of open containers rather than recursion: a cell may nest as deep as the
-  // reader accepts.
-  struct Open {
-    const json::Value* v;
-    std::size_t next;  // the element or member written next
-  };
-  std::vector<Open> open;
-  const json::Value* v = &root;
-  for (;;) {
-    switch (v->kind()) {
-      case json::Value::Kind::kNull:
-        out += "<nil>";
-        break;
-      case json::Value::Kind::kBool:
-        out += v->boolean() ? "true" : "false";
-        break;
-      case json::Value::Kind::kNumber:
-        appendGeneralNumber(v->number(), out);
-        break;
-      case json::Value::Kind::kString:
-        appendShown(v->string(), out);
-        break;
-      case json::Value::Kind::kArray:
-        out.push_back('[');
-        open.push_back({v, 0});
-        break;
-      case json::Value::Kind::kObject:
-        out += "map[";
-        open.push_back({v, 0});
-        break;
-    }
-    v = nullptr;
-    while (v == nullptr && !open.empty()) {
-      Open& o = open.back();
-      const bool object = o.v->isObject();
-      if (o.next == (object ? o.v->object().size() : o.v->array().size())) {
-        out.push_back(']');
-        open.pop_back();
-        continue;
+  // Walked rather than recursed into: a cell may nest as deep as the reader accepts.
+  struct Texts {
+    std::string& out;
+    bool enter(const json::Value& v) {
+      switch (v.kind()) {
+        case json::Value::Kind::kNull:
+          out += "<nil>";
+          return false;
+        case json::Value::Kind::kBool:
+          out += v.boolean() ? "true" : "false";
+          return false;
+        case json::Value::Kind::kNumber:
+          appendGeneralNumber(v.number(), out);
+          return false;
+        case json::Value::Kind::kString:
+          appendShown(v.string(), out);
+          return false;
+        case json::Value::Kind::kArray:
+          out.push_back('[');
+          return true;
+        case json::Value::Kind::kObject:
+          out += "map[";
+          return true;
       }
-      if (o.next > 0) out.push_back(' ');
-      if (object) {
-        const json::Member& m = o.v->object().members()[o.next];
-        appendShown(m.first, out);
+      return false;
+    }
+    void child(const json::Value& container, std::size_t i, std::size_t) {
+      if (i > 0) out.push_back(' ');
+      if (container.isObject()) {
+        appendShown(container.object().members()[i].first, out);
         out.push_back(':');
-        v = &m.second;
-      } else {
-        v = &o.v->array()[o.next];
       }
-      ++o.next;
     }
-    if (v == nullptr) return;
-  }
+    void leave(const json::Value&, std::size_t) { out.push_back(']'); }
+  } texts{out};
+  json::walk(root, texts);
 }
 
 std::string cell(const json::Value* v) {
