@@ -24,6 +24,9 @@ fetch_peak_kb() {
 
 section_fetch() {
   build tolvane-cli page_server render_bench
+  for tool in hyperfine /usr/bin/time curl jq; do
+    command -v "$tool" >/dev/null || { echo "fetch: $tool is not installed (scripts/setup.sh --test)" >&2; return 1; }
+  done
   local shape
   for shape in "${ANSWER_SHAPES[@]}"; do
     fetch_answer "$shape" "$(answer_file "$shape")" || return 1
@@ -33,9 +36,6 @@ section_fetch() {
 # One answer (shape, file) fetched by each command of the section.
 fetch_answer() {
   local shape=$1 file=$2
-  for tool in hyperfine /usr/bin/time curl jq; do
-    command -v "$tool" >/dev/null || { echo "fetch: $tool is not installed (scripts/setup.sh --test)" >&2; return 1; }
-  done
   local runs=${BENCH_FETCH_RUNS:-5} peer_runs=${BENCH_PEER_RUNS:-2}
   local work server port
   start_page_server --file "$file" || return 1
